@@ -1,0 +1,101 @@
+// Public interface of the pattern engine: the only regex header other components include.
+//
+// A Regex is compiled once and is immutable afterwards, so one instance may be shared by any
+// number of threads. Matching runs in time linear in the text (an automaton, never
+// backtracking) with leftmost-first semantics: the match a backtracking engine would report.
+//
+// Text is UTF-8 and every offset is a byte offset. Matches always begin and end on character
+// boundaries; invalid UTF-8 never crashes a search and never yields a match that begins or
+// ends inside a byte sequence.
+#ifndef TOLMARK_REGEX_REGEX_H_
+#define TOLMARK_REGEX_REGEX_H_
+
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolmark::regex {
+
+class Program;  // Compiled form; private to this component.
+
+// A match as byte offsets into the searched text: [begin, end).
+struct Match {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t size() const { return end - begin; }
+  bool operator==(const Match&) const = default;
+};
+
+enum class ErrorCode {
+  kSyntax,          // malformed or unsupported construct
+  kTooLong,         // pattern text over the length limit
+  kTooDeep,         // nesting over the depth limit
+  kRepeatTooLarge,  // {n,m} count over the repeat limit
+  kProgramTooLarge  // compiled program over the size limit
+};
+
+// Why a pattern did not compile: a code, the byte offset in the pattern where the fault was
+// found, and a short reason such as "missing closing )".
+struct CompileError {
+  ErrorCode code = ErrorCode::kSyntax;
+  std::size_t offset = 0;
+  std::string reason;
+};
+
+class Regex {
+ public:
+  // Compiles `pattern`. On failure returns nullopt and, when `error` is not null, fills it.
+  static std::optional<Regex> compile(std::string_view pattern, CompileError* error = nullptr);
+
+  // Leftmost-first match that begins at or after byte `start` of `text`. Text before `start`
+  // is still seen by look-behind assertions such as \b.
+  std::optional<Match> find(std::string_view text, std::size_t start = 0) const;
+
+  // Non-overlapping matches, left to right; each search begins where the previous match
+  // ended. The range borrows `text` and the Regex: both must outlive it.
+  class MatchIterator;
+  class MatchRange;
+  MatchRange find_all(std::string_view text) const;
+
+  const std::string& pattern() const;
+
+ private:
+  explicit Regex(std::shared_ptr<const Program> program);
+  std::shared_ptr<const Program> program_;  // immutable, shared by copies
+};
+
+class Regex::MatchIterator {
+ public:
+  using value_type = Match;
+  using difference_type = std::ptrdiff_t;
+  MatchIterator() = default;
+  MatchIterator(const Regex* regex, std::string_view text);
+  const Match& operator*() const { return *current_; }
+  const Match* operator->() const { return &*current_; }
+  MatchIterator& operator++();
+  void operator++(int) { ++*this; }
+  bool operator==(std::default_sentinel_t) const { return !current_.has_value(); }
+
+ private:
+  const Regex* regex_ = nullptr;  // not owned
+  std::string_view text_;         // not owned
+  std::optional<Match> current_;  // nullopt once exhausted
+};
+
+class Regex::MatchRange {
+ public:
+  MatchRange(const Regex* regex, std::string_view text) : regex_(regex), text_(text) {}
+  MatchIterator begin() const { return MatchIterator(regex_, text_); }
+  std::default_sentinel_t end() const { return {}; }
+
+ private:
+  const Regex* regex_;     // not owned
+  std::string_view text_;  // not owned
+};
+
+}  // namespace tolmark::regex
+
+#endif  // TOLMARK_REGEX_REGEX_H_
