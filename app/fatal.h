@@ -1,0 +1,16 @@
+// The one fatal-fault routine: writes `message` and a line feed to standard error and ends the
+// process at once with status 101. Output already written stays written.
+#ifndef TOLMARK_APP_FATAL_H_
+#define TOLMARK_APP_FATAL_H_
+
+#include <string_view>
+
+namespace tolmark::app {
+
+inline constexpr int kFatalFaultStatus = 101;
+
+[[noreturn]] void fatal_fault(std::string_view message);
+
+}  // namespace tolmark::app
+
+#endif  // TOLMARK_APP_FATAL_H_
