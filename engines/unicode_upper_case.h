@@ -1,0 +1,19 @@
+// Full Unicode upper-case mapping of UTF-8 text, as the pinning auditor needs it: each character
+// maps to its upper-case form, which may be several characters (ß becomes SS). The mapping is the
+// root locale's (ICU, locale ""), so no Turkish or Lithuanian special cases apply and the result
+// does not depend on the machine's language settings. Hexadecimal digits a-f become A-F and all
+// other ASCII digits stay as they are. Ill-formed UTF-8 bytes are passed through unchanged, as
+// ICU does. Pure; thread-safe. Tested by tests/engines/unicode_upper_case_test.cc.
+#ifndef TOLMARK_ENGINES_UNICODE_UPPER_CASE_H_
+#define TOLMARK_ENGINES_UNICODE_UPPER_CASE_H_
+
+#include <string>
+#include <string_view>
+
+namespace tolmark::engines {
+
+std::string to_unicode_upper(std::string_view text);
+
+}  // namespace tolmark::engines
+
+#endif  // TOLMARK_ENGINES_UNICODE_UPPER_CASE_H_
