@@ -1,0 +1,7 @@
+# The three rule-based text engines, one test file each, in their own program.
+tolmark_add_test(text_engines_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/dpdp_pii_sniffer_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/secret_scanner_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/sql_interceptor_test.cc
+  LIBS tolmark_engines)
