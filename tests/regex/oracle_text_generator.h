@@ -1,0 +1,62 @@
+// Seeded generators of patterns and texts for the differential test against PCRE2.
+//
+// Texts are short (the oracle's look-around \b is quadratic in PCRE2) and drawn from the
+// characters where Unicode semantics matter: ASCII letters and digits, Devanagari digits
+// (Nd outside ASCII), no-break space and U+2028 (White_Space outside ASCII), a combining mark
+// and the zero-width joiner (word characters that are not letters), the Kelvin sign and long s
+// (simple case folding), underscore, punctuation of the product patterns, CR, LF and space.
+// None of them is new in Unicode 15, so PCRE2 10.42 (Unicode 14) and ICU 72 (Unicode 15) agree.
+//
+// Patterns are random trees over the constructs the engine documents; product texts are
+// sequences of tokens taken from the product rules (keywords, vendor prefixes, digit and
+// letter runs, separators) so that those rules actually match and near-miss.
+//
+// Everything is a pure function of the generator's seed: a failure reproduces by its seed.
+#ifndef TOLMARK_TESTS_REGEX_ORACLE_TEXT_GENERATOR_H_
+#define TOLMARK_TESTS_REGEX_ORACLE_TEXT_GENERATOR_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tolmark::regex::testing {
+
+class OracleGenerator {
+ public:
+  explicit OracleGenerator(std::uint64_t seed) : state_(seed) {}
+
+  // A text of up to `max_chars` characters from the alphabet above.
+  std::string random_text(int max_chars);
+  // A text of a few tokens of the product rules, separators and noise between them.
+  std::string product_text();
+  // A small pattern of our syntax, at most three levels of groups deep, counts up to 3.
+  std::string random_pattern();
+
+  std::uint64_t next();
+  int below(int n);  // uniform in [0, n)
+  bool chance(int percent) { return below(100) < percent; }
+  template <typename T, std::size_t N>
+  const T& pick(const T (&items)[N]) {
+    return items[below(static_cast<int>(N))];
+  }
+
+ private:
+  std::string alternation(int depth);
+  std::string sequence(int depth);
+  std::string piece(int depth);
+  std::string atom(int depth);
+  std::string bracket_class();
+  std::string quantifier();
+  std::string digit_run();
+  std::string alnum_run();
+
+  std::uint64_t state_;
+};
+
+// Printable form of a text for failure messages: ASCII as is, everything else escaped.
+std::string escape_for_message(std::string_view text);
+
+}  // namespace tolmark::regex::testing
+
+#endif  // TOLMARK_TESTS_REGEX_ORACLE_TEXT_GENERATOR_H_
