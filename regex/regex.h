@@ -21,6 +21,13 @@ namespace tolmark::regex {
 
 class Program;  // Compiled form; private to this component.
 
+// Named limits on patterns, which may come from untrusted rule files. Each one fails
+// compile() cleanly with its own ErrorCode instead of exhausting memory or the stack.
+inline constexpr std::size_t kMaxPatternBytes = 4096;          // kTooLong
+inline constexpr int kMaxNestingDepth = 64;                    // kTooDeep: nested groups
+inline constexpr int kMaxRepeatCount = 1000;                   // kRepeatTooLarge: n and m of {n,m}
+inline constexpr std::size_t kMaxProgramInstructions = 20000;  // kProgramTooLarge
+
 // A match as byte offsets into the searched text: [begin, end).
 struct Match {
   std::size_t begin = 0;

@@ -1,0 +1,63 @@
+// The compiled form of a pattern: a Thompson-NFA instruction list run by the Pike VM
+// (pike_vm.cc), plus the prefilter (prefilter.h). Private to regex/. Immutable after
+// compile_program() returns, so one Program may be shared by any number of threads.
+//
+// Control flow is implicit where possible: a consuming instruction (kChar, kClass), an
+// assertion and kNop continue at pc + 1. Every loop (x*, x+, x{n,}) has the shape
+//     [L: split H, END]   H: nop   <body>   loop H, L, END   [L: split H, END]   END:
+// (the split before H for x*, after the loop instruction for x+). kLoop implements the
+// backtracking rule for iterations that match the empty string: such an iteration leaves the
+// loop instead of starting another. It is an empty iteration exactly when H was already
+// visited in the current epsilon closure, because closures consume no text.
+#ifndef TOLMARK_REGEX_PROGRAM_H_
+#define TOLMARK_REGEX_PROGRAM_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "regex/char_set.h"
+#include "regex/prefilter.h"
+
+namespace tolmark::regex {
+
+enum class Op : std::uint8_t {
+  kChar,             // consumes code point x
+  kClass,            // consumes one code point of classes[x]
+  kMatch,            // a match ends here
+  kJmp,              // continue at x
+  kSplit,            // continue at x, then (lower priority) at y
+  kNop,              // continue at pc + 1; marks a loop iteration head
+  kLoop,             // end of an iteration: to z if head x was visited in this closure, else y
+  kWordBoundary,     // \b
+  kNotWordBoundary,  // \B
+};
+
+struct Inst {
+  Op op = Op::kNop;
+  std::uint32_t x = 0;  // see Op
+  std::uint32_t y = 0;
+  std::uint32_t z = 0;
+};
+
+// One bracket class (or \d, `.`, a case-folded literal ...) in a form quick to test.
+struct ClassMatcher {
+  std::uint64_t ascii[2] = {0, 0};   // bit c set for members c < 128
+  std::vector<CharSet::Range> high;  // members >= 128, sorted
+  bool matches(char32_t c) const {
+    if (c < 128) return (ascii[c >> 6] >> (c & 63)) & 1;
+    return matches_high(c);
+  }
+  bool matches_high(char32_t c) const;
+};
+
+struct Program {
+  std::string pattern;                // the source text, as given
+  std::vector<Inst> insts;            // insts[0] is the start
+  std::vector<ClassMatcher> classes;  // indexed by kClass's x
+  Prefilter prefilter;                // where a match can start / what it must contain
+};
+
+}  // namespace tolmark::regex
+
+#endif  // TOLMARK_REGEX_PROGRAM_H_
