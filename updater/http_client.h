@@ -1,0 +1,75 @@
+// The updater's HTTPS client: one GET at a time, its response streamed to a handler chunk by
+// chunk. Built on libcurl with certificate and host-name verification on, TLS 1.2 or newer, a
+// total time limit per request, and redirects followed (at most kMaxRedirects) only to https://
+// addresses. The request itself may be plain HTTP: the caller's transport rule decides that.
+//
+// The client is a value holding its settings; each get() makes its own libcurl handle, so one
+// client may serve several threads at once. libcurl's global initialisation runs once, at the
+// first request, so a run that never downloads pays nothing for it.
+// Tested by tests/updater/download_test.cc and tests/updater/feed_test.cc.
+#ifndef TOLMARK_UPDATER_HTTP_CLIENT_H_
+#define TOLMARK_UPDATER_HTTP_CLIENT_H_
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+
+#include "updater/result.h"
+
+namespace tolmark::updater {
+
+struct HttpClientSettings {
+  // Counted from the start of the request until the last byte of the body; none when empty.
+  std::optional<std::chrono::seconds> total_timeout = std::chrono::seconds(120);
+  // A PEM file of trusted roots; empty means the system's roots. Tests name their own CA.
+  std::string ca_bundle;
+};
+
+inline constexpr long kMaxRedirects = 5;
+
+// Receives the final response (after any redirects) of one request.
+class ResponseHandler {
+ public:
+  virtual ~ResponseHandler() = default;
+  // Called once, before any of the body, with the status code and the declared body length
+  // (absent when the response does not declare one). Returning false ends the request.
+  virtual bool on_response(int status, std::optional<std::uint64_t> declared_length) = 0;
+  // Called for each piece of the body as it arrives. Returning false ends the request.
+  virtual bool on_chunk(std::span<const std::uint8_t> chunk) = 0;
+};
+
+enum class GetOutcome {
+  kComplete,          // the whole body was handed over
+  kNoResponse,        // no final response: bad address, connection, TLS, redirect, time limit
+  kReadFailed,        // the response arrived but reading its body failed
+  kStoppedByHandler,  // the handler returned false
+  kCancelled,         // the stop token was signalled
+};
+
+struct GetResult {
+  GetOutcome outcome = GetOutcome::kComplete;
+  std::string error;  // libcurl's description for kNoResponse and kReadFailed
+};
+
+class HttpClient {
+ public:
+  // Fails when the settings are unusable or libcurl lacks TLS support.
+  static Result<HttpClient> build(HttpClientSettings settings);
+
+  const HttpClientSettings& settings() const { return settings_; }
+
+  // Sends a GET for `url` and streams the final response to `handler`. A signalled `stop`
+  // ends the request at libcurl's next progress report (at least once a second).
+  GetResult get(const std::string& url, ResponseHandler& handler, std::stop_token stop) const;
+
+ private:
+  explicit HttpClient(HttpClientSettings settings) : settings_(std::move(settings)) {}
+  HttpClientSettings settings_;
+};
+
+}  // namespace tolmark::updater
+
+#endif  // TOLMARK_UPDATER_HTTP_CLIENT_H_

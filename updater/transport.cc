@@ -1,0 +1,55 @@
+#include "updater/transport.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+
+namespace tolmark::updater {
+namespace {
+
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct TextDeleter {
+  void operator()(char* text) const { curl_free(text); }
+};
+
+bool prefix_names_loopback(std::string_view rest) {
+  for (std::string_view host : {std::string_view("127.0.0.1"), std::string_view("localhost")}) {
+    if (!rest.starts_with(host)) continue;
+    std::string_view after = rest.substr(host.size());
+    if (after.empty() || after.front() == ':' || after.front() == '/') return true;
+  }
+  return false;
+}
+
+// The host libcurl will connect to must be the loopback host itself, with no user part.
+bool parsed_host_is_loopback(std::string_view url) {
+  std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+  if (!parsed) return false;
+  std::string text(url);
+  if (curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+    return true;  // unparsable: let the request fail as "no response"
+  }
+  char* user = nullptr;
+  if (curl_url_get(parsed.get(), CURLUPART_USER, &user, 0) == CURLUE_OK) {
+    curl_free(user);
+    return false;
+  }
+  char* host = nullptr;
+  if (curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return false;
+  std::unique_ptr<char, TextDeleter> owned(host);
+  std::string_view name(host);
+  return name == "127.0.0.1" || name == "localhost";
+}
+
+}  // namespace
+
+bool is_allowed_download_url(std::string_view url) {
+  if (url.starts_with("https://")) return true;
+  if (!url.starts_with("http://")) return false;
+  return prefix_names_loopback(url.substr(7)) && parsed_host_is_loopback(url);
+}
+
+}  // namespace tolmark::updater

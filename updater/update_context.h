@@ -1,0 +1,75 @@
+// The update context: created once at program start and shared (std::shared_ptr) by the offer
+// step and every update task; it lives as long as its longest holder.
+//
+// Thread-safety: everything but the set of attempted versions is fixed at construction and only
+// read afterwards; that set is guarded by one mutex, and the offer step's look-up and insertion
+// happen under one lock, so one version can never start two tasks.
+// Tested by tests/updater/update_task_test.cc.
+#ifndef TOLMARK_UPDATER_UPDATE_CONTEXT_H_
+#define TOLMARK_UPDATER_UPDATE_CONTEXT_H_
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "updater/http_client.h"
+#include "updater/platform/swap_platform.h"
+#include "updater/update_output.h"
+#include "updater/version.h"
+
+namespace tolmark::updater {
+
+class UpdateContext {
+ public:
+  struct Options {
+    HttpClient http_client;
+    // 64 hex digits of the Ed25519 public key update signatures are checked with. Empty (an
+    // unconfigured build) makes every signature check fail.
+    std::string verification_key_hex;
+    std::shared_ptr<UpdateOutput> output = standard_update_output();
+    std::shared_ptr<platform::SwapPlatform> swap_platform = platform::native_swap_platform();
+    std::string current_version = std::string(kCurrentVersion);
+  };
+
+  explicit UpdateContext(Options options)
+      : current_version_(std::move(options.current_version)),
+        http_client_(std::move(options.http_client)),
+        verification_key_hex_(std::move(options.verification_key_hex)),
+        output_(std::move(options.output)),
+        swap_platform_(std::move(options.swap_platform)) {}
+
+  UpdateContext(const UpdateContext&) = delete;
+  UpdateContext& operator=(const UpdateContext&) = delete;
+
+  const std::string& current_version() const { return current_version_; }
+  const HttpClient& http_client() const { return http_client_; }
+  const std::string& verification_key_hex() const { return verification_key_hex_; }
+  UpdateOutput& output() const { return *output_; }
+  platform::SwapPlatform& swap_platform() const { return *swap_platform_; }
+
+  // Inserts `version` into the attempted versions; true when it was not there yet.
+  bool mark_attempted(const std::string& version) {
+    std::lock_guard<std::mutex> lock(mu_);
+    return attempted_versions_.insert(version).second;
+  }
+  bool was_attempted(const std::string& version) const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return attempted_versions_.contains(version);
+  }
+
+ private:
+  const std::string current_version_;
+  const HttpClient http_client_;
+  const std::string verification_key_hex_;
+  const std::shared_ptr<UpdateOutput> output_;
+  const std::shared_ptr<platform::SwapPlatform> swap_platform_;
+
+  mutable std::mutex mu_;
+  std::set<std::string> attempted_versions_;  // exact texts; never removed, never saved
+};
+
+}  // namespace tolmark::updater
+
+#endif  // TOLMARK_UPDATER_UPDATE_CONTEXT_H_

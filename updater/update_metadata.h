@@ -1,0 +1,40 @@
+// The update record: one offered build, its JSON form and the update notice that announces it.
+// Pure data handling; nothing here touches the network or the file system.
+// Tested by tests/updater/update_metadata_test.cc.
+#ifndef TOLMARK_UPDATER_UPDATE_METADATA_H_
+#define TOLMARK_UPDATER_UPDATE_METADATA_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "updater/result.h"
+
+namespace tolmark::updater {
+
+// Fields in their declared order, which is also the order of the JSON array form.
+struct UpdateMetadata {
+  std::string version_available;             // exactly as received
+  std::string download_url;                  // checked by the transport rule before use
+  std::string sha256;                        // expected digest as hex text, exactly as received
+  std::optional<std::string> signature_hex;  // absent/null: no signature; "" is present
+  bool mandatory = false;
+
+  bool operator==(const UpdateMetadata&) const = default;
+};
+
+// Reads a record from JSON text. Object form: the five member names matched exactly, in any
+// order, other members skipped whatever their value, each known name at most once, the first
+// three required. Array form: three to five values in field order. Types are strict. Anything
+// else, JSON null included, is an invalid record.
+Result<UpdateMetadata> read_update_metadata(std::string_view json);
+
+// As read_update_metadata, but JSON null means that no update is offered (an empty optional).
+Result<std::optional<UpdateMetadata>> read_optional_update_metadata(std::string_view json);
+
+// "[OTA UPDATER] New version available: v{available} (Current: v{current}) | Mandatory: {flag}"
+std::string update_notice(const UpdateMetadata& record, std::string_view current_version);
+
+}  // namespace tolmark::updater
+
+#endif  // TOLMARK_UPDATER_UPDATE_METADATA_H_

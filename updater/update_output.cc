@@ -1,0 +1,44 @@
+#include "updater/update_output.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+
+namespace tolmark::updater {
+namespace {
+
+void write_whole_line(int fd, std::string_view line) {
+  std::string text(line);
+  text.push_back('\n');
+  const char* data = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+#if defined(_WIN32)
+    int n = ::_write(fd, data, static_cast<unsigned>(left));
+#else
+    ssize_t n = ::write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+#endif
+    if (n <= 0) return;
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+class StandardUpdateOutput final : public UpdateOutput {
+ public:
+  void out_line(std::string_view line) override { write_whole_line(1, line); }
+  void err_line(std::string_view line) override { write_whole_line(2, line); }
+};
+
+}  // namespace
+
+std::shared_ptr<UpdateOutput> standard_update_output() {
+  return std::make_shared<StandardUpdateOutput>();
+}
+
+}  // namespace tolmark::updater
