@@ -10,8 +10,12 @@
 // Before timing, each pair's results are compared (counts of findings and blocked queries) and
 // a disagreement is printed, so a fast wrong answer cannot pass unnoticed.
 //
-// Usage: engines_bench [benchmark flags] [CORPUS]  (or TOLMARK_BENCH_CORPUS=CORPUS). The corpus
-// comes from bench/make_corpus.py; without one the program says so and exits 0.
+// How to run (from the repository root):
+//   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLMARK_BUILD_BENCH=ON
+//   cmake --build build-bench --target engines_bench
+//   python3 bench/make_corpus.py build-bench/regex_corpus.txt          # 16 MiB, seeded
+//   build-bench/bin/engines_bench --corpus=build-bench/regex_corpus.txt
+// (or TOLMARK_BENCH_CORPUS=FILE). Without a corpus the program says so and exits 0.
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <benchmark/benchmark.h>
 #include <pcre2.h>
@@ -159,20 +163,21 @@ void run_timed(benchmark::State& state, std::size_t bytes, Work work) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-// Collects the per-iteration time of every run so the ratios can be printed after the table.
+// Collects the per-iteration CPU time of every run so the ratios can be printed after the
+// table. CPU time, not wall time: the work is single-threaded and the machine may be shared.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        seconds_[run.benchmark_name()] = run.GetAdjustedCPUTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   void print_ratios(const std::vector<std::string>& engines) const {
-    std::printf("\nthroughput tolmark / pcre2-jit (target >= 0.50):\n");
+    std::printf("\nthroughput tolmark / pcre2-jit, by CPU time (target >= 0.50):\n");
     for (const std::string& engine : engines) {
       const auto ours = seconds_.find(engine + "/tolmark");
       const auto theirs = seconds_.find(engine + "/pcre2_jit");
@@ -182,7 +187,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  std::map<std::string, double> seconds_;  // benchmark name -> time per iteration
+  std::map<std::string, double> seconds_;  // benchmark name -> CPU time per iteration
 };
 
 std::optional<std::string> read_file(const char* path) {
@@ -203,17 +208,31 @@ void report_disagreement(const char* engine, std::uint64_t ours, std::uint64_t t
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string path;
+  if (const char* env = std::getenv("TOLMARK_BENCH_CORPUS")) path = env;
+  // Take our own flag out before Google Benchmark sees the arguments.
+  constexpr std::string_view kCorpusFlag = "--corpus=";
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.substr(0, kCorpusFlag.size()) == kCorpusFlag) {
+      path = std::string(arg.substr(kCorpusFlag.size()));
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
   benchmark::Initialize(&argc, argv);
-  const char* path = argc > 1 ? argv[1] : std::getenv("TOLMARK_BENCH_CORPUS");
-  if (path == nullptr || *path == '\0') {
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (path.empty()) {
     std::printf(
-        "engines_bench: no corpus given (pass a path or set TOLMARK_BENCH_CORPUS; "
+        "engines_bench: no corpus given (--corpus=FILE or TOLMARK_BENCH_CORPUS; "
         "bench/make_corpus.py writes one); skipping.\n");
     return 0;
   }
-  const std::optional<std::string> corpus_text = read_file(path);
+  const std::optional<std::string> corpus_text = read_file(path.c_str());
   if (!corpus_text) {
-    std::fprintf(stderr, "engines_bench: cannot read %s\n", path);
+    std::fprintf(stderr, "engines_bench: cannot read %s\n", path.c_str());
     return 1;
   }
   const std::string_view corpus = *corpus_text;
@@ -225,7 +244,7 @@ int main(int argc, char** argv) {
     MatchDataPtr data(pcre2_match_data_create_from_pattern(any.get(), nullptr));
     if (pcre2_match(any.get(), reinterpret_cast<PCRE2_SPTR>(corpus.data()), corpus.size(), 0, 0,
                     data.get(), nullptr) < 0) {
-      std::fprintf(stderr, "engines_bench: %s is not valid UTF-8\n", path);
+      std::fprintf(stderr, "engines_bench: %s is not valid UTF-8\n", path.c_str());
       return 1;
     }
   }
@@ -238,7 +257,7 @@ int main(int argc, char** argv) {
   const std::vector<Pcre2Rule> sql_pcre = pcre2_rules(interceptor.rules());
   const std::vector<std::string_view> queries = corpus_lines(corpus);
 
-  std::printf("corpus: %s, %zu bytes, %zu lines\n", path, corpus.size(), queries.size());
+  std::printf("corpus: %s, %zu bytes, %zu lines\n", path.c_str(), corpus.size(), queries.size());
   report_disagreement("pii", tolmark_pii(sniffer, corpus), pcre2_pii(pii_pcre, corpus));
   report_disagreement("secrets", scanner.scan(corpus).size(), pcre2_secrets(secret_pcre, corpus));
   report_disagreement("sql", tolmark_sql(interceptor, queries), pcre2_sql(sql_pcre, queries));
