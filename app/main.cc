@@ -1,2 +1,79 @@
-// Placeholder entry until the command line lands.
-int main() { return 0; }
+// The process entry and the main routine. The only place, beside the fatal-fault routine,
+// that ends the process.
+//
+// Order of a run: ignore SIGPIPE (a closed pipe must be a write error, not a silent death);
+// build the runtime (worker count from the environment; no thread yet); start the self-update
+// component once, before the command line is looked at; parse the command line; then either
+// print help or the usage error and end at once with its status (background work is not
+// waited for), or run the one handler and return 0, after which the runtime is shut down:
+// pending tasks are signalled to stop and the workers joined.
+//
+// The main routine runs directly on the main thread rather than as a task on the runtime: it
+// never waits on the runtime, and the workers are reserved for background tasks.
+//
+// Tested by tests/app/cli_test.cc through the built program.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "app/cli_parser.h"
+#include "app/dispatch.h"
+#include "app/fatal.h"
+#include "app/runtime.h"
+#include "app/stdout_sink.h"
+#include "app/text_style.h"
+#include "app/update_startup.h"
+#include "app/worker_count.h"
+
+namespace tolmark::app {
+namespace {
+
+constexpr std::string_view kDefaultProgramName = "brisvane-tolmark";
+
+int run_main_routine(Runtime& runtime, int argc, char** argv) {
+  // Kept alive until the main routine returns; tasks hold their own references.
+  const auto update_context = start_update_component(runtime);
+
+  std::string program = argc > 0 ? program_name_from(argv[0]) : std::string();
+  if (program.empty()) program = kDefaultProgramName;
+  const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const StyleEnvironment style_env = StyleEnvironment::from_process();
+  const ParseSettings settings{program, should_style(style_env, ::isatty(STDOUT_FILENO) == 1),
+                               should_style(style_env, ::isatty(STDERR_FILENO) == 1)};
+
+  ParseOutcome outcome = parse_command_line(words, settings);
+  StdoutSink out;
+  if (const ParseExit* exit = std::get_if<ParseExit>(&outcome)) {
+    if (exit->stream == OutputStream::kStdout) {
+      out.write_text(exit->text);
+    } else {
+      (void)write_all(STDERR_FILENO, exit->text);  // nowhere left to report a failure
+    }
+    std::_Exit(exit->status);
+  }
+  dispatch(std::get<Cli>(outcome), out);
+  return 0;
+}
+
+}  // namespace
+}  // namespace tolmark::app
+
+int main(int argc, char** argv) {
+  using namespace tolmark::app;
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  const WorkerCount workers =
+      choose_worker_count(std::getenv(kWorkerThreadsVariable), std::thread::hardware_concurrency());
+  if (!workers.ok()) fatal_fault(workers.error);
+  std::string error;
+  const std::unique_ptr<Runtime> runtime = Runtime::build(workers.count, &error);
+  if (!runtime) fatal_fault(error);
+  return run_main_routine(*runtime, argc, argv);
+}

@@ -1,0 +1,54 @@
+#include "app/stdout_sink.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <string>
+#include <system_error>
+
+#include "app/fatal.h"
+
+namespace tolmark::app {
+namespace {
+
+// Serialises writers so that a partial write is finished before another line starts.
+std::mutex& stdout_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+int write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;  // a descriptor that accepts nothing would loop forever
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+void StdoutSink::write_text(std::string_view text) {
+  int error = 0;
+  {
+    std::lock_guard<std::mutex> lock(stdout_mutex());
+    error = write_all(STDOUT_FILENO, text);
+  }
+  if (error != 0) {
+    fatal_fault("failed printing to stdout: " + std::generic_category().message(error));
+  }
+}
+
+void StdoutSink::write_line(std::string_view line) {
+  std::string whole;
+  whole.reserve(line.size() + 1);
+  whole.append(line).push_back('\n');
+  write_text(whole);
+}
+
+}  // namespace tolmark::app

@@ -1,0 +1,31 @@
+// The program's standard output. Every line is written whole with one write call (looping
+// only on a partial write or an interrupted call) the moment it is complete, so nothing waits
+// in a buffer and lines of different threads never interleave. When standard output cannot be
+// written (a full disk, a closed pipe: SIGPIPE is ignored by main so it shows up as EPIPE) the
+// process ends through the fatal-fault routine with "failed printing to stdout: " and the
+// operating system's error text, status 101. Help text goes through the same rule.
+//
+// Thread-safety: write_line and write_text may be called from several threads at once.
+// Tested by the /dev/full and closed-pipe rows of tests/app/cli_test.cc.
+#ifndef TOLMARK_APP_STDOUT_SINK_H_
+#define TOLMARK_APP_STDOUT_SINK_H_
+
+#include <string_view>
+
+#include "app/line_sink.h"
+
+namespace tolmark::app {
+
+// Writes all of `text` to descriptor `fd`. Returns 0, or the errno of the failed write.
+int write_all(int fd, std::string_view text);
+
+class StdoutSink final : public LineSink {
+ public:
+  void write_line(std::string_view line) override;
+  // Writes `text`, which already ends with its line feed, under the same failure rule.
+  void write_text(std::string_view text);
+};
+
+}  // namespace tolmark::app
+
+#endif  // TOLMARK_APP_STDOUT_SINK_H_
