@@ -9,10 +9,6 @@
 namespace tolmark::engines {
 namespace {
 
-// ICU measures text in int32_t; longer text is mapped in pieces cut at character starts, which
-// is exact because the root upper-case mapping looks at no context.
-constexpr std::size_t kMaxPieceBytes = std::size_t{1} << 24;
-
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // Used only if ICU itself fails (it reports errors only for exhausted memory or a broken data
@@ -49,7 +45,7 @@ std::string to_unicode_upper(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
-    std::size_t piece = std::min(text.size(), kMaxPieceBytes);
+    std::size_t piece = std::min(text.size(), kUnicodeUpperPieceBytes);
     for (int back = 0; back < 3 && piece < text.size() && is_continuation(text[piece]); ++back) {
       --piece;
     }

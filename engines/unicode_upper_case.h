@@ -7,10 +7,15 @@
 #ifndef TOLMARK_ENGINES_UNICODE_UPPER_CASE_H_
 #define TOLMARK_ENGINES_UNICODE_UPPER_CASE_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace tolmark::engines {
+
+// ICU measures text in int32_t; longer text is mapped in pieces of at most this many bytes, cut
+// at character starts, which is exact because the root upper-case mapping looks at no context.
+inline constexpr std::size_t kUnicodeUpperPieceBytes = std::size_t{1} << 20;
 
 std::string to_unicode_upper(std::string_view text);
 
