@@ -26,6 +26,7 @@ bool ClassMatcher::matches_high(char32_t c) const {
 
 namespace {
 
+constexpr std::size_t kMaxVmStates = 8 * kMaxProgramInstructions;
 constexpr std::uint64_t kSizeCap = static_cast<std::uint64_t>(kMaxProgramInstructions) + 1;
 
 std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return std::min(a + b, kSizeCap); }
@@ -172,25 +173,29 @@ class Compiler {
       return;
     }
     for (int i = 1; i < node.min; ++i) emit(body);
-    if (node.min == 0) {  // x*:  L: split H, END   H: nop   body   loop H, L, END   END:
+    const std::uint32_t depth = ++loop_depth_;
+    program_->max_loop_depth = std::max(program_->max_loop_depth, depth);
+    if (node.min == 0) {  // x*:  L: split H, END   H: nop d   body   loop d, L, END   END:
       const std::uint32_t loop_start = push({});
-      const std::uint32_t head = push({Op::kNop, 0, 0, 0});
+      const std::uint32_t head = push({Op::kNop, depth, 0, 0});
       emit(body);
-      const std::uint32_t loop = push({Op::kLoop, head, loop_start, 0});
+      const std::uint32_t loop = push({Op::kLoop, depth, loop_start, 0});
       at(loop_start) = split(node.greedy, head, pc());
       at(loop).z = pc();
-    } else {  // x+:  H: nop   body   loop H, L, END   L: split H, END   END:
-      const std::uint32_t head = push({Op::kNop, 0, 0, 0});
+    } else {  // x+:  H: nop d   body   loop d, L, END   L: split H, END   END:
+      const std::uint32_t head = push({Op::kNop, depth, 0, 0});
       emit(body);
-      const std::uint32_t loop = push({Op::kLoop, head, 0, 0});
+      const std::uint32_t loop = push({Op::kLoop, depth, 0, 0});
       const std::uint32_t loop_start = push({});
       at(loop).y = loop_start;
       at(loop).z = pc();
       at(loop_start) = split(node.greedy, head, pc());
     }
+    --loop_depth_;
   }
 
   Program* program_;
+  std::uint32_t loop_depth_ = 0;  // unbounded loops enclosing the node being emitted
   std::unordered_map<const Node*, std::uint32_t> class_of_node_;  // node -> classes index
 };
 
@@ -206,6 +211,13 @@ bool compile_program(const Node& root, Program* program, CompileError* error) {
   Compiler compiler(program);
   compiler.emit(root);
   compiler.finish();
+  // The VM's per-search scratch is instructions x loop states (see program.h).
+  if (program->insts.size() * (program->max_loop_depth + 1) > kMaxVmStates) {
+    error->code = ErrorCode::kProgramTooLarge;
+    error->offset = 0;
+    error->reason = "pattern compiles to too large a program";
+    return false;
+  }
   program->prefilter = Prefilter::build(root, program->insts, program->classes);
   return true;
 }

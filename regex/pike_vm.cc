@@ -4,12 +4,14 @@
 // two thread lists and one stack, allocated once per search, nothing per character.
 //
 // Leftmost-first rule: a thread list holds threads in the order a backtracking matcher would
-// try them. Following a split adds its preferred branch first, and an instruction already in
-// the list is not added again: a lower-priority thread at the same place with the same future
-// can never win. A new thread starting at the current position is appended last (it starts
-// further right than every live thread). When a thread reaches kMatch, that match is recorded
-// and every lower-priority thread of the same step is cut; higher-priority threads run on and
-// may replace it with a match they prefer. Once a match is known, no new thread starts.
+// try them. The epsilon closure is walked depth-first, preferred branch of a split first, and
+// a node already visited at this position is not walked again: a lower-priority path with the
+// same future can never win. Nodes are (pc, loop state) pairs, so that loops whose body can
+// match the empty string behave as in a backtracking matcher (see program.h). A new thread
+// starting at the current position is appended last (it starts further right than every live
+// thread). When a thread reaches kMatch, that match is recorded and every lower-priority
+// thread of the same step is cut; higher-priority threads run on and may replace it with a
+// match they prefer. Once a match is known, no new thread starts.
 //
 // Threads carry only their start offset: captures are never reported.
 //
@@ -22,6 +24,7 @@
 // tests/regex/semantics_test.cc and the exhaustive sweep in tests/regex/exhaustive_test.cc.
 #include "regex/pike_vm.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -34,89 +37,118 @@ namespace tolmark::regex {
 namespace {
 
 struct Thread {
-  std::uint32_t pc;   // instruction the thread waits at
+  std::uint32_t pc;   // consuming or match instruction the thread waits at
   std::size_t start;  // byte offset where its match began
 };
 
-// A sparse set of instructions in insertion (= priority) order, cleared in O(1).
+// Threads of one position in priority order. Capacity: one per instruction.
 class ThreadList {
  public:
-  explicit ThreadList(std::size_t capacity) : sparse_(capacity, 0), dense_(capacity) {}
-  bool contains(std::uint32_t pc) const {
-    const std::uint32_t i = sparse_[pc];
-    return i < size_ && dense_[i].pc == pc;
-  }
-  void insert(std::uint32_t pc, std::size_t start) {
-    sparse_[pc] = size_;
-    dense_[size_++] = Thread{pc, start};
-  }
+  explicit ThreadList(std::size_t capacity) : threads_(capacity) {}
+  void push(std::uint32_t pc, std::size_t start) { threads_[size_++] = Thread{pc, start}; }
   void clear() { size_ = 0; }
   bool empty() const { return size_ == 0; }
   std::uint32_t size() const { return size_; }
-  const Thread& operator[](std::uint32_t i) const { return dense_[i]; }
+  const Thread& operator[](std::uint32_t i) const { return threads_[i]; }
 
  private:
-  std::vector<std::uint32_t> sparse_;  // pc -> index into dense_ (valid if it points back)
-  std::vector<Thread> dense_;          // threads in priority order
-  std::uint32_t size_ = 0;             // live entries of dense_
+  std::vector<Thread> threads_;  // the first size_ are live
+  std::uint32_t size_ = 0;
+};
+
+// A pending branch of the closure walk: an instruction and the path's loop state (see
+// program.h: depth of the outermost loop entered within this closure, 0 if none).
+struct Branch {
+  std::uint32_t pc;
+  std::uint32_t state;
 };
 
 class PikeVm {
  public:
   explicit PikeVm(const Program& program)
       : program_(program),
+        states_per_pc_(program.max_loop_depth + 1),
         clist_(program.insts.size()),
         nlist_(program.insts.size()),
-        stack_(program.insts.size() + 1) {}
+        visited_(program.insts.size() * states_per_pc_, 0),
+        stack_(program.insts.size() * states_per_pc_ + 1) {}
 
   std::optional<Match> search(std::string_view text, std::size_t start);
 
  private:
+  // Starts a new closure generation: everything visited before is forgotten.
+  void next_generation() {
+    if (++generation_ == 0) {  // wrapped: clear once every 2^32 positions
+      std::fill(visited_.begin(), visited_.end(), 0);
+      generation_ = 1;
+    }
+  }
+  // Marks (pc, state) visited in the current generation; false if it already was.
+  bool visit(std::uint32_t pc, std::uint32_t state) {
+    std::uint32_t& mark = visited_[pc * states_per_pc_ + state];
+    if (mark == generation_) return false;
+    mark = generation_;
+    return true;
+  }
   // Adds the thread at `pc0` and its epsilon closure to `list`, in priority order.
   // `at_boundary` says whether \b holds at the position the list belongs to.
   void add_thread(ThreadList& list, std::uint32_t pc0, std::size_t start, bool at_boundary);
 
   const Program& program_;
-  ThreadList clist_;                  // threads at the current position
-  ThreadList nlist_;                  // threads at the next position
-  std::vector<std::uint32_t> stack_;  // pending lower-priority branches of splits
+  const std::uint32_t states_per_pc_;   // loop states a path can be in
+  ThreadList clist_;                    // threads at the current position
+  ThreadList nlist_;                    // threads at the next position
+  std::vector<std::uint32_t> visited_;  // (pc, state) -> generation it was last visited in
+  std::uint32_t generation_ = 1;        // one per text position
+  std::vector<Branch> stack_;           // pending lower-priority branches of splits
 };
 
 void PikeVm::add_thread(ThreadList& list, std::uint32_t pc0, std::size_t start, bool at_boundary) {
   const std::vector<Inst>& insts = program_.insts;
   std::size_t depth = 0;
-  stack_[depth++] = pc0;
+  stack_[depth++] = Branch{pc0, 0};
   while (depth > 0) {
-    std::uint32_t pc = stack_[--depth];
+    Branch b = stack_[--depth];
     while (true) {
-      const Inst& inst = insts[pc];
-      if (inst.op == Op::kLoop) {  // a router, never a thread: see program.h
-        pc = list.contains(inst.x) ? inst.z : inst.y;
-        continue;
+      const Inst& inst = insts[b.pc];
+      const bool waits = inst.op == Op::kChar || inst.op == Op::kClass || inst.op == Op::kMatch;
+      // A waiting thread's future does not depend on the loop state: dedupe on pc alone.
+      if (!visit(b.pc, waits ? 0 : b.state)) break;
+      if (waits) {
+        list.push(b.pc, start);
+        break;
       }
-      if (list.contains(pc)) break;
-      list.insert(pc, start);
       bool follow = true;
       switch (inst.op) {
         case Op::kJmp:
-          pc = inst.x;
+          b.pc = inst.x;
           break;
         case Op::kSplit:
-          stack_[depth++] = inst.y;  // each split is inserted once, so the stack cannot overflow
-          pc = inst.x;
+          // Each (split, state) is visited once, so the stack cannot overflow.
+          stack_[depth++] = Branch{inst.y, b.state};
+          b.pc = inst.x;
           break;
-        case Op::kNop:
-          ++pc;
+        case Op::kNop:  // loop head: the outermost loop entered in this closure
+          if (b.state == 0) b.state = inst.x;
+          ++b.pc;
+          break;
+        case Op::kLoop:
+          if (b.state != 0) {  // empty iteration: leave the loop
+            if (b.state == inst.x) b.state = 0;
+            b.pc = inst.z;
+          } else {
+            b.pc = inst.y;
+          }
           break;
         case Op::kWordBoundary:
           follow = at_boundary;
-          ++pc;
+          ++b.pc;
           break;
         case Op::kNotWordBoundary:
           follow = !at_boundary;
-          ++pc;
+          ++b.pc;
           break;
-        default:  // kChar, kClass, kMatch: the thread waits here
+        default:
           follow = false;
           break;
       }
@@ -141,6 +173,7 @@ std::optional<Match> PikeVm::search(std::string_view text, std::size_t start) {
       const std::size_t candidate = prefilter.next_candidate(text, pos);
       if (candidate == Prefilter::npos) break;
       if (candidate != pos) {
+        next_generation();
         pos = candidate;
         cur = decode_unit(text, pos);
         prev_word = is_word_unit(prev_unit(text, pos).value);
@@ -166,6 +199,7 @@ std::optional<Match> PikeVm::search(std::string_view text, std::size_t start) {
     const Unit next = decode_unit(text, next_pos);
     const bool boundary_at_next = cur_word != is_word_unit(next.value);
     nlist->clear();
+    next_generation();
     for (std::uint32_t i = 0; i < clist->size(); ++i) {
       const Thread& t = (*clist)[i];
       const Inst& inst = program_.insts[t.pc];

@@ -3,12 +3,18 @@
 // compile_program() returns, so one Program may be shared by any number of threads.
 //
 // Control flow is implicit where possible: a consuming instruction (kChar, kClass), an
-// assertion and kNop continue at pc + 1. Every loop (x*, x+, x{n,}) has the shape
-//     [L: split H, END]   H: nop   <body>   loop H, L, END   [L: split H, END]   END:
-// (the split before H for x*, after the loop instruction for x+). kLoop implements the
-// backtracking rule for iterations that match the empty string: such an iteration leaves the
-// loop instead of starting another. It is an empty iteration exactly when H was already
-// visited in the current epsilon closure, because closures consume no text.
+// assertion and kNop continue at pc + 1. Every unbounded loop (x*, x+, x{n,}) has the shape
+//     [L: split H, END]   H: nop d   <body>   loop d, L, END   [L: split H, END]   END:
+// (the split before H for x*, after the loop instruction for x+), where d is the loop's
+// nesting depth among unbounded loops (1 for the outermost).
+//
+// Empty iterations. A backtracking matcher leaves a loop, instead of iterating again, after
+// an iteration that matched the empty string. The VM follows the same rule: while it walks an
+// epsilon closure, each path carries the depth of the outermost loop it entered (through its
+// head H) within this closure, 0 if none. kLoop leaves the loop when that state is non-zero,
+// since no text was consumed since H, and otherwise starts another iteration. Because the
+// future of a path depends on that state, the closure treats (pc, state) as the node visited.
+// Threads that wait at a consuming instruction forget the state: consuming text resets it.
 #ifndef TOLMARK_REGEX_PROGRAM_H_
 #define TOLMARK_REGEX_PROGRAM_H_
 
@@ -27,8 +33,8 @@ enum class Op : std::uint8_t {
   kMatch,            // a match ends here
   kJmp,              // continue at x
   kSplit,            // continue at x, then (lower priority) at y
-  kNop,              // continue at pc + 1; marks a loop iteration head
-  kLoop,             // end of an iteration: to z if head x was visited in this closure, else y
+  kNop,              // head of a loop of depth x: an iteration starts; continue at pc + 1
+  kLoop,             // end of an iteration of the loop of depth x: leave to z or repeat at y
   kWordBoundary,     // \b
   kNotWordBoundary,  // \B
 };
@@ -56,6 +62,7 @@ struct Program {
   std::vector<Inst> insts;            // insts[0] is the start
   std::vector<ClassMatcher> classes;  // indexed by kClass's x
   Prefilter prefilter;                // where a match can start / what it must contain
+  std::uint32_t max_loop_depth = 0;   // deepest nesting of unbounded loops
 };
 
 }  // namespace tolmark::regex

@@ -1,0 +1,96 @@
+// Exhaustive sweep: every small pattern built from a few atoms and operators, against every
+// short text over a tiny alphabet, searched from every start offset; the Pike VM (through the
+// public API) must report exactly what the backtracking reference (backtrack.h) reports.
+// This is what pins leftmost-first priorities, lazy repeats, counted repeats and loops whose
+// body can match the empty string.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "regex/parse.h"
+#include "regex/regex.h"
+#include "tests/regex/backtrack.h"
+
+namespace tolmark::regex {
+namespace {
+
+const std::vector<std::string> kAtoms = {"a", "b", "\\b", "(?:)"};
+const std::vector<std::string> kUnary = {"*", "+", "?", "*?", "{1,2}", "{2,}"};
+
+// All patterns built with exactly `ops` operators.
+std::vector<std::string> patterns_with(int ops) {
+  if (ops == 0) return kAtoms;
+  std::vector<std::string> out;
+  for (const std::string& x : patterns_with(ops - 1)) {
+    for (const std::string& u : kUnary) out.push_back("(?:" + x + ")" + u);
+  }
+  for (int left = 0; left < ops; ++left) {
+    const std::vector<std::string> lhs = patterns_with(left);
+    const std::vector<std::string> rhs = patterns_with(ops - 1 - left);
+    for (const std::string& x : lhs) {
+      for (const std::string& y : rhs) {
+        out.push_back(x + y);
+        out.push_back("(?:" + x + "|" + y + ")");
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> texts_up_to(std::size_t length) {
+  std::vector<std::string> out{""};
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i].size() == length) continue;
+    for (char c : std::string("ab ")) out.push_back(out[i] + c);
+  }
+  return out;
+}
+
+std::string show(const std::optional<Match>& m) {
+  return m ? std::to_string(m->begin) + "-" + std::to_string(m->end) : "none";
+}
+
+// Returns the number of disagreements, reporting the first few.
+int sweep(const std::vector<std::string>& patterns, const std::vector<std::string>& texts) {
+  int failures = 0;
+  for (const std::string& pattern : patterns) {
+    CompileError error;
+    auto regex = Regex::compile(pattern, &error);
+    auto tree = parse_pattern(pattern, &error);
+    if (!regex || !tree) {
+      ADD_FAILURE() << pattern << ": " << error.reason;
+      ++failures;
+      continue;
+    }
+    for (const std::string& text : texts) {
+      for (std::size_t start = 0; start <= text.size(); ++start) {
+        const auto expected = backtrack_find(*tree, text, start);
+        const auto actual = regex->find(text, start);
+        if (expected != actual && ++failures <= 20) {
+          ADD_FAILURE() << "pattern " << pattern << " text \"" << text << "\" start " << start
+                        << ": expected " << show(expected) << ", got " << show(actual);
+        }
+      }
+    }
+  }
+  return failures;
+}
+
+TEST(ExhaustiveTest, PatternsWithUpToTwoOperators) {
+  std::vector<std::string> patterns;
+  for (int ops = 0; ops <= 2; ++ops) {
+    for (std::string& p : patterns_with(ops)) patterns.push_back(std::move(p));
+  }
+  EXPECT_EQ(sweep(patterns, texts_up_to(4)), 0);
+}
+
+TEST(ExhaustiveTest, SampleOfPatternsWithThreeOperators) {
+  const std::vector<std::string> all = patterns_with(3);
+  std::vector<std::string> sample;
+  for (std::size_t i = 0; i < all.size(); i += 11) sample.push_back(all[i]);
+  EXPECT_EQ(sweep(sample, texts_up_to(3)), 0);
+}
+
+}  // namespace
+}  // namespace tolmark::regex
