@@ -1,0 +1,89 @@
+// Jaro similarity against values worked out by hand, and the suggestion list built on it.
+#include "app/jaro.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+#include "app/suggestions.h"
+#include "app/utf8.h"
+
+namespace tolmark::app {
+namespace {
+
+TEST(JaroTest, KnownValues) {
+  struct Row {
+    std::string_view a;
+    std::string_view b;
+    double similarity;
+  } rows[] = {
+      {"", "", 1.0},
+      {"", "a", 0.0},
+      {"abc", "abc", 1.0},
+      {"abc", "xyz", 0.0},
+      {"MARTHA", "MARHTA", 17.0 / 18.0},  // one transposition
+      {"DIXON", "DICKSONX", 0.7666666666666667},
+      {"DWAYNE", "DUANE", 0.8222222222222222},
+      {"scan", "scan-pii", 2.5 / 3.0},
+      {"scan", "scan-secrets", (1.0 + 4.0 / 12.0 + 1.0) / 3.0},
+      {"Demo", "demo", 2.5 / 3.0},
+      {"txt", "text", (1.0 + 0.75 + 1.0) / 3.0},
+      {"ab", "ba", 0.0},  // too far apart to match in a 2-letter word
+      {"é", "é", 1.0},    // scalars, not bytes
+      {"éa", "éb", 2.0 / 3.0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.a) + " / " + std::string(row.b));
+    EXPECT_NEAR(jaro_similarity(row.a, row.b), row.similarity, 1e-12);
+    EXPECT_NEAR(jaro_similarity(row.b, row.a), row.similarity, 1e-12);
+  }
+}
+
+TEST(SuggestionsTest, SimilarNamesAscendingAboveThreshold) {
+  const std::vector<std::string_view> names = {"scan-pii",   "scan-secrets", "inspect-sql",
+                                               "shred-demo", "demo",         "help"};
+  struct Row {
+    std::string_view typed;
+    std::vector<std::string> expected;
+  } rows[] = {
+      {"scan", {"scan-secrets", "scan-pii"}},
+      {"Demo", {"demo"}},
+      {"inspect", {"inspect-sql"}},
+      {"zzz", {}},
+      {"", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    EXPECT_EQ(similar_names(row.typed, names), row.expected);
+  }
+}
+
+TEST(Utf8Test, Validity) {
+  struct Row {
+    std::string_view bytes;
+    bool valid;
+  } rows[] = {
+      {"", true},
+      {"plain", true},
+      {"\xc3\xa9", true},          // é
+      {"\xe0\xa4\x86", true},      // आ
+      {"\xf0\x9f\x94\x92", true},  // U+1F512
+      {"\xff", false},
+      {"\xc3", false},              // cut short
+      {"\xc0\xaf", false},          // overlong '/'
+      {"\xe0\x80\xaf", false},      // overlong
+      {"\xed\xa0\x80", false},      // surrogate
+      {"\xf4\x90\x80\x80", false},  // above U+10FFFF
+      {"\x80", false},              // stray continuation
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(std::string(row.bytes)));
+    EXPECT_EQ(is_valid_utf8(row.bytes), row.valid);
+  }
+  EXPECT_EQ(decode_utf8("a\xc3\xa9\xf0\x9f\x94\x92"),
+            (std::vector<char32_t>{U'a', U'\u00e9', U'\U0001F512'}));
+}
+
+}  // namespace
+}  // namespace tolmark::app
