@@ -7,180 +7,63 @@ namespace tolmark::regex::testing {
 namespace {
 
 // Characters of generated texts, with letters and digits that patterns use given more weight.
-constexpr std::string_view kTextAlphabet[] = {"a",
-                                              "b",
-                                              "k",
-                                              "s",
-                                              "o",
-                                              "r",
-                                              "x",
-                                              "e",
-                                              "A",
-                                              "B",
-                                              "K",
-                                              "S",
-                                              "Z",
-                                              "0",
-                                              "1",
-                                              "2",
-                                              "5",
-                                              "7",
-                                              "9",
-                                              "\xE0\xA5\xA6",  // U+0966 DEVANAGARI DIGIT ZERO
-                                              "\xE0\xA5\xA9",  // U+0969 DEVANAGARI DIGIT THREE
-                                              "\xE0\xA5\xAF",  // U+096F DEVANAGARI DIGIT NINE
-                                              "\xC2\xA0",      // U+00A0 NO-BREAK SPACE
-                                              "\xE2\x80\xA8",  // U+2028 LINE SEPARATOR
-                                              "\xCC\x81",      // U+0301 COMBINING ACUTE ACCENT
-                                              "\xE2\x80\x8D",  // U+200D ZERO WIDTH JOINER
-                                              "\xE2\x84\xAA",  // U+212A KELVIN SIGN
-                                              "\xC5\xBF",      // U+017F LATIN SMALL LETTER LONG S
-                                              "_",
-                                              "@",
-                                              ".",
-                                              "-",
-                                              "/",
-                                              "*",
-                                              "#",
-                                              "'",
-                                              "=",
-                                              "+",
-                                              "%",
-                                              "\n",
-                                              "\r",
-                                              " ",
-                                              " ",
-                                              "a",
-                                              "s",
-                                              "k",
-                                              "1",
-                                              "-",
-                                              "@",
-                                              ".",
-                                              "_",
-                                              "S",
-                                              "9",
-                                              "x"};
+// clang-format off
+constexpr std::string_view kTextAlphabet[] = {
+    "a", "b", "k", "s", "o", "r", "x", "e", "A", "B", "K", "S", "Z", "0", "1", "2", "5", "7", "9",
+    "\xE0\xA5\xA6",  // U+0966 DEVANAGARI DIGIT ZERO
+    "\xE0\xA5\xA9",  // U+0969 DEVANAGARI DIGIT THREE
+    "\xE0\xA5\xAF",  // U+096F DEVANAGARI DIGIT NINE
+    "\xC2\xA0",      // U+00A0 NO-BREAK SPACE
+    "\xE2\x80\xA8",  // U+2028 LINE SEPARATOR
+    "\xCC\x81",      // U+0301 COMBINING ACUTE ACCENT
+    "\xE2\x80\x8D",  // U+200D ZERO WIDTH JOINER
+    "\xE2\x84\xAA",  // U+212A KELVIN SIGN
+    "\xC5\xBF",      // U+017F LATIN SMALL LETTER LONG S
+    "_", "@", ".", "-", "/", "*", "#", "'", "=", "+", "%", "\n", "\r", " ", " ",
+    "a", "s", "k", "1", "-", "@", ".", "_", "S", "9", "x"};
 
 // Literal characters of generated patterns: a subset of the text alphabet, so they match.
-constexpr std::string_view kPatternLiterals[] = {"a",
-                                                 "b",
-                                                 "k",
-                                                 "s",
-                                                 "x",
-                                                 "A",
-                                                 "K",
-                                                 "S",
-                                                 "1",
-                                                 "9",
-                                                 "_",
-                                                 "@",
-                                                 "-",
-                                                 " ",
-                                                 "'",
-                                                 "=",
-                                                 "\xE2\x84\xAA",  // Kelvin sign
-                                                 "\xC5\xBF"};     // long s
+constexpr std::string_view kPatternLiterals[] = {
+    "a", "b", "k", "s", "x", "A", "K", "S", "1", "9", "_", "@", "-", " ", "'", "=",
+    "\xE2\x84\xAA",  // Kelvin sign
+    "\xC5\xBF"};     // long s
 
-constexpr std::string_view kEscapedPunctuation[] = {"\\.", "\\*", "\\+", "\\-", "\\\\",
-                                                    "\\(", "\\[", "\\?", "\\|"};
+constexpr std::string_view kEscapedPunctuation[] = {
+    "\\.", "\\*", "\\+", "\\-", "\\\\", "\\(", "\\[", "\\?", "\\|", "\\]", "\\n", "\\r"};
 
 constexpr std::string_view kClassEscapes[] = {"\\d", "\\s", "\\w", "\\D", "\\S", "\\W"};
 
 constexpr std::string_view kClassMembers[] = {
-    "a-c",
-    "k",
-    "s",
-    "0-9",
-    "\\d",
-    "\\s",
-    "_",
-    ".",
-    "@",
-    "A-Z",
-    "x-z",
-    "\\w",
+    "a-c", "k", "s", "0-9", "\\d", "\\s", "_", ".", "@", "A-Z", "x-z", "\\w", "\\n",
     "\xE2\x84\xAA",              // Kelvin sign
     "\xE0\xA5\xA6-\xE0\xA5\xAF"  // Devanagari digits as a code-point range
 };
+// clang-format on
 
-// Tokens of the product rules: keywords in several spellings, vendor prefixes, separators.
-constexpr std::string_view kProductTokens[] = {"or",
-                                               "OR",
-                                               "Or",
-                                               "and",
-                                               "AND",
-                                               "union",
-                                               "UNION",
-                                               "all",
-                                               "ALL",
-                                               "select",
-                                               "SELECT",
-                                               "drop",
-                                               "DROP",
-                                               "table",
-                                               "TABLE",
-                                               "database",
-                                               "schema",
-                                               "truncate",
-                                               "TRUNCATE",
-                                               "sleep",
-                                               "\xC5\xBFleep",
-                                               "SLEEP",
-                                               "pg_sleep",
-                                               "waitfor",
-                                               "WAITFOR",
-                                               "delay",
-                                               "ORDER",
-                                               "x_sleep",
-                                               "sleeping",
-                                               "unionselect",
-                                               "AKIA",
-                                               "sk-",
-                                               "ghp_",
-                                               "xoxb-",
-                                               "xoxp-",
-                                               "xoxz-",
-                                               "sk_live_",
-                                               "-----BEGIN ",
-                                               "RSA",
-                                               "OPENSSH",
-                                               "EC",
-                                               "DSA",
-                                               " PRIVATE KEY-----",
-                                               "+91",
-                                               "@",
-                                               "mail",
-                                               ".com",
-                                               ".c",
-                                               "user.name",
-                                               "/*",
-                                               "*/",
-                                               "--",
-                                               "#",
-                                               "'1'",
-                                               "=",
-                                               " = ",
-                                               "\xE2\x84\xAA"
-                                               "EY",
-                                               "'",
-                                               "ABCDE1234F",
-                                               "ABCDE1234",
-                                               "PQRST"};
+// Pieces of the product rules' inputs, in several spellings and near misses. Texts join
+// them with separators and noise so that every rule matches in some texts and just fails in
+// others (a count one short, a missing boundary, a wrong prefix or case).
+// clang-format off
+constexpr std::string_view kSqlWords[] = {
+    "or", "OR", "Or", "and", "AND", "union", "UNION", "all", "ALL", "select", "SELECT",
+    "drop", "DROP", "table", "TABLE", "database", "schema", "truncate", "TRUNCATE", "sleep",
+    "\xC5\xBFleep", "SLEEP", "pg_sleep", "waitfor", "WAITFOR", "delay", "DELAY", "ORDER",
+    "x_sleep", "sleeping", "unionselect", "\xE2\x84\xAA" "ey", "ta\xC5\xBF" "k", "orand"};
+constexpr std::string_view kSqlPhrases[] = {
+    "or$1=1", "OR$'1'$=$'1'", "AND$2$=$3", "or$'a'='a'", "union$select", "UNION$ALL$SELECT",
+    "union$all", "drop$table", "DROP$DATABASE", "drop$schema", "truncate$table", "drop$index",
+    "waitfor$delay", "pg_sleep(5)", "/*$x$*/", "/*", "*/", "--", "#", "-", "/", "*"};
+constexpr std::string_view kSlackPrefixes[] = {
+    "xoxb-", "xoxa-", "xoxp-", "xoxr-", "xoxs-", "xoxz-", "xox-", "xoxb_"};
+constexpr std::string_view kKeyTypes[] = {"RSA", "OPENSSH", "EC", "DSA", "rsa", ""};
 
-constexpr std::string_view kSeparators[] = {" ",
-                                            " ",
-                                            " ",
-                                            "  ",
-                                            "\n",
-                                            "\r\n",
-                                            "\r",
-                                            "-",
-                                            ".",
-                                            "\xC2\xA0",      // no-break space
-                                            "\xE2\x80\xA8",  // line separator
-                                            "\xCC\x81",      // combining mark
-                                            "_"};
+constexpr std::string_view kSeparators[] = {
+    " ", " ", " ", "  ", "\n", "\r\n", "\r", "-", ".",
+    "\xC2\xA0",      // no-break space
+    "\xE2\x80\xA8",  // line separator
+    "\xCC\x81",      // combining mark
+    "_"};
+// clang-format on
 
 }  // namespace
 
@@ -201,10 +84,9 @@ std::string OracleGenerator::random_text(int max_chars) {
   return text;
 }
 
-std::string OracleGenerator::digit_run() {
+std::string OracleGenerator::digit_run(int length) {
   std::string run;
-  const int n = 1 + below(13);
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < length; ++i) {
     if (chance(10)) {
       run += "\xE0\xA5";  // Devanagari digits U+0966..U+096F share these two bytes
       run += static_cast<char>(0xA6 + below(10));
@@ -216,15 +98,18 @@ std::string OracleGenerator::digit_run() {
 }
 
 std::string OracleGenerator::alnum_run() {
+  // Lengths around the counts of the secret rules: 10, 16, 24, 32, 36 and their neighbours.
+  static constexpr int kLengths[] = {1, 3, 5, 9, 10, 15, 16, 17, 24, 31, 32, 33, 36, 37};
+  return alnum_run(pick(kLengths), chance(40));
+}
+
+std::string OracleGenerator::alnum_run(int length, bool upper_and_digits_only) {
   static constexpr std::string_view kAlnum =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   static constexpr std::string_view kUpperDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  const std::string_view set = chance(40) ? kUpperDigits : kAlnum;
-  // Lengths around the counts of the secret rules: 10, 16, 24, 32, 36 and their neighbours.
-  static constexpr int kLengths[] = {1, 3, 5, 9, 10, 15, 16, 17, 24, 31, 32, 33, 36, 37};
-  const int n = pick(kLengths);
+  const std::string_view set = upper_and_digits_only ? kUpperDigits : kAlnum;
   std::string run;
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < length; ++i) {
     if (chance(2)) {
       run += chance(50) ? '-' : '_';
     } else {
@@ -234,28 +119,82 @@ std::string OracleGenerator::alnum_run() {
   return run;
 }
 
-std::string OracleGenerator::product_text() {
-  std::string text;
-  const int tokens = 1 + below(8);
-  for (int i = 0; i < tokens; ++i) {
-    switch (below(6)) {
-      case 0:
-        text += digit_run();
-        break;
-      case 1:
-        text += alnum_run();
-        break;
-      case 2:
-        text += pick(kSeparators);
-        break;
-      case 3:
-        text += pick(kTextAlphabet);
-        break;
-      default:
-        text += pick(kProductTokens);
-        break;
+std::string OracleGenerator::separated(std::string_view phrase) {
+  std::string out;
+  for (char c : phrase) {
+    if (c == '$') {
+      out += pick(kSeparators);
+    } else {
+      out += c;
     }
-    if (chance(50)) text += pick(kSeparators);
+  }
+  return out;
+}
+
+std::string OracleGenerator::secret(std::string_view prefix, int count, bool upper_only) {
+  // Often the rule's own count or one off it; otherwise any length.
+  if (chance(30)) return std::string(prefix) + alnum_run();
+  return std::string(prefix) + alnum_run(count - 1 + below(3), upper_only);
+}
+
+std::string OracleGenerator::product_piece(int shape) {
+  switch (shape) {
+    case 0:    // Aadhaar: 4-4-4 digits, the first 2 to 9, separators between
+    case 2: {  // phone: optional +91, then a digit 6 to 9 and nine more
+      std::string out = shape == 2 && chance(50) ? separated(chance(50) ? "+91$" : "+91") : "";
+      for (int n = shape == 0 ? 3 : 1; n > 0; --n) {
+        out += digit_run(shape == 0 ? 3 + below(3) : 9 + below(3));
+        if (n > 1 && chance(70)) out += pick(kSeparators);
+      }
+      return out;
+    }
+    case 1:  // PAN: five upper-case letters, four digits, one letter
+      return alnum_run(4 + below(3), true) + std::to_string(1000 + below(9000)) +
+             (chance(80) ? "F" : "f");
+    case 3: {  // e-mail address, the top-level label one to three letters long
+      static constexpr std::string_view kLetters = "comkinZa";
+      std::string tld;
+      for (int n = 1 + below(3); n > 0; --n) {
+        tld += kLetters[below(static_cast<int>(kLetters.size()))];
+      }
+      return alnum_run() + (chance(20) ? "." : "") + "@" + alnum_run() + "." + tld;
+    }
+    case 4:
+      return secret("AKIA", 16, true);
+    case 5:
+      return secret("sk-", 32, false);
+    case 6:
+      return secret("ghp_", 36, false);
+    case 7:
+      return secret(pick(kSlackPrefixes), 10, false);
+    case 8: {
+      std::string key_type(pick(kKeyTypes));
+      std::string line =
+          "-----BEGIN " + key_type + (key_type.empty() ? "" : " ") + "PRIVATE KEY-----";
+      if (chance(20)) line.erase(below(static_cast<int>(line.size())), 1);
+      return line;
+    }
+    case 9:
+      return secret(chance(80) ? "sk_live_" : "sk_test_", 24, false);
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+      return chance(70) ? separated(pick(kSqlPhrases)) : std::string(pick(kSqlWords));
+    default:
+      return std::string(pick(kTextAlphabet));
+  }
+}
+
+std::string OracleGenerator::product_text(int shape) {
+  std::string text;
+  const int pieces = 1 + below(4);
+  for (int i = 0; i < pieces; ++i) {
+    // Mostly the requested shape, some of any other, some noise.
+    const int roll = below(10);
+    text += product_piece(roll < 6 ? shape : roll < 8 ? below(kProductShapes) : -1);
+    if (chance(60)) text += pick(kSeparators);
   }
   return text;
 }

@@ -28,8 +28,12 @@ class OracleGenerator {
 
   // A text of up to `max_chars` characters from the alphabet above.
   std::string random_text(int max_chars);
-  // A text of a few tokens of the product rules, separators and noise between them.
-  std::string product_text();
+  // Shapes of the product rules' inputs, one per rule in the order of the three engines'
+  // tables: 4 personal-data, 6 secret, 5 SQL rules.
+  static constexpr int kProductShapes = 15;
+  // A text of a few pieces, mostly near-matches of rule `shape` (the rule's own form, a count
+  // one off, a wrong prefix or case), some of other rules and noise, separators between.
+  std::string product_text(int shape);
   // A small pattern of our syntax, at most three levels of groups deep, counts up to 3.
   std::string random_pattern();
 
@@ -48,8 +52,13 @@ class OracleGenerator {
   std::string atom(int depth);
   std::string bracket_class();
   std::string quantifier();
-  std::string digit_run();
+  std::string digit_run(int length);     // ASCII digits, one in ten Devanagari
+  std::string product_piece(int shape);  // -1: one character of noise
+  std::string secret(std::string_view prefix, int count, bool upper_only);
+  // `phrase` with every '$' replaced by a random separator.
+  std::string separated(std::string_view phrase);
   std::string alnum_run();
+  std::string alnum_run(int length, bool upper_and_digits_only);
 
   std::uint64_t state_;
 };

@@ -12,6 +12,7 @@
 // single search from every character boundary. A failure names the pattern, the PCRE2 form,
 // the text and the seed; TOLMARK_REGEX_ORACLE_SEED picks another seed for a longer hunt.
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -226,10 +227,12 @@ TEST(Pcre2OracleTest, RewriteHasTheEngineSemantics) {
 TEST(Pcre2DifferentialTest, ProductRulesOnTokenTexts) {
   const std::uint64_t s = seed();
   OracleGenerator gen(s);
-  std::vector<std::string> texts;
-  for (int i = 0; i < 400; ++i) texts.push_back(gen.product_text());
-  for (const char* pattern : kProductPatterns) {
+  static_assert(std::size(kProductPatterns) == OracleGenerator::kProductShapes);
+  for (int rule = 0; rule < OracleGenerator::kProductShapes; ++rule) {
+    const char* pattern = kProductPatterns[rule];
     SCOPED_TRACE(pattern);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 200; ++i) texts.push_back(gen.product_text(rule));
     std::string skipped;
     std::optional<Pair> pair = compile_pair(pattern, &skipped);
     ASSERT_TRUE(pair.has_value()) << skipped;

@@ -42,6 +42,13 @@ struct JitStackDeleter {
   void operator()(pcre2_jit_stack* stack) const { pcre2_jit_stack_free(stack); }
 };
 
+// The offset of the character after the one at `offset` (valid UTF-8 assumed).
+std::size_t next_boundary(std::string_view text, std::size_t offset) {
+  std::size_t next = offset + 1;
+  while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+  return next;
+}
+
 }  // namespace
 
 std::optional<std::string> to_pcre2_exact(std::string_view pattern) {
@@ -77,9 +84,16 @@ std::optional<std::string> to_pcre2_exact(std::string_view pattern) {
           if (in_class) return std::nullopt;
           out += word_boundary(e == 'B');
           continue;
+        case 'n':
+        case 'r':
+        case 't':
+        case 'f':  // the same control characters in both syntaxes
+          out += '\\';
+          out += e;
+          continue;
         default:
-          // Escaped punctuation means the character itself in both syntaxes; an escaped letter
-          // or digit means something else in PCRE2 (or nothing in ours), so it is not guessed.
+          // Escaped punctuation means the character itself in both syntaxes; any other escaped
+          // letter or digit means something else in PCRE2 (or nothing in ours): not guessed.
           if (is_ascii_alnum(e) || static_cast<unsigned char>(e) >= 0x80) return std::nullopt;
           out += '\\';
           out += e;
@@ -95,8 +109,8 @@ std::optional<std::string> to_pcre2_exact(std::string_view pattern) {
       in_class = true;
       out += c;
       if (i + 1 < pattern.size() && pattern[i + 1] == '^') out += pattern[++i];
-      // A ']' first in a class is literal in PCRE2; our syntax has no such rule, so refuse.
-      if (i + 1 < pattern.size() && pattern[i + 1] == ']') return std::nullopt;
+      // A ']' first in a class is a literal member in both syntaxes.
+      if (i + 1 < pattern.size() && pattern[i + 1] == ']') out += pattern[++i];
       continue;
     }
     out += c;
@@ -181,19 +195,23 @@ Pcre2Result Pcre2Regex::find(std::string_view text, std::size_t start, bool text
   return result;
 }
 
-std::optional<std::vector<Match>> pcre2_find_all(const Pcre2Regex& regex, std::string_view text) {
+std::optional<std::vector<Match>> pcre2_find_all(const Pcre2Regex& regex, std::string_view text,
+                                                 EmptyMatchStep step) {
   const bool valid = check_utf8(text);
   std::vector<Match> matches;
   std::size_t start = 0;
   bool after_empty = false;
   while (start <= text.size()) {
+    if (after_empty && step == EmptyMatchStep::kNextCharacter) {
+      if (start == text.size()) break;
+      start = next_boundary(text, start);
+      after_empty = false;
+    }
     Pcre2Result r = regex.find(text, start, valid, after_empty, after_empty);
     if (r.status == Pcre2Status::kNoMatch && after_empty) {
       // No non-empty match right here: step over one character and search on normally.
       if (start == text.size()) break;
-      std::size_t next = start + 1;
-      while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
-      start = next;
+      start = next_boundary(text, start);
       after_empty = false;
       continue;
     }

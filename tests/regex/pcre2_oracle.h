@@ -13,7 +13,8 @@
 // The look-around form of \b costs PCRE2 quadratic time on some patterns, so oracle texts
 // stay short; the benchmark uses it only on purpose, with a time cap.
 //
-// Thread-safety: a Pcre2Regex owns its match data, so one instance serves one thread.
+// Thread-safety: a Pcre2Regex owns its match data, so one instance serves one thread;
+// check_utf8 uses one shared probe and is for single-threaded tests and benchmarks.
 // Tested by pcre2_differential_test.cc (the oracle's own sanity rows come first there).
 #ifndef TOLMARK_TESTS_REGEX_PCRE2_ORACLE_H_
 #define TOLMARK_TESTS_REGEX_PCRE2_ORACLE_H_
@@ -77,11 +78,20 @@ class Pcre2Regex {
   std::shared_ptr<State> state_;
 };
 
-// Non-overlapping iteration in the usual Perl/PCRE2 way: each search starts where the last
-// match ended; after an empty match the next match may not be empty at that same place (tried
-// anchored there first, then the search moves on by one character). Returns nullopt when
-// PCRE2 hit a limit or failed.
-std::optional<std::vector<Match>> pcre2_find_all(const Pcre2Regex& regex, std::string_view text);
+// What a non-overlapping iteration does after an empty match at offset p.
+enum class EmptyMatchStep {
+  // Search on from the character after p: our engine's rule (Regex::MatchIterator).
+  kNextCharacter,
+  // Perl's and PCRE2's rule: first a non-empty match anchored at p, and only if there is none
+  // move on one character.
+  kRetryNonEmpty,
+};
+
+// Non-overlapping iteration: each search starts where the last match ended, with `step`
+// deciding what follows an empty match. Returns nullopt when PCRE2 hit a limit or failed.
+std::optional<std::vector<Match>> pcre2_find_all(
+    const Pcre2Regex& regex, std::string_view text,
+    EmptyMatchStep step = EmptyMatchStep::kNextCharacter);
 
 // True when `text` is well-formed UTF-8 (PCRE2's own check).
 bool check_utf8(std::string_view text);
