@@ -36,18 +36,14 @@ class RecordReader final : public nlohmann::json_sax<json> {
     if (skipping()) return true;
     return take_scalar(Value::kBool, {}, value);
   }
-  bool number_integer(number_integer_t) override { return skipping() || fail("unexpected number"); }
-  bool number_unsigned(number_unsigned_t) override {
-    return skipping() || fail("unexpected number");
-  }
-  bool number_float(number_float_t, const string_t&) override {
-    return skipping() || fail("unexpected number");
-  }
+  bool number_integer(number_integer_t) override { return other_scalar(); }
+  bool number_unsigned(number_unsigned_t) override { return other_scalar(); }
+  bool number_float(number_float_t, const string_t&) override { return other_scalar(); }
   bool string(string_t& value) override {
     if (skipping()) return true;
     return take_scalar(Value::kString, value, false);
   }
-  bool binary(binary_t&) override { return skipping() || fail("unexpected binary data"); }
+  bool binary(binary_t&) override { return other_scalar(); }
 
   bool start_object(std::size_t) override { return open(Container::kObject); }
   bool end_object() override { return close(); }
@@ -97,7 +93,13 @@ class RecordReader final : public nlohmann::json_sax<json> {
 
  private:
   enum class Container { kNone, kObject, kArray };
-  enum class Value { kNull, kBool, kString };
+  enum class Value { kNull, kBool, kString, kOther };
+
+  // A number (or binary value): never a valid field value, but fine inside an unknown member.
+  bool other_scalar() {
+    if (skipping()) return true;
+    return take_scalar(Value::kOther, {}, false);
+  }
 
   // Inside a member with an unknown name: everything is skipped until its value ends.
   bool skipping() const { return skip_depth_ > 0; }
