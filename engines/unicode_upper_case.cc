@@ -19,8 +19,8 @@ void append_ascii_upper(std::string_view piece, std::string& out) {
 
 void append_upper(std::string_view piece, std::string& out) {
   const std::size_t start = out.size();
-  // Upper-casing grows UTF-8 by at most three times (one byte to at most three characters), so
-  // one retry with the size ICU asked for always suffices.
+  // On overflow ICU reports the exact length it needs, so one retry with that size suffices. A
+  // piece grows to at most three times its size, far below int32_t's range.
   out.resize(start + piece.size() + 16);
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;

@@ -34,11 +34,8 @@ TEST(UnicodeUpperCaseTest, FullMapping) {
   }
 }
 
-TEST(UnicodeUpperCaseTest, IllFormedBytesDoNotCrash) {
-  const std::string ill_formed = "ab\xFF\xC3(cd\xE2\x82";
-  const std::string upper = to_unicode_upper(ill_formed);
-  EXPECT_EQ(upper.substr(0, 2), "AB");
-  EXPECT_NE(upper.find("CD"), std::string::npos);
+TEST(UnicodeUpperCaseTest, IllFormedBytesPassThrough) {
+  EXPECT_EQ(to_unicode_upper("ab\xFF\xC3(cd\xE2\x82"), "AB\xFF\xC3(CD\xE2\x82");
 }
 
 TEST(UnicodeUpperCaseTest, LongTextIsMappedWhole) {
