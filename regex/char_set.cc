@@ -24,6 +24,7 @@ void CharSet::add(char32_t lo, char32_t hi) {
   auto it = std::lower_bound(ranges_.begin(), ranges_.end(), lo,
                              [](const Range& r, char32_t v) { return r.hi + 1 < v; });
   // `it` is the first range that ends at or after lo - 1: it may merge with [lo, hi].
+  if (it != ranges_.end() && it->lo <= lo && it->hi >= hi) return;  // already covered
   auto last = it;
   while (last != ranges_.end() && last->lo <= hi + 1) {
     lo = std::min(lo, last->lo);
@@ -43,11 +44,17 @@ void CharSet::add_table(const unicode::CodePointRange* table, std::size_t size) 
 }
 
 void CharSet::add_case_orbits() {
-  const CharSet original = *this;
-  for (std::size_t i = 0; i < unicode::kCaseOrbitSize; ++i) {
-    const unicode::CaseOrbitEntry& e = unicode::kCaseOrbit[i];
-    if (!original.contains(e.code_point)) continue;
-    for (char32_t m = e.next; m != e.code_point; m = find_orbit_entry(m)->next) add(m);
+  // For each range, visit only the orbit entries inside it: sets without cased letters, such
+  // as \d and \s, cost one binary search per range.
+  const std::vector<Range> original = ranges_;
+  const unicode::CaseOrbitEntry* table_end = unicode::kCaseOrbit + unicode::kCaseOrbitSize;
+  for (const Range& r : original) {
+    const auto* e = std::lower_bound(
+        unicode::kCaseOrbit, table_end, r.lo,
+        [](const unicode::CaseOrbitEntry& entry, char32_t v) { return entry.code_point < v; });
+    for (; e != table_end && e->code_point <= r.hi; ++e) {
+      for (char32_t m = e->next; m != e->code_point; m = find_orbit_entry(m)->next) add(m);
+    }
   }
 }
 

@@ -296,8 +296,9 @@ class Parser {
     if (letter == 'b') return make_node(NodeKind::kWordBoundary, offset);
     if (letter == 'B') return make_node(NodeKind::kNotWordBoundary, offset);
     if (const CharSet* base = class_escape_base(letter)) {
-      CharSet set = folded(*base);
-      return class_node(is_negated_class_escape(letter) ? set.negated() : std::move(set), offset);
+      // \d, \s and \w are closed under simple case folding (checked by
+      // tests/regex/unicode_tables_test.cc), so (?i) leaves them and their negations alone.
+      return class_node(is_negated_class_escape(letter) ? base->negated() : *base, offset);
     }
     char32_t c = 0;
     if (simple_escape(letter, &c)) return literal_node(c, offset);
@@ -316,7 +317,7 @@ class Parser {
       const char letter = peek();
       ++pos_;
       if (const CharSet* base = class_escape_base(letter)) {
-        *set = is_negated_class_escape(letter) ? folded(*base).negated() : *base;
+        *set = is_negated_class_escape(letter) ? base->negated() : *base;
         *is_single = false;
         return true;
       }

@@ -13,3 +13,9 @@ tolmark_add_test(regex_parse_test
 tolmark_add_test(regex_exhaustive_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/exhaustive_test.cc
   LIBS tolmark_regex_test_support)
+tolmark_add_test(regex_semantics_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/semantics_test.cc
+  LIBS tolmark_regex)
+tolmark_add_test(regex_unicode_tables_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/unicode_tables_test.cc
+  LIBS tolmark_regex ICU::uc)
