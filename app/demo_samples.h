@@ -3,9 +3,9 @@
 // files (demo_guard_samples.cc, demo_text_samples.cc), so tests can run the real guard engines
 // through the demonstration while standing in for the text engines.
 //
-// The sample values are our own choice within the forms the demonstration fixes; only the
-// Kerberos ticket, the inventory, the query, the event and the two text samples reach a result
-// that is checked or printed. Tested by tests/app/demo_steps_test.cc.
+// The device, the rest of the clipboard text, the sample key, the pinned host and the two pin
+// placeholders are our own choice within the forms the demonstration fixes; the other samples
+// are fixed because the printed lines depend on them. Tested by tests/app/demo_steps_test.cc.
 #ifndef TOLMARK_APP_DEMO_SAMPLES_H_
 #define TOLMARK_APP_DEMO_SAMPLES_H_
 
@@ -33,7 +33,7 @@ inline constexpr std::size_t kDemoShredBytes = 512;
 // Step 7: a 30-day ticket whose PAC signature validated, so the lifetime verdict applies.
 inline constexpr std::string_view kDemoTicketId = "TGT-CORP-ADMIN";
 inline constexpr std::uint64_t kDemoTicketHours = 720;
-// Step 4, 8 and 9.
+// Steps 4, 8 and 9.
 inline constexpr std::string_view kDemoSqlQuery =
     "SELECT * FROM employees WHERE dept = 'Finance' OR 1=1;";
 // AWS's documented example access key id (not a live credential).
