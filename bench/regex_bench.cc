@@ -59,8 +59,7 @@ const std::vector<RuleSet>& rule_sets() {
   static const std::vector<RuleSet> sets = {
       {"pii",
        {R"(\b[2-9]{1}[0-9]{3}[-\s]?[0-9]{4}[-\s]?[0-9]{4}\b)", R"(\b[A-Z]{5}[0-9]{4}[A-Z]{1}\b)",
-        R"(\b(\+91[-\s]?)?[6-9]\d{9}\b)",
-        R"(\b[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,}\b)"}},
+        R"(\b(\+91[-\s]?)?[6-9]\d{9}\b)", R"(\b[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,}\b)"}},
       {"secrets",
        {R"(\bAKIA[0-9A-Z]{16}\b)", R"(\bsk-[a-zA-Z0-9]{32,}\b)", R"(\bghp_[a-zA-Z0-9]{36}\b)",
         R"(\bxox[baprs]-[0-9a-zA-Z]{10,}\b)", R"(-----BEGIN (RSA|OPENSSH|EC) PRIVATE KEY-----)",
@@ -154,8 +153,8 @@ std::vector<std::unique_ptr<re2::RE2>> compile_re2(const RuleSet& set) {
 
 // --- summary data, filled by the benchmarks and the reporter ------------------------------
 
-std::map<std::string, double> g_seconds;           // benchmark name -> seconds per iteration
-std::map<std::string, std::string> g_skipped;      // benchmark name -> why it did not run
+std::map<std::string, double> g_seconds;       // benchmark name -> CPU seconds per iteration
+std::map<std::string, std::string> g_skipped;  // benchmark name -> why it did not run
 std::map<std::string, std::vector<std::size_t>> g_counts;  // "set/engine" -> matches per rule
 
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -163,11 +162,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.benchmark_name();
+      // The registered name, without the "/iterations:1" or "/min_time:..." suffixes.
+      const std::string name = run.run_name.function_name;
       if (run.error_occurred) {
         g_skipped[name] = run.error_message;
       } else if (run.iterations > 0) {
-        g_seconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        // CPU time: the machines this runs on are shared, and wall time there measures the
+        // neighbours as much as the engines.
+        g_seconds[name] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -232,26 +234,36 @@ void register_realistic() {
     for (std::size_t i = 0; i < set.patterns.size(); ++i) {
       const std::string base = std::string("rule/") + set.key + "/" + std::to_string(i + 1) + "/";
       const char* pattern = set.patterns[i];
-      benchmark::RegisterBenchmark((base + "tolmark").c_str(), [pattern](benchmark::State& state) {
-        std::optional<Regex> regex = Regex::compile(pattern);
-        if (!regex) {
-          state.SkipWithError("does not compile");
-          return;
-        }
-        for (auto _ : state) benchmark::DoNotOptimize(count_ours(*regex, g_corpus));
-        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_corpus.size()));
-      })->Unit(benchmark::kMillisecond)->MinTime(0.1);
-      benchmark::RegisterBenchmark((base + "pcre2_jit").c_str(), [pattern](benchmark::State& state) {
-        Pcre2Options options;
-        options.jit = true;
-        std::optional<Pcre2Regex> regex = Pcre2Regex::compile(pattern, options);
-        if (!regex) {
-          state.SkipWithError("does not compile");
-          return;
-        }
-        for (auto _ : state) benchmark::DoNotOptimize(count_pcre2(*regex, g_corpus));
-        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_corpus.size()));
-      })->Unit(benchmark::kMillisecond)->MinTime(0.1);
+      benchmark::RegisterBenchmark((base + "tolmark").c_str(),
+                                   [pattern](benchmark::State& state) {
+                                     std::optional<Regex> regex = Regex::compile(pattern);
+                                     if (!regex) {
+                                       state.SkipWithError("does not compile");
+                                       return;
+                                     }
+                                     for (auto _ : state)
+                                       benchmark::DoNotOptimize(count_ours(*regex, g_corpus));
+                                     state.SetBytesProcessed(static_cast<std::int64_t>(
+                                         state.iterations() * g_corpus.size()));
+                                   })
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.1);
+      benchmark::RegisterBenchmark(
+          (base + "pcre2_jit").c_str(),
+          [pattern](benchmark::State& state) {
+            Pcre2Options options;
+            options.jit = true;
+            std::optional<Pcre2Regex> regex = Pcre2Regex::compile(pattern, options);
+            if (!regex) {
+              state.SkipWithError("does not compile");
+              return;
+            }
+            for (auto _ : state) benchmark::DoNotOptimize(count_pcre2(*regex, g_corpus));
+            state.SetBytesProcessed(
+                static_cast<std::int64_t>(state.iterations() * g_corpus.size()));
+          })
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.1);
     }
   }
 }
@@ -291,7 +303,8 @@ void register_adversarial() {
   for (const Adversary& a : kAdversaries) {
     for (std::size_t bytes : kSizes) {
       benchmark::RegisterBenchmark(
-          adversarial_name(a, bytes, "tolmark").c_str(), [&a, bytes](benchmark::State& state) {
+          adversarial_name(a, bytes, "tolmark").c_str(),
+          [&a, bytes](benchmark::State& state) {
             const std::string text = a.make(bytes);
             std::optional<Regex> regex = Regex::compile(a.pattern);
             if (!regex) {
@@ -300,7 +313,8 @@ void register_adversarial() {
             }
             for (auto _ : state) benchmark::DoNotOptimize(count_ours(*regex, text));
             state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-          })->Unit(benchmark::kMillisecond);
+          })
+          ->Unit(benchmark::kMillisecond);
       for (const bool jit : {false, true}) {
         const char* engine = jit ? "pcre2_jit_exact" : "pcre2_interp_exact";
         const std::string name = adversarial_name(a, bytes, engine);
@@ -375,9 +389,9 @@ void print_summary() {
       auto pcre = seconds_of(base + "pcre2_jit");
       auto re2 = seconds_of(base + "re2");
       auto rate = [mb](std::optional<double> s) { return s ? mb / *s : 0.0; };
-      std::printf("%-8s %9.0f MB/s %7.0f MB/s %7.0f MB/s %14.2f %10.2f  %s\n", set.key,
-                  rate(ours), rate(pcre), rate(re2),
-                  ours && pcre ? *pcre / *ours : 0.0, ours && re2 ? *re2 / *ours : 0.0,
+      std::printf("%-8s %9.0f MB/s %7.0f MB/s %7.0f MB/s %14.2f %10.2f  %s\n", set.key, rate(ours),
+                  rate(pcre), rate(re2), ours && pcre ? *pcre / *ours : 0.0,
+                  ours && re2 ? *re2 / *ours : 0.0,
                   ours && pcre ? (*pcre / *ours >= 0.5 ? "met" : "MISSED") : "n/a");
     }
     std::printf("Matches per rule (tolmark / PCRE2-JIT plain / RE2 plain):\n");
@@ -406,10 +420,11 @@ void print_summary() {
       for (int i = 0; i < 3; ++i) {
         t[i] = seconds_of(adversarial_name(a, kSizes[i], engine));
         char cell[32];
+        const std::string name = adversarial_name(a, kSizes[i], engine);
         if (t[i]) {
           std::snprintf(cell, sizeof cell, "%.4f", *t[i]);
         } else {
-          std::snprintf(cell, sizeof cell, "%s", "skipped");
+          std::snprintf(cell, sizeof cell, "%s", g_skipped.count(name) ? "skipped" : "not run");
         }
         cells[i] = cell;
       }
