@@ -1,0 +1,161 @@
+// Throughput of the update verify path over a buffer of the largest accepted size (150 MiB):
+//   - the hex digest as the download and the swap compute it (engines::sha256 + hex_digest),
+//   - raw OpenSSL SHA-256 (EVP_Digest) on the same buffer, the speed the digest should reach,
+//   - Ed25519 verification as the updater does it (over the 64-character digest text), and
+//   - Ed25519 verification over the whole buffer, for scale.
+// After the table it prints the digest's throughput as a fraction of raw OpenSSL's.
+//
+// Run by hand: build with -DTOLMARK_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release, then
+//   build/bin/updater_verify_bench
+// The key pair is made at run time; no key is stored anywhere.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engines/hex_digest.h"
+#include "updater/download.h"
+#include "updater/ed25519.h"
+
+namespace {
+
+using tolmark::updater::MAX_UPDATE_BYTES;
+
+const std::vector<std::uint8_t>& buffer() {
+  static const std::vector<std::uint8_t> bytes = [] {
+    std::vector<std::uint8_t> b(MAX_UPDATE_BYTES);
+    std::uint32_t x = 2463534242u;
+    for (auto& byte : b) {  // xorshift: incompressible, not all one value
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      byte = static_cast<std::uint8_t>(x);
+    }
+    return b;
+  }();
+  return bytes;
+}
+
+std::string to_hex(const unsigned char* bytes, std::size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (std::size_t i = 0; i < size; ++i) {
+    hex.push_back(kDigits[bytes[i] >> 4]);
+    hex.push_back(kDigits[bytes[i] & 0x0f]);
+  }
+  return hex;
+}
+
+struct Signed {
+  std::string public_key_hex;
+  std::string digest_text;
+  std::string digest_signature_hex;
+  std::string buffer_signature_hex;
+};
+
+std::string sign(EVP_PKEY* key, const unsigned char* data, std::size_t size) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  unsigned char signature[64];
+  std::size_t length = sizeof signature;
+  if (ctx == nullptr || EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key) != 1 ||
+      EVP_DigestSign(ctx, signature, &length, data, size) != 1) {
+    std::abort();
+  }
+  EVP_MD_CTX_free(ctx);
+  return to_hex(signature, length);
+}
+
+const Signed& signed_buffer() {
+  static const Signed result = [] {
+    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+    if (key == nullptr) std::abort();
+    unsigned char raw[32];
+    std::size_t size = sizeof raw;
+    EVP_PKEY_get_raw_public_key(key, raw, &size);
+    Signed s;
+    s.public_key_hex = to_hex(raw, size);
+    s.digest_text = tolmark::engines::hex_digest(tolmark::engines::sha256(buffer()));
+    s.digest_signature_hex = sign(key, reinterpret_cast<const unsigned char*>(s.digest_text.data()),
+                                  s.digest_text.size());
+    s.buffer_signature_hex = sign(key, buffer().data(), buffer().size());
+    EVP_PKEY_free(key);
+    return s;
+  }();
+  return result;
+}
+
+void BM_HexDigest(benchmark::State& state) {
+  const auto& bytes = buffer();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tolmark::engines::hex_digest(tolmark::engines::sha256(bytes)));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_HexDigest)->Unit(benchmark::kMillisecond);
+
+void BM_RawOpenSslSha256(benchmark::State& state) {
+  const auto& bytes = buffer();
+  unsigned char digest[32];
+  unsigned int length = 0;
+  for (auto _ : state) {
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_RawOpenSslSha256)->Unit(benchmark::kMillisecond);
+
+void BM_Ed25519VerifyDigestText(benchmark::State& state) {
+  const Signed& s = signed_buffer();
+  for (auto _ : state) {
+    auto ok = tolmark::updater::verify_ed25519_signature(s.public_key_hex, s.digest_text,
+                                                         s.digest_signature_hex);
+    if (!ok.ok()) state.SkipWithError("signature did not verify");
+  }
+}
+BENCHMARK(BM_Ed25519VerifyDigestText)->Unit(benchmark::kMicrosecond);
+
+void BM_Ed25519VerifyWholeBuffer(benchmark::State& state) {
+  const Signed& s = signed_buffer();
+  const auto& bytes = buffer();
+  for (auto _ : state) {
+    auto ok =
+        tolmark::updater::verify_ed25519_signature(s.public_key_hex, bytes, s.buffer_signature_hex);
+    if (!ok.ok()) state.SkipWithError("signature did not verify");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_Ed25519VerifyWholeBuffer)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's bytes per second so the comparison can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      auto found = run.counters.find("bytes_per_second");
+      if (found != run.counters.end()) rates[run.benchmark_name()] = found->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> rates;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto ours = reporter.rates.find("BM_HexDigest");
+  auto raw = reporter.rates.find("BM_RawOpenSslSha256");
+  if (ours != reporter.rates.end() && raw != reporter.rates.end() && raw->second > 0) {
+    std::printf("hex digest: %.0f MiB/s, raw OpenSSL SHA-256: %.0f MiB/s (%.1f%% of raw)\n",
+                ours->second / 1048576, raw->second / 1048576, 100 * ours->second / raw->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
