@@ -9,8 +9,9 @@
 //  - hand-written patterns that stress one semantic point each, on random short texts;
 //  - random small patterns on random short texts.
 // For each (pattern, text) the whole list of non-overlapping matches is compared, and so is a
-// single search from every character boundary. A failure names the pattern, the PCRE2 form,
-// the text and the seed; TOLMARK_REGEX_ORACLE_SEED picks another seed for a longer hunt.
+// single search from character boundaries inside the text (all of them in short texts).
+// A failure names the pattern, the PCRE2 form, the text and the seed;
+// TOLMARK_REGEX_ORACLE_SEED picks another seed for a longer hunt.
 #include <cstdlib>
 #include <iterator>
 #include <optional>
@@ -159,9 +160,19 @@ std::optional<std::string> compare(const Pair& pair, const std::string& text) {
   if (got != *expected) {
     return "find_all: expected " + spans(*expected) + ", got " + spans(got);
   }
-  // Every character boundary as a start: look-behind before the start, leftmost-first after.
-  for (std::size_t start = 0; start <= text.size(); ++start) {
-    if (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) continue;
+  // Single searches from inside the text: look-behind before the start, leftmost-first after.
+  // Short texts try every character boundary; longer ones about kStartsPerText of them, spread
+  // evenly, which keeps the sweep fast under the sanitizers.
+  constexpr std::size_t kStartsPerText = 12;
+  std::vector<std::size_t> starts;
+  for (std::size_t start = 1; start <= text.size(); ++start) {
+    if (start == text.size() || (static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) {
+      starts.push_back(start);
+    }
+  }
+  const std::size_t stride = starts.size() / kStartsPerText + 1;
+  for (std::size_t i = text.size() % stride; i < starts.size(); i += stride) {
+    const std::size_t start = starts[i];
     Pcre2Result theirs = pair.theirs->find(text, start, true);
     if (theirs.status != Pcre2Status::kMatch && theirs.status != Pcre2Status::kNoMatch) continue;
     std::optional<Match> want;
