@@ -29,7 +29,7 @@ trap 'rm -f "$json"' EXIT
 env -u NO_COLOR -u CLICOLOR -u CLICOLOR_FORCE -u TOLMARK_WORKER_THREADS \
   hyperfine -N --warmup 20 --min-runs 200 --style basic --export-json "$json" \
   -n "/bin/true" "/bin/true" \
-  -n "--help" "$bin --help" \
+  -n "help" "$bin --help" \
   -n "scan-pii" "$bin scan-pii --text 'User Aadhaar: 9876 5432 1098, PAN: ABCDE1234F'" \
   -n "scan-secrets" "$bin scan-secrets --code 'export AWS_KEY=\"AKIAIOSFODNN7EXAMPLE\";'" \
   -n "inspect-sql" "$bin inspect-sql --query \"SELECT * FROM employees WHERE dept = 'Finance' OR 1=1;\"" \

@@ -438,6 +438,16 @@ TEST(CliTest, UsageNamesTheProgramAsTyped) {
   EXPECT_EQ(result.status, 2);
 }
 
+// Dispatch: no subcommand at all runs the same handler as `demo`.
+TEST(CliTest, EmptyCommandLineRunsTheDemonstration) {
+  const ProgramResult bare = run_cli({}, kPlainEnv);
+  const ProgramResult demo = run_cli({"demo"}, kPlainEnv);
+  EXPECT_NE(bare.out, "");
+  EXPECT_EQ(bare.out, demo.out);
+  EXPECT_EQ(bare.err, demo.err);
+  EXPECT_EQ(bare.status, demo.status);
+}
+
 TEST(CliTest, UnwritableStdoutIsAFatalFault) {
   struct Row {
     const char* name;
