@@ -7,7 +7,8 @@
 //   - a match lies inside the text, begins at or after the search start, never ends before
 //     it begins;
 //   - successive matches of find_all never overlap and always make progress;
-//   - in well-formed UTF-8, a match begins and ends on character boundaries;
+//   - a match never begins or ends inside a well-formed multi-byte character (in valid and
+//     invalid text alike);
 //   - searching again from a match's own start finds that same match (leftmost-first is a
 //     function of the start position only).
 // A broken invariant aborts, which libFuzzer reports as a crash with the input saved.
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "regex/regex.h"
 
@@ -34,55 +36,64 @@ void fail(const char* what, std::string_view text, std::size_t begin, std::size_
   std::abort();
 }
 
-bool is_valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t n;
-    std::uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      n = 1;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 2;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + n >= s.size()) return false;  // truncated sequence
-    for (std::size_t k = 1; k <= n; ++k) {
-      const unsigned char t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += n + 1;
+// Length of the well-formed UTF-8 sequence at `i`, or 0 if none starts there.
+std::size_t sequence_length(std::string_view s, std::size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  std::size_t n;
+  std::uint32_t cp;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 1;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 2;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 3;
+    cp = c & 0x07;
+  } else {
+    return 0;
   }
-  return true;
+  if (i + n >= s.size()) return 0;  // truncated
+  for (std::size_t k = 1; k <= n; ++k) {
+    const unsigned char t = static_cast<unsigned char>(s[i + k]);
+    if ((t & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (t & 0x3F);
+  }
+  if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return 0;  // overlong, out of range or a surrogate
+  }
+  return n + 1;
 }
 
-bool on_boundary(std::string_view text, std::size_t offset) {
-  return offset >= text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
+// inside[i] is true when offset i lies strictly inside a well-formed multi-byte character.
+// Whatever a decoder does with ill-formed bytes, a match must never split such a character,
+// in valid and invalid text alike.
+std::vector<bool> interior_offsets(std::string_view s) {
+  std::vector<bool> inside(s.size() + 1, false);
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const std::size_t n = sequence_length(s, i);
+    if (n == 0) {
+      ++i;
+      continue;
+    }
+    for (std::size_t k = 1; k < n; ++k) inside[i + k] = true;
+    i += n;
+  }
+  return inside;
 }
 
 // `same_from_start`: whether a fresh search from m.begin must find m again. Not so for the
 // match that follows an empty match at the same offset, which is chosen with empty matches
 // there excluded.
 void check_match(const Regex& regex, std::string_view text, std::size_t start, const Match& m,
-                 bool valid_utf8, bool same_from_start) {
+                 const std::vector<bool>& inside, bool same_from_start) {
   if (m.begin < start) fail("match begins before the search start", text, m.begin, m.end);
   if (m.end < m.begin) fail("match ends before it begins", text, m.begin, m.end);
   if (m.end > text.size()) fail("match ends past the text", text, m.begin, m.end);
-  if (valid_utf8 && (!on_boundary(text, m.begin) || !on_boundary(text, m.end))) {
+  if (inside[m.begin] || inside[m.end]) {
     fail("match splits a character", text, m.begin, m.end);
   }
   if (!same_from_start) return;
@@ -108,13 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  const bool valid_utf8 = is_valid_utf8(text);
+  const std::vector<bool> inside = interior_offsets(text);
   std::size_t previous_end = 0;
   std::size_t count = 0;
   bool previous_empty = false;
   for (const Match& m : regex->find_all(text)) {
     const bool follows_empty_here = previous_empty && m.begin == previous_end;
-    check_match(*regex, text, previous_end, m, valid_utf8, !follows_empty_here);
+    check_match(*regex, text, previous_end, m, inside, !follows_empty_here);
     // After an empty match the iterator must move on: the next match may touch the same
     // offset only if it is not empty there again.
     if (follows_empty_here && m.end == previous_end) {
@@ -127,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A few searches from inside the text, where look-behind sees what precedes the start.
   for (std::size_t start : {text.size() / 3, text.size() / 2, text.size()}) {
     if (std::optional<Match> m = regex->find(text, start)) {
-      check_match(*regex, text, start, *m, valid_utf8, true);
+      check_match(*regex, text, start, *m, inside, true);
     }
   }
   return 0;
