@@ -143,7 +143,7 @@ std::string OracleGenerator::product_piece(int shape) {
     case 2: {  // phone: optional +91, then a digit 6 to 9 and nine more
       std::string out = shape == 2 && chance(50) ? separated(chance(50) ? "+91$" : "+91") : "";
       for (int n = shape == 0 ? 3 : 1; n > 0; --n) {
-        out += digit_run(shape == 0 ? 3 + below(3) : 9 + below(3));
+        out += digit_run(shape == 0 ? (chance(75) ? 4 : 3 + below(3)) : 9 + below(3));
         if (n > 1 && chance(70)) out += pick(kSeparators);
       }
       return out;

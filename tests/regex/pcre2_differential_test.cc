@@ -89,6 +89,7 @@ constexpr const char* kFocusedPatterns[] = {
     R"(a{2,3}?)",
     R"((a*)*b)",
     R"((?:x|\b)+y)",
+    R"((?:a|.*9){0}k)",  // PCRE2's start optimisations get this one wrong
     R"([0-9]{2,}\b)",
     R"(\d{3}\s?\d{3})",
     R"(\.\*\+\\)",
@@ -132,6 +133,7 @@ std::optional<Pair> compile_pair(const std::string& pattern, std::string* skippe
   std::string error;
   Pcre2Options options;
   options.match_limit = 2'000'000;  // skips the rare exponential backtracking case
+  options.reference = true;
   pair.theirs = Pcre2Regex::compile(pair.pcre2_pattern, options, &error);
   if (!pair.theirs) {
     *skipped = "PCRE2: " + error;
@@ -227,7 +229,9 @@ TEST(Pcre2OracleTest, RewriteHasTheEngineSemantics) {
     std::optional<std::string> rewritten = to_pcre2_exact(row.pattern);
     ASSERT_TRUE(rewritten.has_value());
     std::string error;
-    std::optional<Pcre2Regex> oracle = Pcre2Regex::compile(*rewritten, Pcre2Options{}, &error);
+    Pcre2Options options;
+    options.reference = true;
+    std::optional<Pcre2Regex> oracle = Pcre2Regex::compile(*rewritten, options, &error);
     ASSERT_TRUE(oracle.has_value()) << error;
     std::optional<std::vector<Match>> got = pcre2_find_all(*oracle, row.text);
     ASSERT_TRUE(got.has_value());

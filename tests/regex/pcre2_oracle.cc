@@ -137,9 +137,11 @@ std::optional<Pcre2Regex> Pcre2Regex::compile(std::string_view pattern, const Pc
   int code_error = 0;
   PCRE2_SIZE error_offset = 0;
   auto state = std::make_shared<State>();
-  state->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                  PCRE2_UTF | PCRE2_UCP, &code_error, &error_offset,
-                                  compile_context.get()));
+  state->code.reset(pcre2_compile(
+      reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+      PCRE2_UTF | PCRE2_UCP |
+          (options.reference ? PCRE2_NO_START_OPTIMIZE | PCRE2_NO_DOTSTAR_ANCHOR : 0u),
+      &code_error, &error_offset, compile_context.get()));
   if (state->code == nullptr) {
     if (error != nullptr) {
       PCRE2_UCHAR buffer[256];

@@ -46,6 +46,11 @@ struct Pcre2Options {
   // instead of running for minutes. Zero keeps PCRE2's default.
   std::uint32_t match_limit = 0;
   std::uint32_t depth_limit = 0;
+  // Turns off PCRE2's start-of-match optimisations (PCRE2_NO_START_OPTIMIZE and
+  // PCRE2_NO_DOTSTAR_ANCHOR). An oracle wants them off: PCRE2 10.42 treats `(?:a|.*9){0}k` as
+  // anchored at line starts because of the `.*` in a group repeated zero times, and so finds
+  // no match in "xk". Benchmarks leave them on.
+  bool reference = false;
 };
 
 enum class Pcre2Status { kMatch, kNoMatch, kLimit, kError };
