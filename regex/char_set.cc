@@ -75,6 +75,12 @@ bool CharSet::contains(char32_t c) const {
   return it != ranges_.end() && it->lo <= c;
 }
 
+bool CharSet::contains_range(char32_t lo, char32_t hi) const {
+  auto it = std::lower_bound(ranges_.begin(), ranges_.end(), lo,
+                             [](const Range& r, char32_t v) { return r.hi < v; });
+  return it != ranges_.end() && it->lo <= lo && it->hi >= hi;
+}
+
 bool CharSet::operator==(const CharSet& other) const {
   if (ranges_.size() != other.ranges_.size()) return false;
   for (std::size_t i = 0; i < ranges_.size(); ++i) {

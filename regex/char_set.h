@@ -30,6 +30,8 @@ class CharSet {
   CharSet negated() const;
 
   bool contains(char32_t c) const;
+  // Whether every code point of [lo, hi] is a member.
+  bool contains_range(char32_t lo, char32_t hi) const;
   bool empty() const { return ranges_.empty(); }
   // Sorted, disjoint and non-adjacent.
   const std::vector<Range>& ranges() const { return ranges_; }

@@ -160,7 +160,7 @@ void PikeVm::add_thread(ThreadList& list, std::uint32_t pc0, std::size_t start, 
 std::optional<Match> PikeVm::search(std::string_view text, std::size_t start) {
   const Prefilter& prefilter = program_.prefilter;
   std::size_t pos = align_to_boundary(text, start);
-  if (!prefilter.may_match(text, pos)) return std::nullopt;
+  Prefilter::Cursor cursor;
 
   ThreadList* clist = &clist_;
   ThreadList* nlist = &nlist_;
@@ -170,7 +170,7 @@ std::optional<Match> PikeVm::search(std::string_view text, std::size_t start) {
   while (true) {
     if (clist->empty()) {
       if (best) break;
-      const std::size_t candidate = prefilter.next_candidate(text, pos);
+      const std::size_t candidate = prefilter.next_candidate(text, pos, cursor);
       if (candidate == Prefilter::npos) break;
       if (candidate != pos) {
         next_generation();

@@ -7,6 +7,7 @@
 
 #include "regex/ast.h"
 #include "regex/program.h"
+#include "regex/unicode.h"
 #include "regex/utf8.h"
 
 namespace tolmark::regex {
@@ -146,38 +147,93 @@ void add_lead_bytes(char32_t lo, char32_t hi, std::array<bool, 256>& bytes) {
   }
 }
 
-}  // namespace
+// Every byte that text matched by `node` can contain. Non-ASCII members count as all bytes
+// 0x80..0xFF. Recursion is bounded by the tree depth.
+void add_consumed_bytes(const Node& node, std::array<bool, 256>& bytes) {
+  auto add_char = [&](char32_t c) {
+    if (c < 0x80) {
+      bytes[c] = true;
+    } else {
+      for (unsigned b = 0x80; b < 0x100; ++b) bytes[b] = true;
+    }
+  };
+  switch (node.kind) {
+    case NodeKind::kLiteral:
+      if (node.fold_case) {
+        for (char32_t c : case_orbit(node.literal)) add_char(c);
+      } else {
+        add_char(node.literal);
+      }
+      break;
+    case NodeKind::kClass:
+      for (const CharSet::Range& r : node.chars.ranges()) {
+        for (char32_t c = r.lo; c <= std::min<char32_t>(r.hi, 0x7F); ++c) bytes[c] = true;
+        if (r.hi >= 0x80) add_char(r.hi);
+      }
+      break;
+    default:
+      for (const auto& child : node.children) add_consumed_bytes(*child, bytes);
+      break;
+  }
+}
 
-Prefilter Prefilter::build(const Node& root, const std::vector<Inst>& insts,
-                           const std::vector<ClassMatcher>& classes) {
-  Prefilter p;
-  // First bytes: walk the epsilon closure of the start instruction.
-  p.matches_empty_ = false;
+// The node under any chain of groups.
+const Node& unwrap_groups(const Node& node) {
+  const Node* n = &node;
+  while (n->kind == NodeKind::kGroup) n = n->children[0].get();
+  return *n;
+}
+
+// Looks for a top-level literal run L (pattern = P L R) whose first byte P cannot consume.
+// Returns the best such run and fills `before` with P's bytes; empty if there is none.
+std::string find_skip_literal(const Node& root, std::array<bool, 256>& before) {
+  const Node& top = unwrap_groups(root);
+  if (top.kind != NodeKind::kConcat) return {};
+  std::string best;
+  std::array<bool, 256> prefix_bytes{};  // bytes consumed by the children before `run`
+  std::array<bool, 256> bytes_at_run{};  // prefix_bytes when the current run began
+  std::string run;
+  auto close_run = [&] {
+    if (!run.empty() && !bytes_at_run[static_cast<unsigned char>(run[0])] && better(run, best)) {
+      best = run;
+      before = bytes_at_run;
+    }
+    run.clear();
+  };
+  for (const auto& child : top.children) {
+    LiteralInfo info = analyze(*child);
+    if (info.exact && run.size() + info.exact->size() <= kMaxExactLiteral) {
+      if (run.empty()) bytes_at_run = prefix_bytes;
+      run += *info.exact;
+    } else {
+      close_run();
+    }
+    add_consumed_bytes(*child, prefix_bytes);
+  }
+  close_run();
+  return best;
+}
+
+// The consuming instructions reachable from `pc` without consuming, and whether kMatch is.
+// A superset: assertions are assumed to hold and loops to go both ways.
+void start_closure(const std::vector<Inst>& insts, std::uint32_t pc,
+                   std::vector<std::uint32_t>& consumers, bool& reaches_match) {
   std::vector<bool> seen(insts.size(), false);
-  std::vector<std::uint32_t> stack{0};
+  std::vector<std::uint32_t> stack{pc};
+  reaches_match = false;
   while (!stack.empty()) {
-    const std::uint32_t pc = stack.back();
+    const std::uint32_t at = stack.back();
     stack.pop_back();
-    if (seen[pc]) continue;
-    seen[pc] = true;
-    const Inst& inst = insts[pc];
+    if (seen[at]) continue;
+    seen[at] = true;
+    const Inst& inst = insts[at];
     switch (inst.op) {
-      case Op::kChar: {
-        std::string bytes;
-        append_utf8(inst.x, bytes);
-        p.first_byte_[static_cast<unsigned char>(bytes[0])] = true;
+      case Op::kChar:
+      case Op::kClass:
+        consumers.push_back(at);
         break;
-      }
-      case Op::kClass: {
-        const ClassMatcher& m = classes[inst.x];
-        for (unsigned c = 0; c < 128; ++c) {
-          if (m.matches(c)) p.first_byte_[c] = true;
-        }
-        for (const CharSet::Range& r : m.high) add_lead_bytes(r.lo, r.hi, p.first_byte_);
-        break;
-      }
       case Op::kMatch:
-        p.matches_empty_ = true;
+        reaches_match = true;
         break;
       case Op::kJmp:
         stack.push_back(inst.x);
@@ -193,22 +249,129 @@ Prefilter Prefilter::build(const Node& root, const std::vector<Inst>& insts,
       case Op::kNop:
       case Op::kWordBoundary:
       case Op::kNotWordBoundary:
-        stack.push_back(pc + 1);
+        stack.push_back(at + 1);
         break;
     }
   }
+}
+
+// First bytes of the characters consuming instruction `inst` accepts.
+void add_first_bytes(const Inst& inst, const std::vector<ClassMatcher>& classes,
+                     std::array<bool, 256>& bytes) {
+  if (inst.op == Op::kChar) {
+    std::string utf8;
+    append_utf8(inst.x, utf8);
+    bytes[static_cast<unsigned char>(utf8[0])] = true;
+    return;
+  }
+  const ClassMatcher& m = classes[inst.x];
+  for (unsigned c = 0; c < 128; ++c) {
+    if (m.matches(c)) bytes[c] = true;
+  }
+  for (const CharSet::Range& r : m.high) add_lead_bytes(r.lo, r.hi, bytes);
+}
+
+// Whether every path from the start passes \b before consuming (and cannot match empty).
+bool starts_with_word_boundary(const std::vector<Inst>& insts) {
+  std::vector<bool> seen(insts.size() * 2, false);
+  std::vector<std::pair<std::uint32_t, bool>> stack{{0, false}};
+  while (!stack.empty()) {
+    auto [pc, passed] = stack.back();
+    stack.pop_back();
+    if (seen[pc * 2 + passed]) continue;
+    seen[pc * 2 + passed] = true;
+    const Inst& inst = insts[pc];
+    switch (inst.op) {
+      case Op::kChar:
+      case Op::kClass:
+      case Op::kMatch:
+        if (!passed) return false;
+        break;
+      case Op::kJmp:
+        stack.push_back({inst.x, passed});
+        break;
+      case Op::kSplit:
+        stack.push_back({inst.x, passed});
+        stack.push_back({inst.y, passed});
+        break;
+      case Op::kLoop:
+        stack.push_back({inst.y, passed});
+        stack.push_back({inst.z, passed});
+        break;
+      case Op::kWordBoundary:
+        stack.push_back({pc + 1, true});
+        break;
+      case Op::kNop:
+      case Op::kNotWordBoundary:
+        stack.push_back({pc + 1, passed});
+        break;
+    }
+  }
+  return true;
+}
+
+bool accepts_only_word_chars(const Inst& inst, const std::vector<ClassMatcher>& classes) {
+  if (inst.op == Op::kChar) return is_word_unit(inst.x);
+  const ClassMatcher& m = classes[inst.x];
+  for (unsigned c = 0; c < 128; ++c) {
+    if (m.matches(c) && !is_word_unit(c)) return false;
+  }
+  for (const CharSet::Range& r : m.high) {
+    if (!word_chars().contains_range(r.lo, r.hi)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Prefilter Prefilter::build(const Node& root, const std::vector<Inst>& insts,
+                           const std::vector<ClassMatcher>& classes) {
+  Prefilter p;
+  std::vector<std::uint32_t> first;
+  start_closure(insts, 0, first, p.matches_empty_);
   if (p.matches_empty_) {
     p.first_byte_.fill(true);
-    return p;  // no prefix, no required literal
+    return p;  // nothing can be skipped
   }
-  const int count = p.first_byte_count();
-  if (count == 1) {
-    p.single_first_byte_ = static_cast<int>(
-        std::find(p.first_byte_.begin(), p.first_byte_.end(), true) - p.first_byte_.begin());
-  }
+  for (std::uint32_t pc : first) add_first_bytes(insts[pc], classes, p.first_byte_);
+
   const LiteralInfo info = analyze(root);
-  p.prefix_ = info.prefix;
-  p.required_ = info.required;
+  p.prefix_ = LiteralSearch(info.prefix);
+  // A required literal that is the prefix adds nothing to the prefix search.
+  std::array<bool, 256> before{};
+  std::string skip_literal = find_skip_literal(root, before);
+  if (!skip_literal.empty() && !better(info.required, skip_literal)) {
+    p.required_ = LiteralSearch(skip_literal);
+    p.skip_to_required_ = true;
+    p.before_required_ = before;
+  } else if (info.required != info.prefix) {
+    p.required_ = LiteralSearch(info.required);
+  }
+
+  // Byte pairs: for each ASCII first byte, the first bytes of what may follow it.
+  auto pairs = std::make_shared<std::bitset<65536>>();
+  for (std::uint32_t pc : first) {
+    std::array<bool, 256> heads{};
+    add_first_bytes(insts[pc], classes, heads);
+    std::vector<std::uint32_t> next;
+    bool next_matches = false;
+    start_closure(insts, pc + 1, next, next_matches);
+    std::array<bool, 256> seconds{};
+    for (std::uint32_t n : next) add_first_bytes(insts[n], classes, seconds);
+    for (unsigned b0 = 0; b0 < 256; ++b0) {
+      if (!heads[b0]) continue;
+      for (unsigned b1 = 0; b1 < 256; ++b1) {
+        // After a multi-byte first character, or where a match may end, anything may follow.
+        if (b0 >= 0x80 || next_matches || seconds[b1]) pairs->set(b0 * 256 + b1);
+      }
+    }
+  }
+  p.pairs_ = std::move(pairs);
+
+  p.needs_nonword_before_ = starts_with_word_boundary(insts);
+  for (std::uint32_t pc : first) {
+    if (!accepts_only_word_chars(insts[pc], classes)) p.needs_nonword_before_ = false;
+  }
   return p;
 }
 
@@ -216,13 +379,34 @@ int Prefilter::first_byte_count() const {
   return static_cast<int>(std::count(first_byte_.begin(), first_byte_.end(), true));
 }
 
-std::size_t Prefilter::next_candidate(std::string_view text, std::size_t pos) const {
+std::size_t Prefilter::next_candidate(std::string_view text, std::size_t pos,
+                                      Cursor& cursor) const {
   if (matches_empty_) return pos;
-  if (!prefix_.empty()) return text.find(prefix_, pos);
-  if (single_first_byte_ >= 0) return text.find(static_cast<char>(single_first_byte_), pos);
+  if (!required_.empty()) {
+    if (!cursor.searched || cursor.required_at < pos) {
+      cursor.searched = true;
+      cursor.required_at = required_.find(text, pos);
+      if (cursor.required_at != npos && skip_to_required_) {
+        const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+        std::size_t run = cursor.required_at;
+        while (run > pos && before_required_[data[run - 1]]) --run;
+        cursor.run_start = run;
+      }
+    }
+    if (cursor.required_at == npos) return npos;
+    if (skip_to_required_ && pos < cursor.run_start) pos = cursor.run_start;
+  }
+  if (!prefix_.empty()) return prefix_.find(text, pos);
   const auto* data = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t i = pos; i < text.size(); ++i) {
-    if (first_byte_[data[i]]) return i;
+  const std::size_t size = text.size();
+  for (std::size_t i = pos; i < size; ++i) {
+    const unsigned char b = data[i];
+    if (!first_byte_[b]) continue;
+    if (i + 1 < size && !pair_allowed(b, data[i + 1])) continue;
+    if (needs_nonword_before_ && i > 0 && data[i - 1] < 0x80 && is_word_unit(data[i - 1])) {
+      continue;
+    }
+    return i;
   }
   return npos;
 }

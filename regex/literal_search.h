@@ -1,0 +1,42 @@
+// Fast search for a short byte string, the workhorse of the prefilter.
+//
+// The two rarest bytes of the needle (by a fixed guess of byte frequencies in source code and
+// prose) are looked for together, 16 positions at a time with SSE2 where the target has it
+// (the "packed pair" idea of Hyperscan and Rust's memchr crate); every position where both
+// sit at their offsets is then compared in full. Elsewhere, memchr for the rarest byte.
+// Either way each byte of the haystack is looked at a bounded number of times per call.
+//
+// Immutable after construction; thread-safe. Tested by tests/regex/prefilter_test.cc.
+#ifndef TOLMARK_REGEX_LITERAL_SEARCH_H_
+#define TOLMARK_REGEX_LITERAL_SEARCH_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tolmark::regex {
+
+class LiteralSearch {
+ public:
+  LiteralSearch() = default;
+  explicit LiteralSearch(std::string needle);
+
+  // First occurrence of the needle at or after `from`, or npos. An empty needle is found at
+  // `from`.
+  std::size_t find(std::string_view haystack, std::size_t from) const;
+
+  const std::string& needle() const { return needle_; }
+  bool empty() const { return needle_.empty(); }
+
+ private:
+  std::string needle_;
+  std::size_t rare1_ = 0;  // offset of the rarest byte of needle_
+  std::size_t rare2_ = 0;  // offset of the second rarest (== rare1_ for one-byte needles)
+};
+
+// A guess of how common byte `b` is in text (higher = more common).
+int byte_frequency_rank(unsigned char b);
+
+}  // namespace tolmark::regex
+
+#endif  // TOLMARK_REGEX_LITERAL_SEARCH_H_
