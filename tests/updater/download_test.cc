@@ -236,7 +236,7 @@ TEST_F(DownloadTest, Table) {
       ASSERT_TRUE(result.ok()) << result.error().message << " / " << result.error().cause;
       EXPECT_EQ(result.value().size(), row.size);
       std::span<const std::uint8_t> sent = pattern(row.size);
-      EXPECT_EQ(std::memcmp(result.value().data(), sent.data(), row.size), 0);
+      EXPECT_TRUE(row.size == 0 || std::memcmp(result.value().data(), sent.data(), row.size) == 0);
       expected.push_back({false,
                           "[OTA UPDATER] SHA-256 integrity verified successfully for "
                           "v0.2.0 (" +
