@@ -75,6 +75,8 @@ const std::vector<RuleSet>& rule_sets() {
 constexpr const char* kCommentRule = R"((--|#|/\*.*\*/))";
 constexpr const char* kEmailRule = R"(\b[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,}\b)";
 constexpr double kPcre2CapSeconds = 10.0;
+// Repetitions of our engine's and the realistic runs; the summary takes the fastest.
+constexpr int kRepetitions = 3;
 constexpr std::uint32_t kPcre2MatchLimit = 1'000'000'000;
 
 std::string g_corpus;
@@ -153,7 +155,7 @@ std::vector<std::unique_ptr<re2::RE2>> compile_re2(const RuleSet& set) {
 
 // --- summary data, filled by the benchmarks and the reporter ------------------------------
 
-std::map<std::string, double> g_seconds;       // benchmark name -> CPU seconds per iteration
+std::map<std::string, double> g_seconds;       // benchmark name -> least CPU seconds per iteration
 std::map<std::string, std::string> g_skipped;  // benchmark name -> why it did not run
 std::map<std::string, std::vector<std::size_t>> g_counts;  // "set/engine" -> matches per rule
 
@@ -169,7 +171,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       } else if (run.iterations > 0) {
         // CPU time: the machines this runs on are shared, and wall time there measures the
         // neighbours as much as the engines.
-        g_seconds[name] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+        // The fastest repetition: noise from other processes only ever adds time.
+        const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+        auto [it, inserted] = g_seconds.emplace(name, seconds);
+        if (!inserted && seconds < it->second) it->second = seconds;
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -187,47 +192,61 @@ void register_realistic() {
                                      benchmark::DoNotOptimize(compile_ours(set));
                                    }
                                  });
-    benchmark::RegisterBenchmark((base + "tolmark").c_str(), [&set](benchmark::State& state) {
-      const std::vector<Regex> rules = compile_ours(set);
-      if (rules.size() != set.patterns.size()) {
-        state.SkipWithError("a rule does not compile");
-        return;
-      }
-      std::vector<std::size_t> counts(rules.size());
-      for (auto _ : state) {
-        for (std::size_t i = 0; i < rules.size(); ++i) counts[i] = count_ours(rules[i], g_corpus);
-      }
-      g_counts[std::string(set.key) + "/tolmark"] = counts;
-      state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_corpus.size()));
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((base + "pcre2_jit").c_str(), [&set](benchmark::State& state) {
-      const std::vector<Pcre2Regex> rules = compile_pcre2_plain(set);
-      if (rules.size() != set.patterns.size()) {
-        state.SkipWithError("a rule does not compile in PCRE2");
-        return;
-      }
-      std::vector<std::size_t> counts(rules.size());
-      for (auto _ : state) {
-        for (std::size_t i = 0; i < rules.size(); ++i) {
-          counts[i] = count_pcre2(rules[i], g_corpus).value_or(0);
-        }
-      }
-      g_counts[std::string(set.key) + "/pcre2_jit"] = counts;
-      state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_corpus.size()));
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((base + "re2").c_str(), [&set](benchmark::State& state) {
-      const auto rules = compile_re2(set);
-      if (rules.size() != set.patterns.size()) {
-        state.SkipWithError("a rule does not compile in RE2");
-        return;
-      }
-      std::vector<std::size_t> counts(rules.size());
-      for (auto _ : state) {
-        for (std::size_t i = 0; i < rules.size(); ++i) counts[i] = count_re2(*rules[i], g_corpus);
-      }
-      g_counts[std::string(set.key) + "/re2"] = counts;
-      state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_corpus.size()));
-    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        (base + "tolmark").c_str(),
+        [&set](benchmark::State& state) {
+          const std::vector<Regex> rules = compile_ours(set);
+          if (rules.size() != set.patterns.size()) {
+            state.SkipWithError("a rule does not compile");
+            return;
+          }
+          std::vector<std::size_t> counts(rules.size());
+          for (auto _ : state) {
+            for (std::size_t i = 0; i < rules.size(); ++i)
+              counts[i] = count_ours(rules[i], g_corpus);
+          }
+          g_counts[std::string(set.key) + "/tolmark"] = counts;
+          state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_corpus.size()));
+        })
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(kRepetitions);
+    benchmark::RegisterBenchmark(
+        (base + "pcre2_jit").c_str(),
+        [&set](benchmark::State& state) {
+          const std::vector<Pcre2Regex> rules = compile_pcre2_plain(set);
+          if (rules.size() != set.patterns.size()) {
+            state.SkipWithError("a rule does not compile in PCRE2");
+            return;
+          }
+          std::vector<std::size_t> counts(rules.size());
+          for (auto _ : state) {
+            for (std::size_t i = 0; i < rules.size(); ++i) {
+              counts[i] = count_pcre2(rules[i], g_corpus).value_or(0);
+            }
+          }
+          g_counts[std::string(set.key) + "/pcre2_jit"] = counts;
+          state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_corpus.size()));
+        })
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(kRepetitions);
+    benchmark::RegisterBenchmark(
+        (base + "re2").c_str(),
+        [&set](benchmark::State& state) {
+          const auto rules = compile_re2(set);
+          if (rules.size() != set.patterns.size()) {
+            state.SkipWithError("a rule does not compile in RE2");
+            return;
+          }
+          std::vector<std::size_t> counts(rules.size());
+          for (auto _ : state) {
+            for (std::size_t i = 0; i < rules.size(); ++i)
+              counts[i] = count_re2(*rules[i], g_corpus);
+          }
+          g_counts[std::string(set.key) + "/re2"] = counts;
+          state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_corpus.size()));
+        })
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(kRepetitions);
   }
   // One rule at a time, to show where the time of a rule set goes.
   for (const RuleSet& set : rule_sets()) {
@@ -314,7 +333,8 @@ void register_adversarial() {
             for (auto _ : state) benchmark::DoNotOptimize(count_ours(*regex, text));
             state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
           })
-          ->Unit(benchmark::kMillisecond);
+          ->Unit(benchmark::kMillisecond)
+          ->Repetitions(kRepetitions);
       for (const bool jit : {false, true}) {
         const char* engine = jit ? "pcre2_jit_exact" : "pcre2_interp_exact";
         const std::string name = adversarial_name(a, bytes, engine);
@@ -328,7 +348,7 @@ void register_adversarial() {
               if (!previous.empty()) {
                 auto it = g_seconds.find(previous);
                 if (it == g_seconds.end()) {
-                  state.SkipWithError("skipped: the previous size did not finish");
+                  state.SkipWithError("skipped: a smaller size was already skipped or stopped");
                   return;
                 }
                 const double estimate = it->second * 16;
