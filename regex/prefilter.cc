@@ -337,15 +337,20 @@ Prefilter Prefilter::build(const Node& root, const std::vector<Inst>& insts,
 
   const LiteralInfo info = analyze(root);
   p.prefix_ = LiteralSearch(info.prefix);
-  // A required literal that is the prefix adds nothing to the prefix search.
-  std::array<bool, 256> before{};
-  std::string skip_literal = find_skip_literal(root, before);
-  if (!skip_literal.empty() && !better(info.required, skip_literal)) {
-    p.required_ = LiteralSearch(skip_literal);
-    p.skip_to_required_ = true;
-    p.before_required_ = before;
-  } else if (info.required != info.prefix) {
-    p.required_ = LiteralSearch(info.required);
+  if (!info.prefix.empty()) {
+    // Candidates come from the prefix search; a different required literal can still end
+    // a search early.
+    if (info.required != info.prefix) p.required_ = LiteralSearch(info.required);
+  } else {
+    std::array<bool, 256> before{};
+    const std::string skip_literal = find_skip_literal(root, before);
+    if (!skip_literal.empty() && !better(info.required, skip_literal)) {
+      p.required_ = LiteralSearch(skip_literal);
+      p.skip_to_required_ = true;
+      p.before_required_ = before;
+    } else {
+      p.required_ = LiteralSearch(info.required);
+    }
   }
 
   // Byte pairs: for each ASCII first byte, the first bytes of what may follow it.

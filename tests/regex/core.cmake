@@ -19,3 +19,9 @@ tolmark_add_test(regex_semantics_test
 tolmark_add_test(regex_unicode_tables_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/unicode_tables_test.cc
   LIBS tolmark_regex ICU::uc)
+tolmark_add_test(regex_prefilter_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/prefilter_test.cc
+  LIBS tolmark_regex_test_support)
+tolmark_add_test(regex_pike_vm_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pike_vm_test.cc
+  LIBS tolmark_regex)
