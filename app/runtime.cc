@@ -36,8 +36,8 @@ struct Runtime::Impl {
 
   // Called with `mutex` held.
   void start_workers() {
-    workers.reserve(worker_count);
     try {
+      workers.reserve(worker_count);
       for (std::size_t i = 0; i < worker_count; ++i) {
         workers.emplace_back([this] { io.run(); });
       }

@@ -97,6 +97,18 @@ TEST(RuntimeTest, ThrowingTaskDoesNotStopTheWorker) {
   EXPECT_EQ(next.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
+// Workers that cannot be started end the process as a fatal fault. A count beyond what any
+// container can hold fails before a thread or a byte is allocated.
+TEST(RuntimeDeathTest, WorkersThatCannotStartAreAFatalFault) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::unique_ptr<Runtime> runtime = build_runtime(std::size_t{1} << 62);
+        runtime->spawn_detached([](std::stop_token) {});
+      },
+      ::testing::ExitedWithCode(101), "^Failed building the Runtime: ");
+}
+
 TEST(WorkerCountTest, OverrideAndDefault) {
   const std::string message = "TOLMARK_WORKER_THREADS must be a positive whole number, got ";
   struct Row {
