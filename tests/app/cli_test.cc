@@ -4,9 +4,15 @@
 // where it stands, invalid UTF-8, styling by environment, write failures on standard output
 // and the worker-count override. Accepted value forms are checked at the parser level
 // (cli_parser_test.cc), since the handlers' reports are tested with the handlers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -87,6 +93,14 @@ const std::string kHelpHelp =
     "\n"
     "Arguments:\n"
     "  [COMMAND]...  Print help for the subcommand(s)\n";
+
+const std::string kStyledDemoHelp =
+    "Run comprehensive demo of all 10 Enterprise Data Tolmark engines\n"
+    "\n"
+    "\x1b[1m\x1b[4mUsage:\x1b[0m \x1b[1mbrisvane-tolmark demo\x1b[0m\n"
+    "\n"
+    "\x1b[1m\x1b[4mOptions:\x1b[0m\n"
+    "  \x1b[1m-h\x1b[0m, \x1b[1m--help\x1b[0m  Print help\n";
 
 const std::string kTopUsage = "brisvane-tolmark [COMMAND]";
 const std::string kScanPiiUsage = "brisvane-tolmark scan-pii --text <TEXT>";
@@ -376,13 +390,6 @@ TEST(CliTest, ForcedStylingOnlyWrapsWords) {
 }
 
 TEST(CliTest, StylingFollowsTheEnvironment) {
-  const std::string styled_help =
-      "Run comprehensive demo of all 10 Enterprise Data Tolmark engines\n"
-      "\n"
-      "\x1b[1m\x1b[4mUsage:\x1b[0m \x1b[1mbrisvane-tolmark demo\x1b[0m\n"
-      "\n"
-      "\x1b[1m\x1b[4mOptions:\x1b[0m\n"
-      "  \x1b[1m-h\x1b[0m, \x1b[1m--help\x1b[0m  Print help\n";
   const std::string styled_error =
       "\x1b[1m\x1b[31merror:\x1b[0m unrecognized subcommand '\x1b[33mDemo\x1b[0m'\n"
       "\n"
@@ -411,12 +418,82 @@ TEST(CliTest, StylingFollowsTheEnvironment) {
     std::vector<std::string> env = kPlainEnv;
     env.insert(env.end(), row.env.begin(), row.env.end());
     const ProgramResult help = run_cli({"demo", "--help"}, env);
-    EXPECT_EQ(help.out, row.styled ? styled_help : kDemoHelp);
+    EXPECT_EQ(help.out, row.styled ? kStyledDemoHelp : kDemoHelp);
     EXPECT_EQ(help.status, 0);
     const ProgramResult error = run_cli({"Demo"}, env);
     EXPECT_EQ(error.out, "");
     EXPECT_EQ(error.err, row.styled ? styled_error : plain_error);
     EXPECT_EQ(error.status, 2);
+  }
+}
+
+// Runs the program with standard output on a pseudo-terminal in raw mode (no line-feed
+// translation) and returns what it wrote there; standard error goes to /dev/null.
+std::string run_on_terminal(const std::vector<std::string>& args, std::vector<std::string> env) {
+  int controller = -1;
+  int terminal = -1;
+  EXPECT_EQ(::openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+  termios mode{};
+  ::tcgetattr(terminal, &mode);
+  ::cfmakeraw(&mode);
+  ::tcsetattr(terminal, TCSANOW, &mode);
+
+  std::vector<std::string> words = {tolmark_binary()};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, terminal, STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclose(&actions, controller);
+  posix_spawn_file_actions_addclose(&actions, terminal);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(terminal);
+  std::string output;
+  if (spawned == 0) {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(controller, buffer, sizeof buffer);
+      if (n > 0) {
+        output.append(buffer, static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;  // EIO once the program has closed the terminal
+      }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  ::close(controller);
+  return output;
+}
+
+TEST(CliTest, StylingOnATerminal) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> env;
+    bool styled;
+  } rows[] = {
+      {"TERM names the terminal", {"TERM=xterm-256color"}, true},
+      {"TERM=dumb", {"TERM=dumb"}, false},
+      {"no TERM", {}, false},
+      {"no TERM, CLICOLOR=1", {"CLICOLOR=1"}, true},
+      {"CLICOLOR=0", {"TERM=xterm", "CLICOLOR=0"}, false},
+      {"NO_COLOR", {"TERM=xterm", "NO_COLOR=1"}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> env = kPlainEnv;
+    env.insert(env.end(), row.env.begin(), row.env.end());
+    EXPECT_EQ(run_on_terminal({"demo", "-h"}, env), row.styled ? kStyledDemoHelp : kDemoHelp);
   }
 }
 
