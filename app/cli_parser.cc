@@ -126,8 +126,9 @@ ParsedLine Parser::parse_subcommand(const SubcommandSpec& spec, std::size_t star
         plain_words_only = true;
         break;
       case WordKind::kPlain:
-        if (!awaiting_value)
+        if (!awaiting_value) {
           return error_at(UsageError::Kind::kUnexpectedArgument, level, std::string(word));
+        }
         value = word;
         awaiting_value = false;
         break;
