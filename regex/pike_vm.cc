@@ -73,7 +73,8 @@ class PikeVm {
         visited_(program.insts.size() * states_per_pc_, 0),
         stack_(program.insts.size() * states_per_pc_ + 1) {}
 
-  std::optional<Match> search(std::string_view text, std::size_t start);
+  // Searches from unit boundary `pos`, a prefilter candidate found with `cursor`.
+  std::optional<Match> search(std::string_view text, std::size_t pos, Prefilter::Cursor cursor);
 
  private:
   // Starts a new closure generation: everything visited before is forgotten.
@@ -157,10 +158,9 @@ void PikeVm::add_thread(ThreadList& list, std::uint32_t pc0, std::size_t start, 
   }
 }
 
-std::optional<Match> PikeVm::search(std::string_view text, std::size_t start) {
+std::optional<Match> PikeVm::search(std::string_view text, std::size_t pos,
+                                    Prefilter::Cursor cursor) {
   const Prefilter& prefilter = program_.prefilter;
-  std::size_t pos = align_to_boundary(text, start);
-  Prefilter::Cursor cursor;
 
   ThreadList* clist = &clist_;
   ThreadList* nlist = &nlist_;
@@ -233,8 +233,13 @@ std::optional<Match> PikeVm::search(std::string_view text, std::size_t start) {
 std::optional<Match> pike_vm_search(const Program& program, std::string_view text,
                                     std::size_t start) {
   if (start > text.size()) return std::nullopt;
+  // Ask the prefilter first: text without a candidate costs no allocation at all.
+  const std::size_t pos = align_to_boundary(text, start);
+  Prefilter::Cursor cursor;
+  const std::size_t candidate = program.prefilter.next_candidate(text, pos, cursor);
+  if (candidate == Prefilter::npos) return std::nullopt;
   PikeVm vm(program);
-  return vm.search(text, start);
+  return vm.search(text, candidate, cursor);
 }
 
 }  // namespace tolmark::regex
