@@ -165,6 +165,8 @@ TEST_F(DownloadTest, Table) {
        true, server_->other_ca_bundle(), std::nullopt, "SSL"},
       {"HTTPS redirect to plain HTTP", record(server_->https_url("/redirect?to=" + http)),
        "Failed to send update download request"},
+      {"endless redirects", record(server_->https_url("/loop")),
+       "Failed to send update download request", 0, true, "", std::nullopt, "Maximum (5)"},
       {"plain HTTP redirect to plain HTTP", record(server_->http_url("/redirect?to=" + http)),
        "Failed to send update download request"},
       {"404", record(server_->http_url("/status/404")),

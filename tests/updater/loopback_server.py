@@ -15,6 +15,7 @@ Paths (the same on both ports):
   /declare/N        declares Content-Length N, sends at most 1 MiB of it, then closes
   /drop/N           declares Content-Length N, sends half of it, then drops the connection
   /redirect?to=URL  302 to URL
+  /loop             302 to itself, without end
   /slow             declares 1000000 bytes and sends 10 bytes every 0.2 s, for at most 30 s
   /static/NAME      the file WORKDIR/static/NAME
 The test pattern: byte i is i % 251.
@@ -132,6 +133,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.request.shutdown(socket.SHUT_RDWR)
         elif kind == "redirect":
             self.send_head(302, 0, [("Location", query["to"][0])])
+        elif kind == "loop":
+            self.send_head(302, 0, [("Location", "/loop")])
         elif kind == "slow":
             self.send_head(200, 1000000)
             deadline = time.monotonic() + 30
