@@ -1,13 +1,31 @@
 // Public interface of the pattern engine: the only regex header other components include.
 //
 // A Regex is compiled once and is immutable afterwards, so one instance may be shared by any
-// number of threads. Matching runs in time linear in the text (an automaton, never
-// backtracking) with leftmost-first semantics: the match a backtracking engine would report.
+// number of threads. Matching runs in time linear in the text (a Pike VM over a Thompson NFA,
+// never backtracking) with leftmost-first semantics: the match a backtracking engine would
+// report (alternatives left to right, greedy quantifiers, lazy ones when written *? +? ??
+// {n,m}?; a loop iteration that matches the empty string ends the loop, as in Perl and PCRE).
+//
+// Syntax: literals; . (any character but line feed); \d \D \s \S \w \W  \B;
+;
+// a backslash before any ASCII punctuation; bracket classes with ranges, negation and those
+// escapes (a "-" first or last, or a "]" first, is literal); ? * + {n} {n,} {n,m}; (...) and
+// (?:...); |; (?i) at the very start. Anything else (anchors, look-around, back-references,
+// other escapes or group forms, possessive or stacked quantifiers) is a CompileError with the
+// byte offset of the fault. Captures are parsed but not reported: a Match is the whole match.
+//
+// Unicode: \d is general category Nd, \s is White_Space, word characters (\w, ) are
+// Alphabetic, Mn, Mc, Me, Nd, Pc and Join_Control; ranges are code-point ranges; (?i) is simple
+// case folding (the Kelvin sign matches k, the long s matches s, U+0130 does not match i, ß
+// matches ẞ but never "ss"). The tables come from ICU at build time (unicode_version()).
 //
 // Text is UTF-8 and every offset is a byte offset. Matches always begin and end on character
-// boundaries; invalid UTF-8 never crashes a search and never yields a match that begins or
-// ends inside a byte sequence.
-#ifndef TOLMARK_REGEX_REGEX_H_
+// boundaries. Invalid UTF-8 never crashes a search: each byte that is not part of a
+// well-formed sequence is a unit of its own that no literal or class matches (not even . or a
+// negated class) and that is not a word character, so a non-empty match never contains one.
+// An empty match (only patterns that can match nothing produce them) may sit between two
+// such bytes.
+#ifndef TOLMARK_REGEX_REGEX_H_ #ifndef TOLMARK_REGEX_REGEX_H_
 #define TOLMARK_REGEX_REGEX_H_
 
 #include <cstddef>
@@ -52,6 +70,9 @@ struct CompileError {
   std::string reason;
 };
 
+// The Unicode version of the generated tables, e.g. "15.0".
+std::string_view unicode_version();
+
 class Regex {
  public:
   // Compiles `pattern`. On failure returns nullopt and, when `error` is not null, fills it.
@@ -62,7 +83,8 @@ class Regex {
   std::optional<Match> find(std::string_view text, std::size_t start = 0) const;
 
   // Non-overlapping matches, left to right; each search begins where the previous match
-  // ended. The range borrows `text` and the Regex: both must outlive it.
+  // ended (one character later after an empty match). The range borrows `text` and the
+  // Regex: both must outlive it.
   class MatchIterator;
   class MatchRange;
   MatchRange find_all(std::string_view text) const;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "regex/char_set.h"
+#include "regex/regex.h"
 #include "regex/unicode.h"
 
 namespace tolmark::regex {
@@ -97,6 +98,7 @@ TEST(UnicodeTablesTest, StampNamesIcuUnicodeVersion) {
   char text[U_MAX_VERSION_STRING_LENGTH];
   u_versionToString(version, text);
   EXPECT_STREQ(unicode::kUnicodeVersion, text);
+  EXPECT_EQ(unicode_version(), text);
 }
 
 }  // namespace
