@@ -25,7 +25,7 @@
 // negated class) and that is not a word character, so a non-empty match never contains one.
 // An empty match (only patterns that can match nothing produce them) may sit between two
 // such bytes.
-#ifndef TOLMARK_REGEX_REGEX_H_ #ifndef TOLMARK_REGEX_REGEX_H_
+#ifndef TOLMARK_REGEX_REGEX_H_
 #define TOLMARK_REGEX_REGEX_H_
 
 #include <cstddef>
