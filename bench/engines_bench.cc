@@ -19,6 +19,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <benchmark/benchmark.h>
 #include <pcre2.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -167,6 +168,9 @@ void run_timed(benchmark::State& state, std::size_t bytes, Work work) {
 // table. CPU time, not wall time: the work is single-threaded and the machine may be shared.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal, so saved logs stay plain text.
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
