@@ -337,11 +337,7 @@ Prefilter Prefilter::build(const Node& root, const std::vector<Inst>& insts,
 
   const LiteralInfo info = analyze(root);
   p.prefix_ = LiteralSearch(info.prefix);
-  if (!info.prefix.empty()) {
-    // Candidates come from the prefix search; a different required literal can still end
-    // a search early.
-    if (info.required != info.prefix) p.required_ = LiteralSearch(info.required);
-  } else {
+  if (info.prefix.empty()) {  // with a prefix, its search alone finds the candidates
     std::array<bool, 256> before{};
     const std::string skip_literal = find_skip_literal(root, before);
     if (!skip_literal.empty() && !better(info.required, skip_literal)) {

@@ -7,7 +7,8 @@
 // Facts extracted at compile time, used in this order:
 //  - prefix: bytes every match begins with (e.g. "AKIA" for \bAKIA[0-9A-Z]{16}\b, whose
 //    leading \b consumes nothing). Candidates are exactly its occurrences (LiteralSearch).
-//  - required: a literal every match contains. If it does not occur at or after the position
+//  - required (patterns without a prefix): a literal every match contains. If it does not
+//    occur at or after the position
 //    there is no match. When the pattern is P L R at top level with L the literal and the
 //    first byte of L unable to occur in any text P matches (e.g. "@" in the e-mail rule, "="
 //    in the tautology rule), a match that starts at or before the first occurrence q of L

@@ -38,15 +38,15 @@ TEST(PrefilterTest, Extraction) {
   const ExtractionCase cases[] = {
       {"\\bAKIA[0-9A-Z]{16}\\b", "AKIA", "", false, true},
       {"\\bsk_live_[0-9a-zA-Z]{24,}\\b", "sk_live_", "", false, true},
-      {"-----BEGIN (RSA|OPENSSH|EC) PRIVATE KEY-----", "-----BEGIN ", " PRIVATE KEY-----", false,
-       false},
+      {"-----BEGIN (RSA|OPENSSH|EC) PRIVATE KEY-----", "-----BEGIN ", "", false, false},
       {"\\b[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}\\b", "", "@", true, false},
       {"(?i)(\\b(or|and)\\b\\s+['\\d]+\\s*=\\s*['\\d]+)", "", "=", true, true},
       {"(?i)(\\bunion\\s+(all\\s+)?select\\b)", "", "", false, true},
       {"\\b(\\+91[-\\s]?)?[6-9]\\d{9}\\b", "", "", false, false},  // + is not a word character
       {"(--|#|/\\*.*\\*/)", "", "", false, false},
-      {"(?:ab|ac)d", "a", "", false, false},  // "d" is no rarer than the prefix,
-      {"a+b#", "a", "b#", false, false},
+      {"(?:ab|ac)d", "a", "", false, false},
+      ,
+      {"a+b#", "a", "", false, false},
       {"[ab]+c", "", "c", true, false},
       {"[ab]+b", "", "b", false, false},  // b may occur before the required b: no skipping
       {"x(?:ab){2}y", "xababy", "", false, false},
