@@ -45,7 +45,6 @@ TEST(PrefilterTest, Extraction) {
       {"\\b(\\+91[-\\s]?)?[6-9]\\d{9}\\b", "", "", false, false},  // + is not a word character
       {"(--|#|/\\*.*\\*/)", "", "", false, false},
       {"(?:ab|ac)d", "a", "", false, false},
-      ,
       {"a+b#", "a", "", false, false},
       {"[ab]+c", "", "c", true, false},
       {"[ab]+b", "", "b", false, false},  // b may occur before the required b: no skipping
