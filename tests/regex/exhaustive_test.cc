@@ -18,16 +18,16 @@ namespace {
 const std::vector<std::string> kAtoms = {"a", "b", "\\b", "(?:)"};
 const std::vector<std::string> kUnary = {"*", "+", "?", "*?", "{1,2}", "{2,}"};
 
-// All patterns built with exactly `ops` operators.
-std::vector<std::string> patterns_with(int ops) {
-  if (ops == 0) return kAtoms;
+// All patterns built from `atoms` with exactly `ops` operators.
+std::vector<std::string> patterns_with(int ops, const std::vector<std::string>& atoms = kAtoms) {
+  if (ops == 0) return atoms;
   std::vector<std::string> out;
-  for (const std::string& x : patterns_with(ops - 1)) {
+  for (const std::string& x : patterns_with(ops - 1, atoms)) {
     for (const std::string& u : kUnary) out.push_back("(?:" + x + ")" + u);
   }
   for (int left = 0; left < ops; ++left) {
-    const std::vector<std::string> lhs = patterns_with(left);
-    const std::vector<std::string> rhs = patterns_with(ops - 1 - left);
+    const std::vector<std::string> lhs = patterns_with(left, atoms);
+    const std::vector<std::string> rhs = patterns_with(ops - 1 - left, atoms);
     for (const std::string& x : lhs) {
       for (const std::string& y : rhs) {
         out.push_back(x + y);
@@ -38,13 +38,17 @@ std::vector<std::string> patterns_with(int ops) {
   return out;
 }
 
-std::vector<std::string> texts_up_to(std::size_t length) {
-  std::vector<std::string> out{""};
+// All texts of up to `length` units drawn from `units`.
+std::vector<std::string> texts_up_to(std::size_t length,
+                                     const std::vector<std::string>& units = {"a", "b", " "}) {
+  std::vector<std::pair<std::string, std::size_t>> out{{"", 0}};
   for (std::size_t i = 0; i < out.size(); ++i) {
-    if (out[i].size() == length) continue;
-    for (char c : std::string("ab ")) out.push_back(out[i] + c);
+    if (out[i].second == length) continue;
+    for (const std::string& u : units) out.push_back({out[i].first + u, out[i].second + 1});
   }
-  return out;
+  std::vector<std::string> texts;
+  for (auto& [text, units_used] : out) texts.push_back(std::move(text));
+  return texts;
 }
 
 std::string show(const std::optional<Match>& m) {
@@ -90,6 +94,21 @@ TEST(ExhaustiveTest, SampleOfPatternsWithThreeOperators) {
   std::vector<std::string> sample;
   for (std::size_t i = 0; i < all.size(); i += 11) sample.push_back(all[i]);
   EXPECT_EQ(sweep(sample, texts_up_to(3)), 0);
+}
+
+// Multi-byte characters, an invalid byte, negated classes, `.`, \B and case folding: the UTF-8
+// unit handling and the prefilter's byte-level shortcuts against the reference.
+TEST(ExhaustiveTest, MultiByteAndInvalidText) {
+  const std::vector<std::string> atoms = {"a", "\xC3\xA9", "[^a]", ".", "\\B"};
+  std::vector<std::string> patterns;
+  for (int ops = 0; ops <= 2; ++ops) {
+    const std::vector<std::string> all = patterns_with(ops, atoms);
+    for (std::size_t i = 0; i < all.size(); i += ops < 2 ? 1 : 7) {  // a sample of two-op ones
+      patterns.push_back(all[i]);
+      patterns.push_back("(?i)" + all[i]);
+    }
+  }
+  EXPECT_EQ(sweep(patterns, texts_up_to(3, {"a", "A", "\xC3\xA9", "\xC3\x89", "\xFF"})), 0);
 }
 
 }  // namespace
