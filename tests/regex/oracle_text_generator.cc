@@ -84,6 +84,24 @@ std::string OracleGenerator::random_text(int max_chars) {
   return text;
 }
 
+std::string OracleGenerator::with_invalid_bytes(std::string text) {
+  static constexpr std::string_view kInvalid[] = {
+      "\xFF",
+      "\x80",
+      "\xBF",
+      "\xC0\xAF",          // overlong '/'
+      "\xE2\x84",          // the Kelvin sign cut short
+      "\xED\xA0\x80",      // a surrogate
+      "\xF4\x90\x80\x80",  // above U+10FFFF
+      "\xC2",
+  };
+  for (int n = 1 + below(3); n > 0; --n) {
+    const std::size_t at = static_cast<std::size_t>(below(static_cast<int>(text.size()) + 1));
+    text.insert(at, pick(kInvalid));
+  }
+  return text;
+}
+
 std::string OracleGenerator::digit_run(int length) {
   std::string run;
   for (int i = 0; i < length; ++i) {

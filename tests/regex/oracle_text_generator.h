@@ -34,6 +34,10 @@ class OracleGenerator {
   // A text of a few pieces, mostly near-matches of rule `shape` (the rule's own form, a count
   // one off, a wrong prefix or case), some of other rules and noise, separators between.
   std::string product_text(int shape);
+  // `text` with one to three ill-formed UTF-8 pieces (stray continuation bytes, overlongs,
+  // surrogates, truncated sequences, bytes over U+10FFFF) spliced in at random bytes, which may
+  // also break a character of the text.
+  std::string with_invalid_bytes(std::string text);
   // A small pattern of our syntax, at most three levels of groups deep, counts up to 3.
   std::string random_pattern();
 

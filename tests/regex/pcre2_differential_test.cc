@@ -121,7 +121,8 @@ struct Pair {
 
 // Compiles `pattern` in both engines. Returns nullopt (and records why in `skipped`) when the
 // rewrite refuses it or PCRE2 cannot compile it; a pattern our engine rejects is a failure.
-std::optional<Pair> compile_pair(const std::string& pattern, std::string* skipped) {
+std::optional<Pair> compile_pair(const std::string& pattern, std::string* skipped,
+                                 bool invalid_utf = false) {
   Pair pair;
   pair.pattern = pattern;
   std::optional<std::string> rewritten = to_pcre2_exact(pattern);
@@ -134,6 +135,7 @@ std::optional<Pair> compile_pair(const std::string& pattern, std::string* skippe
   Pcre2Options options;
   options.match_limit = 2'000'000;  // skips the rare exponential backtracking case
   options.reference = true;
+  options.invalid_utf = invalid_utf;
   pair.theirs = Pcre2Regex::compile(pair.pcre2_pattern, options, &error);
   if (!pair.theirs) {
     *skipped = "PCRE2: " + error;
@@ -149,7 +151,8 @@ std::optional<Pair> compile_pair(const std::string& pattern, std::string* skippe
   return pair;
 }
 
-// Compares the engines on one text. Returns a description of the first difference, or
+// Compares the engines on one text (in invalid UTF-8 only for pairs compiled with
+// `invalid_utf`). Returns a description of the first difference, or
 // nullopt when they agree (or PCRE2 gave up on its match limit).
 std::optional<std::string> compare(const Pair& pair, const std::string& text) {
   std::optional<std::vector<Match>> expected = pcre2_find_all(*pair.theirs, text);
@@ -166,6 +169,7 @@ std::optional<std::string> compare(const Pair& pair, const std::string& text) {
   // Short texts try every character boundary; longer ones about kStartsPerText of them, spread
   // evenly, which keeps the sweep fast under the sanitizers.
   constexpr std::size_t kStartsPerText = 12;
+  const bool valid = check_utf8(text);
   std::vector<std::size_t> starts;
   for (std::size_t start = 1; start <= text.size(); ++start) {
     if (start == text.size() || (static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) {
@@ -175,7 +179,7 @@ std::optional<std::string> compare(const Pair& pair, const std::string& text) {
   const std::size_t stride = starts.size() / kStartsPerText + 1;
   for (std::size_t i = text.size() % stride; i < starts.size(); i += stride) {
     const std::size_t start = starts[i];
-    Pcre2Result theirs = pair.theirs->find(text, start, true);
+    Pcre2Result theirs = pair.theirs->find(text, start, valid);
     if (theirs.status != Pcre2Status::kMatch && theirs.status != Pcre2Status::kNoMatch) continue;
     std::optional<Match> want;
     if (theirs.status == Pcre2Status::kMatch) want = theirs.match;
@@ -202,6 +206,7 @@ TEST(Pcre2OracleTest, RewriteHasTheEngineSemantics) {
     const char* pattern;
     const char* text;
     std::vector<Match> want;
+    bool invalid_utf = false;
   };
   const Row rows[] = {
       {"\\d is Nd",
@@ -223,6 +228,18 @@ TEST(Pcre2OracleTest, RewriteHasTheEngineSemantics) {
       {"underscore is a word character", R"(\bsleep)", "x_sleep sleep", {{8, 13}}},
       {"leftmost-first alternation", R"(a|ab)", "ab", {{0, 1}}},
       {"greedy block comment", R"(/\*.*\*/)", "/* a */ b */\n*/", {{0, 12}}},
+      {"an invalid byte matches nothing",
+       R"(.+)",
+       "a\xFF"
+       "b\xE2\x84",
+       {{0, 1}, {2, 3}},
+       true},
+      {"an invalid byte is not a word character",
+       R"(\b\w)",
+       "a\xFF"
+       "b",
+       {{0, 1}, {2, 3}},
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -231,6 +248,7 @@ TEST(Pcre2OracleTest, RewriteHasTheEngineSemantics) {
     std::string error;
     Pcre2Options options;
     options.reference = true;
+    options.invalid_utf = row.invalid_utf;
     std::optional<Pcre2Regex> oracle = Pcre2Regex::compile(*rewritten, options, &error);
     ASSERT_TRUE(oracle.has_value()) << error;
     std::optional<std::vector<Match>> got = pcre2_find_all(*oracle, row.text);
@@ -307,6 +325,36 @@ TEST(Pcre2DifferentialTest, RandomPatternsOnRandomTexts) {
   }
   // The generator emits only constructs both sides know, so nearly all patterns compare.
   EXPECT_GT(compared, 500);
+}
+
+// Invalid UTF-8: an ill-formed byte matches nothing (not `.`, not a negated class) and is not
+// a word character, so no match contains one or splits a character. PCRE2 with
+// PCRE2_MATCH_INVALID_UTF has exactly that policy. Patterns here never match the empty string,
+// where the two would step over invalid bytes differently.
+TEST(Pcre2DifferentialTest, InvalidUtf8Texts) {
+  constexpr const char* kNonEmptyPatterns[] = {
+      R"(\d+)", R"(\s+)",   R"(\w+)",  R"(\W+)",    R"(\b\w)",       R"(\B.)",
+      R"(.+)",  R"([^a]+)", R"(\D\S)", R"((?i)k+)", R"([^\s\d]+\b)", R"(\S+@\S+)",
+  };
+  std::vector<std::string> patterns(std::begin(kProductPatterns), std::end(kProductPatterns));
+  patterns.insert(patterns.end(), std::begin(kNonEmptyPatterns), std::end(kNonEmptyPatterns));
+  const std::uint64_t s = seed();
+  OracleGenerator gen(s + 3);
+  for (std::size_t p = 0; p < patterns.size(); ++p) {
+    SCOPED_TRACE(patterns[p]);
+    std::string skipped;
+    std::optional<Pair> pair = compile_pair(patterns[p], &skipped, /*invalid_utf=*/true);
+    ASSERT_TRUE(pair.has_value()) << skipped;
+    for (int t = 0; t < 60; ++t) {
+      const std::string text = gen.with_invalid_bytes(p < std::size(kProductPatterns)
+                                                          ? gen.product_text(static_cast<int>(p))
+                                                          : gen.random_text(14));
+      if (std::optional<std::string> difference = compare(*pair, text)) {
+        report(*pair, text, *difference, s + 3);
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace

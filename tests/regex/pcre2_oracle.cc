@@ -140,7 +140,8 @@ std::optional<Pcre2Regex> Pcre2Regex::compile(std::string_view pattern, const Pc
   state->code.reset(pcre2_compile(
       reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
       PCRE2_UTF | PCRE2_UCP |
-          (options.reference ? PCRE2_NO_START_OPTIMIZE | PCRE2_NO_DOTSTAR_ANCHOR : 0u),
+          (options.reference ? PCRE2_NO_START_OPTIMIZE | PCRE2_NO_DOTSTAR_ANCHOR : 0u) |
+          (options.invalid_utf ? PCRE2_MATCH_INVALID_UTF : 0u),
       &code_error, &error_offset, compile_context.get()));
   if (state->code == nullptr) {
     if (error != nullptr) {

@@ -51,6 +51,9 @@ struct Pcre2Options {
   // anchored at line starts because of the `.*` in a group repeated zero times, and so finds
   // no match in "xk". Benchmarks leave them on.
   bool reference = false;
+  // PCRE2_MATCH_INVALID_UTF: ill-formed sequences in the text match nothing and act as
+  // non-word characters to look-arounds, which is our engine's policy for invalid UTF-8.
+  bool invalid_utf = false;
 };
 
 enum class Pcre2Status { kMatch, kNoMatch, kLimit, kError };
