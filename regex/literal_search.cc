@@ -1,6 +1,7 @@
 // Literal search; see literal_search.h.
 #include "regex/literal_search.h"
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -35,44 +36,72 @@ LiteralSearch::LiteralSearch(std::string needle) : needle_(std::move(needle)) {
   }
 }
 
+namespace {
+
+constexpr std::size_t kNoHit = std::string_view::npos;
+
+// memchr for needle[rare] from candidate start `pos` to `last`, verifying each hit. With
+// `may_give_up`, stops (returning kNoHit and leaving *pos where it got to) once the byte
+// proves common: more than one false hit per 512 bytes after a few hits.
+std::size_t find_by_memchr(const char* text, std::size_t* pos, std::size_t last,
+                           const std::string& needle, std::size_t rare, bool may_give_up,
+                           bool* gave_up) {
+  const std::size_t start = *pos;
+  std::size_t misses = 0;
+  while (*pos <= last) {
+    const void* hit = std::memchr(text + *pos + rare, needle[rare], last - *pos + 1);
+    if (hit == nullptr) break;
+    const std::size_t candidate =
+        static_cast<std::size_t>(static_cast<const char*>(hit) - text) - rare;
+    if (std::memcmp(text + candidate, needle.data(), needle.size()) == 0) return candidate;
+    *pos = candidate + 1;
+    if (may_give_up && ++misses > 4 && misses * 512 > *pos - start) {
+      *gave_up = true;
+      return kNoHit;
+    }
+  }
+  *pos = last + 1;
+  return kNoHit;
+}
+
+}  // namespace
+
 std::size_t LiteralSearch::find(std::string_view haystack, std::size_t from) const {
   const std::size_t n = haystack.size();
   const std::size_t m = needle_.size();
-  if (m == 0) return from <= n ? from : std::string_view::npos;
-  if (from > n || n - from < m) return std::string_view::npos;
+  if (m == 0) return from <= n ? from : kNoHit;
+  if (from > n || n - from < m) return kNoHit;
   const char* text = haystack.data();
-  if (m == 1) {
-    const void* hit = std::memchr(text + from, needle_[0], n - from);
-    return hit == nullptr ? std::string_view::npos
-                          : static_cast<std::size_t>(static_cast<const char*>(hit) - text);
-  }
   const std::size_t last = n - m;  // last possible start
   std::size_t pos = from;
+  bool gave_up = false;
+  // The rarest byte alone first: memchr is fastest while it really is rare.
+  const std::size_t found =
+      find_by_memchr(text, &pos, last, needle_, rare1_, /*may_give_up=*/m > 1, &gave_up);
+  if (!gave_up) return found;
 #if defined(__SSE2__)
+  // Both rare bytes at once, 32 positions per round.
   const __m128i first = _mm_set1_epi8(needle_[rare1_]);
   const __m128i second = _mm_set1_epi8(needle_[rare2_]);
-  while (pos + 16 <= last + 1) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos + rare1_));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos + rare2_));
-    unsigned mask = static_cast<unsigned>(
+  auto block_mask = [&](std::size_t at) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + rare1_));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + rare2_));
+    return static_cast<unsigned>(
         _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+  };
+  while (pos + 32 <= last + 1) {
+    const unsigned low = block_mask(pos);
+    const unsigned high = block_mask(pos + 16);
+    std::uint32_t mask = low | (high << 16);
     while (mask != 0) {
       const std::size_t candidate = pos + static_cast<std::size_t>(__builtin_ctz(mask));
       if (std::memcmp(text + candidate, needle_.data(), m) == 0) return candidate;
       mask &= mask - 1;
     }
-    pos += 16;
+    pos += 32;
   }
 #endif
-  while (pos <= last) {
-    const void* hit = std::memchr(text + pos + rare1_, needle_[rare1_], last - pos + 1);
-    if (hit == nullptr) return std::string_view::npos;
-    const std::size_t candidate =
-        static_cast<std::size_t>(static_cast<const char*>(hit) - text) - rare1_;
-    if (std::memcmp(text + candidate, needle_.data(), m) == 0) return candidate;
-    pos = candidate + 1;
-  }
-  return std::string_view::npos;
+  return find_by_memchr(text, &pos, last, needle_, rare1_, /*may_give_up=*/false, &gave_up);
 }
 
 }  // namespace tolmark::regex

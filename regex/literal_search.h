@@ -1,10 +1,11 @@
 // Fast search for a short byte string, the workhorse of the prefilter.
 //
-// The two rarest bytes of the needle (by a fixed guess of byte frequencies in source code and
-// prose) are looked for together, 16 positions at a time with SSE2 where the target has it
-// (the "packed pair" idea of Hyperscan and Rust's memchr crate); every position where both
-// sit at their offsets is then compared in full. Elsewhere, memchr for the rarest byte.
-// Either way each byte of the haystack is looked at a bounded number of times per call.
+// The rarest byte of the needle (by a fixed guess of byte frequencies in source code and
+// prose) is looked for with memchr while it proves rare; if it turns up more than about once
+// per 512 bytes, the search switches to looking for the two rarest bytes together, 32
+// positions at a time with SSE2 where the target has it (the "packed pair" idea of Hyperscan
+// and Rust's memchr crate). Every position where they sit is then compared in full. Each
+// byte of the haystack is looked at a bounded number of times per call.
 //
 // Immutable after construction; thread-safe. Tested by tests/regex/prefilter_test.cc.
 #ifndef TOLMARK_REGEX_LITERAL_SEARCH_H_
