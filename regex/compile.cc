@@ -4,7 +4,8 @@
 // of the expansion is computed first with saturating arithmetic, so a pattern such as
 // ((a{1000}){1000}){1000} fails with kProgramTooLarge without allocating anything large.
 // Capturing groups compile to nothing: the engine reports whole matches only.
-// Identical classes from one node (a class inside a counted repeat) share one ClassMatcher.
+// Identical classes (the same node repeated by {n,m}, or equal sets written twice) share one
+// ClassMatcher, so memory stays bounded by the pattern text, not by its expansion.
 //
 // Recursion follows the tree, whose depth the parser bounds. Tested by
 // tests/regex/pike_vm_test.cc and the exhaustive sweep.
@@ -12,7 +13,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <unordered_map>
+#include <vector>
 
 #include "regex/char_set.h"
 
@@ -127,15 +130,24 @@ class Compiler {
     auto [it, inserted] = class_of_node_.try_emplace(&node, 0);
     if (inserted) {
       const CharSet set = make_set();
-      ClassMatcher matcher;
+      std::vector<char32_t> key;  // the set's ranges, flattened
       for (const CharSet::Range& r : set.ranges()) {
-        for (char32_t c = r.lo; c <= std::min<char32_t>(r.hi, 127); ++c) {
-          matcher.ascii[c >> 6] |= std::uint64_t{1} << (c & 63);
-        }
-        if (r.hi >= 128) matcher.high.push_back({std::max<char32_t>(r.lo, 128), r.hi});
+        key.push_back(r.lo);
+        key.push_back(r.hi);
       }
-      it->second = static_cast<std::uint32_t>(program_->classes.size());
-      program_->classes.push_back(std::move(matcher));
+      auto [same, is_new] = class_of_ranges_.try_emplace(
+          std::move(key), static_cast<std::uint32_t>(program_->classes.size()));
+      if (is_new) {
+        ClassMatcher matcher;
+        for (const CharSet::Range& r : set.ranges()) {
+          for (char32_t c = r.lo; c <= std::min<char32_t>(r.hi, 127); ++c) {
+            matcher.ascii[c >> 6] |= std::uint64_t{1} << (c & 63);
+          }
+          if (r.hi >= 128) matcher.high.push_back({std::max<char32_t>(r.lo, 128), r.hi});
+        }
+        program_->classes.push_back(std::move(matcher));
+      }
+      it->second = same->second;
     }
     push({Op::kClass, it->second, 0, 0});
   }
@@ -196,7 +208,8 @@ class Compiler {
 
   Program* program_;
   std::uint32_t loop_depth_ = 0;  // unbounded loops enclosing the node being emitted
-  std::unordered_map<const Node*, std::uint32_t> class_of_node_;  // node -> classes index
+  std::unordered_map<const Node*, std::uint32_t> class_of_node_;    // node -> classes index
+  std::map<std::vector<char32_t>, std::uint32_t> class_of_ranges_;  // same sets share one
 };
 
 }  // namespace
