@@ -1,7 +1,9 @@
 // Pike VM: simulates the Thompson NFA of a Program over the text, one decoded unit at a time,
 // keeping every live thread in priority order (the idea of RE2's nfa.cc, after Pike and
-// Thompson). Time is O(text units x program size) and memory per search O(program size):
-// two thread lists and one stack, allocated once per search, nothing per character.
+// Thompson). Time is O(text units x program size x (loop depth + 1)) and memory per search
+// O(program size x (loop depth + 1)), both bounded at compile time (kMaxProgramInstructions):
+// two thread lists, visit marks and one stack, allocated once per search and only when the
+// prefilter finds a candidate; nothing is allocated per character.
 //
 // Leftmost-first rule: a thread list holds threads in the order a backtracking matcher would
 // try them. The epsilon closure is walked depth-first, preferred branch of a split first, and
@@ -20,7 +22,7 @@
 // so the search stays linear. \b at a jump target looks at the unit before it, which may lie
 // before the search start.
 //
-// Thread-safe: all state lives on the stack of the call. Tested by tests/regex/pike_vm_test.cc,
+// Thread-safe: all mutable state belongs to the call. Tested by tests/regex/pike_vm_test.cc,
 // tests/regex/semantics_test.cc and the exhaustive sweep in tests/regex/exhaustive_test.cc.
 #include "regex/pike_vm.h"
 
