@@ -102,6 +102,69 @@ std::string OracleGenerator::with_invalid_bytes(std::string text) {
   return text;
 }
 
+std::string OracleGenerator::literal_pattern(std::string* literal) {
+  static constexpr std::string_view kLiteralChars[] = {
+      "a",
+      "b",
+      "k",
+      "s",
+      "K",
+      "S",
+      "_",
+      "-",
+      "@",
+      "=",
+      "1",
+      " ",
+      "\xE2\x84\xAA",  // Kelvin sign
+      "\xC5\xBF",      // long s
+      "\xE0\xA5\xA9",  // Devanagari three
+  };
+  literal->clear();
+  for (int n = 2 + below(5); n > 0; --n) *literal += pick(kLiteralChars);
+  std::string escaped;
+  for (char c : *literal) {
+    if (c == '-') escaped += '\\';  // harmless outside a class, and keeps "--" readable
+    escaped += c;
+  }
+  static constexpr std::string_view kBefore[] = {"",     "",       "",     "\\b",
+                                                 "\\w+", "[a-z]*", "\\s?", "(?:x|y)"};
+  static constexpr std::string_view kAfter[] = {"",         "",   "\\b",     "\\d+",
+                                                "[a-z]{2}", ".*", "\\w*\\b", "[0-9A-Z]{3,}"};
+  std::string pattern = chance(30) ? "(?i)" : "";
+  pattern += std::string(pick(kBefore)) + escaped + std::string(pick(kAfter));
+  if (chance(20)) pattern += "|" + std::string(pick(kLiteralChars)) + "b";
+  return pattern;
+}
+
+std::string OracleGenerator::long_text(std::string_view literal) {
+  static constexpr std::string_view kFiller[] = {"a", "b", "s", "k",  " ", "_",
+                                                 "1", "x", "-", "\n", "@", "\xC5\xBF"};
+  std::string text;
+  const int length = 64 + below(337);
+  while (static_cast<int>(text.size()) < length) text += pick(kFiller);
+  for (int n = below(5); n > 0; --n) {
+    std::string copy(literal);
+    switch (below(4)) {
+      case 0:
+        copy.resize(copy.size() - 1);
+        break;  // cut short (may break a character)
+      case 1:
+        for (char& c : copy) {
+          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+        break;
+      default:
+        break;
+    }
+    // Plant on a character boundary of the filler, which is all ASCII or long s.
+    std::size_t at = static_cast<std::size_t>(below(static_cast<int>(text.size()) + 1));
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    text.insert(at, copy);
+  }
+  return text;
+}
+
 std::string OracleGenerator::digit_run(int length) {
   std::string run;
   for (int i = 0; i < length; ++i) {

@@ -38,6 +38,14 @@ class OracleGenerator {
   // surrogates, truncated sequences, bytes over U+10FFFF) spliced in at random bytes, which may
   // also break a character of the text.
   std::string with_invalid_bytes(std::string text);
+  // A pattern built around a literal (a required prefix, an inner or a trailing literal), the
+  // shapes the prefilter's literal searches serve; `literal` receives the literal so that
+  // `long_text` can plant it.
+  std::string literal_pattern(std::string* literal);
+  // 64 to 400 bytes over a small alphabet with copies and near misses of `literal` (case
+  // changed, cut short) planted at random offsets, so that candidates fall at every position
+  // of the literal searches' blocks.
+  std::string long_text(std::string_view literal);
   // A small pattern of our syntax, at most three levels of groups deep, counts up to 3.
   std::string random_pattern();
 

@@ -357,5 +357,26 @@ TEST(Pcre2DifferentialTest, InvalidUtf8Texts) {
   }
 }
 
+// Literal prefixes, inner and trailing literals on texts long enough that candidates fall at
+// every offset of the prefilter's block-wise literal search, and at block edges.
+TEST(Pcre2DifferentialTest, LiteralPatternsOnLongTexts) {
+  const std::uint64_t s = seed();
+  OracleGenerator gen(s + 4);
+  for (int p = 0; p < 150; ++p) {
+    std::string literal;
+    const std::string pattern = gen.literal_pattern(&literal);
+    std::string skipped;
+    std::optional<Pair> pair = compile_pair(pattern, &skipped);
+    if (!pair) continue;
+    for (int t = 0; t < 6; ++t) {
+      const std::string text = gen.long_text(literal);
+      if (std::optional<std::string> difference = compare(*pair, text)) {
+        report(*pair, text, *difference, s + 4);
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolmark::regex::testing
