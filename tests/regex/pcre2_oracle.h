@@ -13,8 +13,8 @@
 // The look-around form of \b costs PCRE2 quadratic time on some patterns, so oracle texts
 // stay short; the benchmark uses it only on purpose, with a time cap.
 //
-// Thread-safety: a Pcre2Regex owns its match data, so one instance serves one thread;
-// check_utf8 uses one shared probe and is for single-threaded tests and benchmarks.
+// Thread-safety: a Pcre2Regex and its copies share one match-data block, so they serve one
+// thread; check_utf8 uses one shared probe. Both are for single-threaded tests and benchmarks.
 // Tested by pcre2_differential_test.cc (the oracle's own sanity rows come first there).
 #ifndef TOLMARK_TESTS_REGEX_PCRE2_ORACLE_H_
 #define TOLMARK_TESTS_REGEX_PCRE2_ORACLE_H_
