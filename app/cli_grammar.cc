@@ -27,15 +27,16 @@ const std::array<SubcommandSpec, 5> kSubcommands = {{
 std::span<const SubcommandSpec> subcommand_table() { return kSubcommands; }
 
 const SubcommandSpec* find_subcommand(std::string_view word) {
-  for (const SubcommandSpec& spec : kSubcommands) {
-    if (spec.name == word) return &spec;
+  for (const SubcommandSpec& subcommand_entry : kSubcommands) {
+    if (subcommand_entry.name == word) return &subcommand_entry;
   }
   return nullptr;
 }
 
 std::vector<std::string_view> subcommand_words() {
   std::vector<std::string_view> words;
-  for (const SubcommandSpec& spec : kSubcommands) words.push_back(spec.name);
+  for (const SubcommandSpec& subcommand_entry : kSubcommands)
+    words.push_back(subcommand_entry.name);
   words.push_back(kHelpSubcommandName);
   return words;
 }

@@ -66,7 +66,9 @@ struct Level {
   const SubcommandSpec* subcommand = nullptr;  // set for kSubcommand only
 
   static Level top() { return Level{}; }
-  static Level of(const SubcommandSpec& spec) { return Level{Kind::kSubcommand, &spec}; }
+  static Level of(const SubcommandSpec& subcommand_entry) {
+    return Level{Kind::kSubcommand, &subcommand_entry};
+  }
   static Level help_subcommand() { return Level{Kind::kHelpSubcommand, nullptr}; }
   bool operator==(const Level&) const = default;
 };

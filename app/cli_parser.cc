@@ -63,7 +63,7 @@ class Parser {
   ParsedLine parse_top_level();
 
  private:
-  ParsedLine parse_subcommand(const SubcommandSpec& spec, std::size_t start);
+  ParsedLine parse_subcommand(const SubcommandSpec& subcommand_entry, std::size_t start);
   ParsedLine parse_help_subcommand(std::size_t start);
   UsageError unknown_long_option(const Level& level, std::string_view word, std::size_t index);
 
@@ -93,8 +93,8 @@ ParsedLine Parser::parse_top_level() {
       }
       case WordKind::kPlain: {
         if (word == kHelpSubcommandName) return parse_help_subcommand(i + 1);
-        if (const SubcommandSpec* spec = find_subcommand(word)) {
-          return parse_subcommand(*spec, i + 1);
+        if (const SubcommandSpec* subcommand_entry = find_subcommand(word)) {
+          return parse_subcommand(*subcommand_entry, i + 1);
         }
         UsageError error = error_at(UsageError::Kind::kUnrecognizedSubcommand, level, word);
         error.suggestions = similar_names(word, subcommand_words());
@@ -105,9 +105,9 @@ ParsedLine Parser::parse_top_level() {
   return Cli{};
 }
 
-ParsedLine Parser::parse_subcommand(const SubcommandSpec& spec, std::size_t start) {
-  const Level level = Level::of(spec);
-  const std::optional<OptionSpec>& option = spec.option;
+ParsedLine Parser::parse_subcommand(const SubcommandSpec& subcommand_entry, std::size_t start) {
+  const Level level = Level::of(subcommand_entry);
+  const std::optional<OptionSpec>& option = subcommand_entry.option;
   std::string value;            // the option's value once given
   bool option_seen = false;     // the option word was read
   bool awaiting_value = false;  // the option was read without a value so far
@@ -173,7 +173,7 @@ ParsedLine Parser::parse_subcommand(const SubcommandSpec& spec, std::size_t star
     error.missing.push_back(option_long_form(*option));
     return error;
   }
-  return Cli{spec.make(std::move(value))};
+  return Cli{subcommand_entry.make(std::move(value))};
 }
 
 ParsedLine Parser::parse_help_subcommand(std::size_t start) {
@@ -187,8 +187,8 @@ ParsedLine Parser::parse_help_subcommand(std::size_t start) {
         level = Level::help_subcommand();
         continue;
       }
-      if (const SubcommandSpec* spec = find_subcommand(word)) {
-        level = Level::of(*spec);
+      if (const SubcommandSpec* subcommand_entry = find_subcommand(word)) {
+        level = Level::of(*subcommand_entry);
         continue;
       }
     }
@@ -220,12 +220,12 @@ UsageError Parser::unknown_long_option(const Level& level, std::string_view word
   // The option may belong to a subcommand named later on the line; the first such one wins.
   for (std::size_t i = index + 1; i < words_.size(); ++i) {
     if (!is_valid_utf8(words_[i])) continue;
-    const SubcommandSpec* spec = find_subcommand(words_[i]);
-    if (spec == nullptr) continue;
-    similar = similar_names(name, long_flags_of(Level::of(*spec)));
+    const SubcommandSpec* subcommand_entry = find_subcommand(words_[i]);
+    if (subcommand_entry == nullptr) continue;
+    similar = similar_names(name, long_flags_of(Level::of(*subcommand_entry)));
     if (similar.empty()) continue;
     error.suggestions.push_back("--" + similar.back());
-    error.suggested_subcommand = std::string(spec->name);
+    error.suggested_subcommand = std::string(subcommand_entry->name);
     return error;
   }
   return error;

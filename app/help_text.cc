@@ -62,14 +62,14 @@ void append_usage_line(StyledText& out, const Level& level, std::string_view pro
       out.add(Style::kLiteral, literal).plain(" ").add(Style::kPlaceholder, "[COMMAND]");
       break;
     case Level::Kind::kSubcommand: {
-      const SubcommandSpec& spec = *level.subcommand;
-      literal.append(" ").append(spec.name);
+      const SubcommandSpec& subcommand_entry = *level.subcommand;
+      literal.append(" ").append(subcommand_entry.name);
       out.add(Style::kLiteral, literal);
-      if (spec.option) {
+      if (subcommand_entry.option) {
         out.plain(" ")
-            .add(Style::kLiteral, "--" + std::string(spec.option->long_flag))
+            .add(Style::kLiteral, "--" + std::string(subcommand_entry.option->long_flag))
             .plain(" ")
-            .add(Style::kPlaceholder, "<" + std::string(spec.option->value_name) + ">");
+            .add(Style::kPlaceholder, "<" + std::string(subcommand_entry.option->value_name) + ">");
       }
       break;
     }
@@ -90,10 +90,10 @@ std::string render_help(const Level& level, std::string_view program, bool style
       append_usage_line(out, level, program);
       out.plain("\n\n");
       std::vector<Entry> commands;
-      for (const SubcommandSpec& spec : subcommand_table()) {
+      for (const SubcommandSpec& subcommand_entry : subcommand_table()) {
         Entry entry;
-        entry.add(Style::kLiteral, std::string(spec.name));
-        entry.about = spec.about;
+        entry.add(Style::kLiteral, std::string(subcommand_entry.name));
+        entry.about = subcommand_entry.about;
         commands.push_back(std::move(entry));
       }
       Entry help_entry;
@@ -106,12 +106,12 @@ std::string render_help(const Level& level, std::string_view program, bool style
       break;
     }
     case Level::Kind::kSubcommand: {
-      const SubcommandSpec& spec = *level.subcommand;
-      out.plain(spec.about).plain("\n\n");
+      const SubcommandSpec& subcommand_entry = *level.subcommand;
+      out.plain(subcommand_entry.about).plain("\n\n");
       append_usage_line(out, level, program);
       out.plain("\n\n");
       std::vector<Entry> options;
-      if (spec.option) options.push_back(option_entry(*spec.option));
+      if (subcommand_entry.option) options.push_back(option_entry(*subcommand_entry.option));
       options.push_back(help_flag_entry());
       append_section(out, "Options:", options);
       break;
