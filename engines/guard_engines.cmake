@@ -20,7 +20,37 @@ if(NOT _tolmark_gateway_pin_length EQUAL 64)
   message(FATAL_ERROR "TOLMARK_GATEWAY_SPKI_PIN must have 64 hexadecimal characters")
 endif()
 
+# The pinning auditor's upper-case table is generated at build time by a small program linked to
+# ICU (engines/unicode/make_upper_case_table.cc) and written into the build tree; the engines
+# library itself does not link ICU, so the program does not load it at start-up.
+# When cross-compiling (e.g. MinGW-w64), the generator must run on the build machine: build it
+# there first and pass its path in TOLMARK_UPPER_CASE_TABLE_GENERATOR.
+if(CMAKE_CROSSCOMPILING)
+  set(TOLMARK_UPPER_CASE_TABLE_GENERATOR "" CACHE FILEPATH
+      "Host build of tolmark_make_upper_case_table, run when cross-compiling")
+  if(NOT TOLMARK_UPPER_CASE_TABLE_GENERATOR)
+    message(FATAL_ERROR "cross-compiling: set TOLMARK_UPPER_CASE_TABLE_GENERATOR to a host build "
+                        "of tolmark_make_upper_case_table")
+  endif()
+  set(_tolmark_upper_case_generator ${TOLMARK_UPPER_CASE_TABLE_GENERATOR})
+else()
+  add_executable(tolmark_make_upper_case_table
+    ${CMAKE_CURRENT_LIST_DIR}/unicode/make_upper_case_table.cc)
+  target_link_libraries(tolmark_make_upper_case_table PRIVATE ICU::uc)
+  set(_tolmark_upper_case_generator tolmark_make_upper_case_table)
+endif()
+
+set(TOLMARK_UPPER_CASE_TABLE ${CMAKE_CURRENT_BINARY_DIR}/generated/upper_case_table.cc)
+add_custom_command(
+  OUTPUT ${TOLMARK_UPPER_CASE_TABLE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
+  COMMAND ${_tolmark_upper_case_generator} ${TOLMARK_UPPER_CASE_TABLE}
+  DEPENDS ${_tolmark_upper_case_generator}
+  COMMENT "Generating the upper-case table from ICU"
+  VERBATIM)
+
 target_sources(tolmark_engines PRIVATE
+  ${TOLMARK_UPPER_CASE_TABLE}
   ${CMAKE_CURRENT_LIST_DIR}/debug_quote.cc
   ${CMAKE_CURRENT_LIST_DIR}/clipboard_shield.cc
   ${CMAKE_CURRENT_LIST_DIR}/immutable_siem_logger.cc

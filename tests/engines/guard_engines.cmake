@@ -13,3 +13,7 @@ tolmark_add_test(guard_engines_test
     ${CMAKE_CURRENT_LIST_DIR}/unicode_upper_case_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/mitm_pinning_auditor_test.cc
   LIBS tolmark_engines)
+# The build-time upper-case table against ICU, which only this test program links.
+tolmark_add_test(unicode_upper_case_table_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/unicode_upper_case_table_test.cc
+  LIBS tolmark_engines ICU::uc)
