@@ -156,6 +156,7 @@ TEST(UnicodeUpperCaseTableTest, IllFormedTextMapsAsIcuMapsIt) {
       {"overlong four-byte",
        "\xF0\x80\x80\x80\xF0\x8F\xBF\xBF"
        "x"},
+      {"overlong lower-case letters stay", "\xC1\xA1\xE0\x81\xA1\xF0\x80\x81\xA1\xE0\x83\x9F"},
       {"surrogate encoded",
        "\xED\xA0\x80\xED\xBF\xBF"
        "x"},
@@ -179,8 +180,9 @@ TEST(UnicodeUpperCaseTableTest, RandomMixedBytesMapAsIcuMapsThem) {
   // Pieces that exercise every decoding branch; random strings of them, with random bytes mixed
   // in, must upper-case exactly as ICU does.
   const std::string_view pieces[] = {
-      "a",    "Z",    "\xC3\x9F", "\xC5\x89", "\xEF\xAC\x83", "\xCE\x90", "\xF0\x90\x90\xA8",
-      "\xC3", "\xE2", "\xF0\x9F", "\x80",     "\xED\xA0",     "\xF4\x90", "\xE0\x80"};
+      "a",           "Z",    "\xC3\x9F", "\xC5\x89", "\xEF\xAC\x83", "\xCE\x90", "\xF0\x90\x90\xA8",
+      "\xC3",        "\xE2", "\xF0\x9F", "\x80",     "\xED\xA0",     "\xF4\x90", "\xE0\x80",
+      "\xE0\x81\xA1"};
   std::mt19937 random(20261215);
   std::uniform_int_distribution<int> length(0, 12);
   std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces));  // last: random byte
