@@ -1,4 +1,5 @@
-// libcurl behind the ResponseHandler interface.
+// libcurl behind the ResponseHandler interface, called through the table of curl_library.h
+// (loaded at the first request, never at start-up).
 //
 // Which response is "final": with redirects followed, libcurl hands every response's header
 // lines to the header callback. A response counts as final when its header block ends and it is
@@ -11,23 +12,17 @@
 
 #include <curl/curl.h>
 
-#include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string_view>
+
+#include "updater/curl_library.h"
 
 namespace tolmark::updater {
 namespace {
 
-void ensure_curl_initialized() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) std::abort();
-  });
-}
-
 struct CurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+  decltype(&::curl_easy_cleanup) cleanup;
+  void operator()(CURL* curl) const { cleanup(curl); }
 };
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
@@ -43,8 +38,8 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 // State of one transfer, shared with libcurl's callbacks.
 class Transfer {
  public:
-  Transfer(CURL* curl, ResponseHandler& handler, std::stop_token stop)
-      : curl_(curl), handler_(handler), stop_(std::move(stop)) {}
+  Transfer(const CurlLibrary& lib, CURL* curl, ResponseHandler& handler, std::stop_token stop)
+      : lib_(lib), curl_(curl), handler_(handler), stop_(std::move(stop)) {}
 
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self) {
     return static_cast<Transfer*>(self)->header_line(std::string_view(data, size * count));
@@ -117,19 +112,20 @@ class Transfer {
 
   int libcurl_status() const {
     long code = 0;
-    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &code);
+    lib_.easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &code);
     return static_cast<int>(code);
   }
 
   std::optional<std::uint64_t> declared_length() const {
     curl_off_t length = -1;
-    if (curl_easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
+    if (lib_.easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
         length < 0) {
       return std::nullopt;
     }
     return static_cast<std::uint64_t>(length);
   }
 
+  const CurlLibrary& lib_;
   CURL* curl_;
   ResponseHandler& handler_;
   std::stop_token stop_;
@@ -139,73 +135,61 @@ class Transfer {
   bool stopped_by_handler_ = false;
 };
 
-bool libcurl_has_tls() {
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-  if (info == nullptr || (info->features & CURL_VERSION_SSL) == 0) return false;
-  for (const char* const* protocol = info->protocols; *protocol != nullptr; ++protocol) {
-    if (std::string_view(*protocol) == "https") return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 Result<HttpClient> HttpClient::build(HttpClientSettings settings) {
   if (settings.total_timeout && settings.total_timeout->count() <= 0) {
     return UpdateError{"HTTPS client time limit must be positive", ""};
   }
-  if (!libcurl_has_tls()) return UpdateError{"libcurl was built without HTTPS support", ""};
-  // CURLOPT_PROTOCOLS_STR and CURLOPT_REDIR_PROTOCOLS_STR need libcurl 7.85.
-  if (curl_version_info(CURLVERSION_NOW)->version_num < 0x075500) {
-    return UpdateError{"libcurl 7.85 or newer is required", ""};
-  }
   return HttpClient(std::move(settings));
 }
 
 GetResult HttpClient::get(const std::string& url, ResponseHandler& handler,
                           std::stop_token stop) const {
-  ensure_curl_initialized();
-  std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+  Result<const CurlLibrary*> loaded = curl_library();
+  if (!loaded.ok()) return {GetOutcome::kNoResponse, loaded.error().message};
+  const CurlLibrary& lib = *loaded.value();
+  std::unique_ptr<CURL, CurlDeleter> handle(lib.easy_init(), CurlDeleter{lib.easy_cleanup});
   if (!handle) return {GetOutcome::kNoResponse, "libcurl could not create a request handle"};
   CURL* curl = handle.get();
-  Transfer transfer(curl, handler, stop);
+  Transfer transfer(lib, curl, handler, stop);
   char error_text[CURL_ERROR_SIZE] = {};
 
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for timeouts
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+  lib.easy_setopt(curl, CURLOPT_URL, url.c_str());
+  lib.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for timeouts
+  lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
   // The transport rule has already admitted the address; redirects may only lead to https.
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  lib.easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  lib.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  lib.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  lib.easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  lib.easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   if (!settings_.ca_bundle.empty()) {
-    curl_easy_setopt(curl, CURLOPT_CAINFO, settings_.ca_bundle.c_str());
+    lib.easy_setopt(curl, CURLOPT_CAINFO, settings_.ca_bundle.c_str());
   }
   if (settings_.total_timeout) {
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(settings_.total_timeout->count()));
+    lib.easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(settings_.total_timeout->count()));
   }
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  lib.easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+  lib.easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+  lib.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress);
+  lib.easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
 
-  CURLcode code = curl_easy_perform(curl);
+  CURLcode code = lib.easy_perform(curl);
   if (code == CURLE_OK) {
     if (!transfer.finish_response()) return {GetOutcome::kStoppedByHandler, ""};
     return {GetOutcome::kComplete, ""};
   }
   if (transfer.stopped_by_handler()) return {GetOutcome::kStoppedByHandler, ""};
   if (transfer.cancelled()) return {GetOutcome::kCancelled, ""};
-  std::string error = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+  std::string error = error_text[0] != '\0' ? error_text : lib.easy_strerror(code);
   return {transfer.final_seen() ? GetOutcome::kReadFailed : GetOutcome::kNoResponse, error};
 }
 

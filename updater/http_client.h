@@ -4,8 +4,10 @@
 // addresses. The request itself may be plain HTTP: the caller's transport rule decides that.
 //
 // The client is a value holding its settings; each get() makes its own libcurl handle, so one
-// client may serve several threads at once. libcurl's global initialisation runs once, at the
-// first request, so a run that never downloads pays nothing for it.
+// client may serve several threads at once. libcurl itself is loaded, initialised and checked
+// for HTTPS support once, at the first request (updater/curl_library.h), so a run that never
+// downloads pays nothing for it; when it cannot be loaded, get() reports kNoResponse with the
+// reason.
 // Tested by tests/updater/download_test.cc and tests/updater/feed_test.cc.
 #ifndef TOLMARK_UPDATER_HTTP_CLIENT_H_
 #define TOLMARK_UPDATER_HTTP_CLIENT_H_
@@ -51,12 +53,13 @@ enum class GetOutcome {
 
 struct GetResult {
   GetOutcome outcome = GetOutcome::kComplete;
-  std::string error;  // libcurl's description for kNoResponse and kReadFailed
+  // libcurl's description for kNoResponse and kReadFailed, or why libcurl could not be loaded
+  std::string error;
 };
 
 class HttpClient {
  public:
-  // Fails when the settings are unusable or libcurl lacks TLS support.
+  // Fails when the settings are unusable. Touches no libcurl: that waits for the first get().
   static Result<HttpClient> build(HttpClientSettings settings);
 
   const HttpClientSettings& settings() const { return settings_; }

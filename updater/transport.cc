@@ -5,14 +5,18 @@
 #include <memory>
 #include <string>
 
+#include "updater/curl_library.h"
+
 namespace tolmark::updater {
 namespace {
 
 struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  decltype(&::curl_url_cleanup) cleanup;
+  void operator()(CURLU* url) const { cleanup(url); }
 };
 struct TextDeleter {
-  void operator()(char* text) const { curl_free(text); }
+  decltype(&::curl_free) free;
+  void operator()(char* text) const { free(text); }
 };
 
 bool prefix_names_loopback(std::string_view rest) {
@@ -26,20 +30,25 @@ bool prefix_names_loopback(std::string_view rest) {
 
 // The host libcurl will connect to must be the loopback host itself, with no user part.
 bool parsed_host_is_loopback(std::string_view url) {
-  std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+  Result<const CurlLibrary*> loaded = curl_library();
+  // Without libcurl no request can be sent at all: let it fail as "no response", which carries
+  // the reason libcurl could not be loaded.
+  if (!loaded.ok()) return true;
+  const CurlLibrary& lib = *loaded.value();
+  std::unique_ptr<CURLU, UrlDeleter> parsed(lib.url(), UrlDeleter{lib.url_cleanup});
   if (!parsed) return false;
   std::string text(url);
-  if (curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+  if (lib.url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
     return true;  // unparsable: let the request fail as "no response"
   }
   char* user = nullptr;
-  if (curl_url_get(parsed.get(), CURLUPART_USER, &user, 0) == CURLUE_OK) {
-    curl_free(user);
+  if (lib.url_get(parsed.get(), CURLUPART_USER, &user, 0) == CURLUE_OK) {
+    lib.free(user);
     return false;
   }
   char* host = nullptr;
-  if (curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return false;
-  std::unique_ptr<char, TextDeleter> owned(host);
+  if (lib.url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return false;
+  std::unique_ptr<char, TextDeleter> owned(host, TextDeleter{lib.free});
   std::string_view name(host);
   return name == "127.0.0.1" || name == "localhost";
 }
