@@ -1,19 +1,19 @@
+// SHA-256 goes through OpenSSL's direct SHA256() routine rather than EVP: the EVP route first
+// initialises OpenSSL's provider tables, which costs more than a whole short run of the
+// program (measured: about 1.5 ms per process). Both run the same assembly digest code.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include "engines/hex_digest.h"
 
-#include <openssl/evp.h>
-
-#include <cstdlib>
+#include <openssl/sha.h>
 
 namespace tolmark::engines {
 
 Sha256Digest sha256(std::span<const std::uint8_t> bytes) {
   Sha256Digest digest{};
-  unsigned int length = 0;
-  // EVP_Digest fails only when OpenSSL cannot allocate its context: out of memory ends the
-  // program as everywhere else.
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) {
-    std::abort();
-  }
+  SHA256_CTX context;
+  SHA256_Init(&context);
+  SHA256_Update(&context, bytes.data(), bytes.size());
+  SHA256_Final(digest.data(), &context);
   return digest;
 }
 

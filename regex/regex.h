@@ -37,7 +37,7 @@
 
 namespace tolmark::regex {
 
-class Program;  // Compiled form; private to this component.
+struct Program;  // Compiled form; private to this component.
 
 // Named limits on patterns, which may come from untrusted rule files. Each one fails
 // compile() cleanly with its own ErrorCode instead of exhausting memory or the stack.
