@@ -40,16 +40,6 @@ const std::vector<std::uint8_t>& buffer() {
   return bytes;
 }
 
-std::string to_hex(const unsigned char* bytes, std::size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (std::size_t i = 0; i < size; ++i) {
-    hex.push_back(kDigits[bytes[i] >> 4]);
-    hex.push_back(kDigits[bytes[i] & 0x0f]);
-  }
-  return hex;
-}
-
 struct Signed {
   std::string public_key_hex;
   std::string digest_text;
@@ -66,7 +56,7 @@ std::string sign(EVP_PKEY* key, const unsigned char* data, std::size_t size) {
     std::abort();
   }
   EVP_MD_CTX_free(ctx);
-  return to_hex(signature, length);
+  return tolmark::engines::hex_encode({signature, length});
 }
 
 const Signed& signed_buffer() {
@@ -77,7 +67,7 @@ const Signed& signed_buffer() {
     std::size_t size = sizeof raw;
     EVP_PKEY_get_raw_public_key(key, raw, &size);
     Signed s;
-    s.public_key_hex = to_hex(raw, size);
+    s.public_key_hex = tolmark::engines::hex_encode({raw, size});
     s.digest_text = tolmark::engines::hex_digest(tolmark::engines::sha256(buffer()));
     s.digest_signature_hex = sign(key, reinterpret_cast<const unsigned char*>(s.digest_text.data()),
                                   s.digest_text.size());

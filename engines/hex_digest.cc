@@ -22,15 +22,17 @@ Sha256Digest sha256(std::string_view bytes) {
                                               bytes.size()));
 }
 
-std::string hex_digest(const Sha256Digest& digest) {
+std::string hex_encode(std::span<const std::uint8_t> bytes) {
   static constexpr char kHexDigits[] = "0123456789abcdef";
   std::string hex;
-  hex.reserve(digest.size() * 2);
-  for (std::uint8_t byte : digest) {
+  hex.reserve(bytes.size() * 2);
+  for (std::uint8_t byte : bytes) {
     hex.push_back(kHexDigits[byte >> 4]);
     hex.push_back(kHexDigits[byte & 0x0f]);
   }
   return hex;
 }
+
+std::string hex_digest(const Sha256Digest& digest) { return hex_encode(digest); }
 
 }  // namespace tolmark::engines

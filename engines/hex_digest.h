@@ -17,6 +17,9 @@ using Sha256Digest = std::array<std::uint8_t, 32>;
 Sha256Digest sha256(std::span<const std::uint8_t> bytes);
 Sha256Digest sha256(std::string_view bytes);
 
+// Any bytes as lower-case hexadecimal, two characters per byte, high nibble first.
+std::string hex_encode(std::span<const std::uint8_t> bytes);
+
 std::string hex_digest(const Sha256Digest& digest);
 
 }  // namespace tolmark::engines

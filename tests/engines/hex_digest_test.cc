@@ -20,5 +20,11 @@ TEST(HexDigestTest, KnownDigests) {
   }
 }
 
+TEST(HexDigestTest, EncodesEveryNibbleHighFirst) {
+  const std::uint8_t bytes[] = {0x00, 0x0f, 0xf0, 0x9a, 0xff};
+  EXPECT_EQ(hex_encode(bytes), "000ff09aff");
+  EXPECT_EQ(hex_encode({}), "");
+}
+
 }  // namespace
 }  // namespace tolmark::engines

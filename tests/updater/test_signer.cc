@@ -5,22 +5,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engines/hex_digest.h"
+
 namespace tolmark::testing {
 
 struct TestSigner::Key {
   EVP_PKEY* pkey = nullptr;
   ~Key() { EVP_PKEY_free(pkey); }
 };
-
-std::string to_hex(const unsigned char* bytes, std::size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (std::size_t i = 0; i < size; ++i) {
-    hex.push_back(kDigits[bytes[i] >> 4]);
-    hex.push_back(kDigits[bytes[i] & 0x0f]);
-  }
-  return hex;
-}
 
 TestSigner::TestSigner() : key_(std::make_unique<Key>()) {
   key_->pkey = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
@@ -33,7 +25,7 @@ std::string TestSigner::public_key_hex() const {
   unsigned char raw[32];
   std::size_t size = sizeof raw;
   if (EVP_PKEY_get_raw_public_key(key_->pkey, raw, &size) != 1) std::abort();
-  return to_hex(raw, size);
+  return engines::hex_encode({raw, size});
 }
 
 std::string TestSigner::sign_hex(std::string_view message) const {
@@ -46,7 +38,7 @@ std::string TestSigner::sign_hex(std::string_view message) const {
     std::abort();
   }
   EVP_MD_CTX_free(ctx);
-  return to_hex(signature, size);
+  return engines::hex_encode({signature, size});
 }
 
 }  // namespace tolmark::testing

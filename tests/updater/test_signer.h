@@ -26,8 +26,6 @@ class TestSigner {
   std::unique_ptr<Key> key_;
 };
 
-std::string to_hex(const unsigned char* bytes, std::size_t size);
-
 }  // namespace tolmark::testing
 
 #endif  // TOLMARK_TESTS_UPDATER_TEST_SIGNER_H_
