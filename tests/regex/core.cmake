@@ -25,3 +25,11 @@ tolmark_add_test(regex_prefilter_test
 tolmark_add_test(regex_pike_vm_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pike_vm_test.cc
   LIBS tolmark_regex)
+
+# RegexSet against its per-pattern engines.
+add_library(tolmark_regex_set_reference STATIC ${CMAKE_CURRENT_LIST_DIR}/set_reference.cc)
+target_include_directories(tolmark_regex_set_reference PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(tolmark_regex_set_reference PUBLIC tolmark_regex)
+tolmark_add_test(regex_set_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/regex_set_test.cc
+  LIBS tolmark_regex_set_reference)

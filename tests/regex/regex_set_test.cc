@@ -1,0 +1,151 @@
+// RegexSet: which lines match, where they begin, and the matches in them, on texts that show
+// the line rules (CR LF, a lone CR, empty lines, no final line feed), \b at line ends and next
+// to non-ASCII word characters, invalid UTF-8, patterns that match the empty string, and a
+// DFA cache too small to hold its states. Each row states the expected lines and is also
+// checked against the pattern-by-pattern reference (set_reference.h).
+#include "regex/regex_set.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tests/regex/set_reference.h"
+
+namespace tolmark::regex {
+namespace {
+
+using testing::check_set_agrees;
+
+struct SetCase {
+  std::string name;
+  std::vector<std::string_view> patterns;
+  std::string text;
+  std::vector<std::size_t> line_begins;  // of the matching lines
+};
+
+const std::vector<std::string_view> kWords = {"\\bcat\\b", "dog"};
+
+TEST(RegexSetTest, MatchingLines) {
+  const SetCase cases[] = {
+      {"empty text", kWords, "", {}},
+      {"one line without a line feed", kWords, "a cat", {0}},
+      {"lines without a match are skipped", kWords, "x\ncat\ny\nhotdog\n", {2, 8}},
+      {"CR LF: the CR is not in the line, cat ends at a line end", kWords, "a\r\ncat\r\nz", {3}},
+      {"a lone CR stays in its line and is no word character", kWords, "x\rcat\ry", {0}},
+      {"\\b fails inside a word", kWords, "concat\ncats\nthe cat.", {12}},
+      {"\\b sees a Devanagari letter as a word character",
+       kWords,
+       "\xE0\xA4\x95"
+       "cat\n"
+       "\xE2\x80\x94"
+       "cat",
+       {7}},
+      {"\\b sees a combining mark as a word character", kWords, "cat\xCC\x81\ncat", {6}},
+      {"an invalid byte is no word character",
+       kWords,
+       "\xFF"
+       "cat\xC3",
+       {0}},
+      {"a match never contains an invalid byte", {"c.t"}, "c\xFFt\nc\xC3\xA9t", {4}},
+      {"an empty line matches a pattern that can match nothing", {"x*"}, "\n\na", {0, 1, 2}},
+      {"no line after the final line feed", {"x*"}, "a\n", {0}},
+      {"a pattern with \\s never reaches across the line feed", {"a\\sb"}, "a\nb\na b", {4}},
+      {"a trailing CR is dropped before \\s can see it", {"a\\s"}, "a\r\na\r", {3}},
+      {"lines of many patterns",
+       {"AKIA[0-9A-Z]{4}\\b", "\\bsk-\\w+", "[6-9]\\d{3}\\b"},
+       "AKIAABCD\nxsk-1\n7\xE0\xA5\xA7\xE0\xA5\xA8\xE0\xA5\xA9 sk-2\nAKIAABCDE",
+       {0, 15}},
+  };
+  for (const SetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto set = RegexSet::compile(c.patterns);
+    ASSERT_TRUE(set.has_value());
+    std::vector<std::size_t> begins;
+    set->for_each_matching_line(c.text, [&](std::size_t begin, std::string_view line) {
+      EXPECT_EQ(line.data(), c.text.data() + begin);
+      begins.push_back(begin);
+    });
+    EXPECT_EQ(begins, c.line_begins);
+    EXPECT_EQ(check_set_agrees(*set, c.text), "");
+  }
+}
+
+TEST(RegexSetTest, MatchesInALineInPatternOrder) {
+  const std::vector<std::string_view> patterns = {"b+", "a", "ab"};
+  auto set = RegexSet::compile(patterns);
+  ASSERT_TRUE(set.has_value());
+  std::vector<std::pair<std::size_t, Match>> all;
+  set->for_each_match("abab bb", [&](std::size_t i, Match m) { all.push_back({i, m}); });
+  const std::vector<std::pair<std::size_t, Match>> expected = {
+      {0, {1, 2}}, {0, {3, 4}}, {0, {5, 7}}, {1, {0, 1}}, {1, {2, 3}}, {2, {0, 2}}, {2, {2, 4}}};
+  EXPECT_EQ(all, expected);
+  std::vector<std::pair<std::size_t, Match>> leftmost;
+  set->for_each_leftmost_match("abab bb", [&](std::size_t i, Match m) {
+    leftmost.push_back({i, m});
+  });
+  const std::vector<std::pair<std::size_t, Match>> expected_leftmost = {
+      {0, {1, 2}}, {1, {0, 1}}, {2, {0, 2}}};
+  EXPECT_EQ(leftmost, expected_leftmost);
+}
+
+TEST(RegexSetTest, StopsWhenTheCallbackSaysSo) {
+  const std::vector<std::string_view> patterns = {"x"};
+  auto set = RegexSet::compile(patterns);
+  ASSERT_TRUE(set.has_value());
+  int calls = 0;
+  set->for_each_matching_line("x\nx\nx", [&](std::size_t, std::string_view) {
+    ++calls;
+    return calls < 2;
+  });
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(RegexSetTest, CompileErrorNamesThePattern) {
+  const std::vector<std::string_view> patterns = {"ok", "also ok", "(broken", "x"};
+  CompileError error;
+  std::size_t index = 99;
+  EXPECT_FALSE(RegexSet::compile(patterns, &error, &index).has_value());
+  EXPECT_EQ(index, 2u);
+  EXPECT_EQ(error.code, ErrorCode::kSyntax);
+  EXPECT_EQ(error.offset, 0u);  // the unclosed group
+  const std::vector<std::string_view> none;
+  auto empty = RegexSet::compile(none);
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(check_set_agrees(*empty, "a\nb"), "");
+}
+
+// A scratch far too small for the states a text needs is cleared and rebuilt again and again;
+// the answers must not change. One scratch serves two sets in turn, and threads share a set.
+TEST(RegexSetTest, SmallCacheSharedScratchAndThreads) {
+  const std::vector<std::string_view> a = {"\\b[a-z]{3,6}[0-9]{2,}\\b", "(x|y)+z",
+                                           "\\w+@\\w+\\.in"};
+  const std::vector<std::string_view> b = {"q[^q]{0,4}q", "\\d\\s\\d"};
+  auto set_a = RegexSet::compile(a);
+  auto set_b = RegexSet::compile(b);
+  ASSERT_TRUE(set_a && set_b);
+  std::string text;
+  for (int i = 0; i < 300; ++i) {
+    text += "abc" + std::to_string(i) +
+            " xyxz q12q 1 2 a@b.in \xE0\xA4\x95"
+            "ab12 x\xFF"
+            "yz\n";
+    text += std::string(i % 7, 'y') + "z" + (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  RegexSet::Scratch tiny(1);
+  EXPECT_EQ(check_set_agrees(*set_a, text, &tiny), "");
+  EXPECT_EQ(check_set_agrees(*set_b, text, &tiny), "");
+  EXPECT_EQ(check_set_agrees(*set_a, text, &tiny), "");
+  std::vector<std::string> results(4);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < results.size(); ++t) {
+    threads.emplace_back([&, t] { results[t] = check_set_agrees(t % 2 ? *set_a : *set_b, text); });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const std::string& r : results) EXPECT_EQ(r, "");
+}
+
+}  // namespace
+}  // namespace tolmark::regex
