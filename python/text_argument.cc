@@ -1,0 +1,50 @@
+// Conversions between Python text objects and the engines' UTF-8 bytes. See text_argument.h.
+#include "text_argument.h"
+
+#include <string>
+
+namespace py = pybind11;
+
+namespace tolmark::python {
+namespace {
+
+// UTF-8 bytes of a str. Lone surrogates from undecodable bytes go back to those bytes; any
+// other lone surrogate is written as its (invalid) three-byte form.
+py::object encode_str(py::handle text) {
+  PyObject* encoded = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogateescape");
+  if (encoded == nullptr) {
+    PyErr_Clear();
+    encoded = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogatepass");
+  }
+  if (encoded == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(encoded);
+}
+
+}  // namespace
+
+TextArgument::TextArgument(py::handle value, const char* function, const char* parameter) {
+  if (PyUnicode_Check(value.ptr())) {
+    owner_ = encode_str(value);
+  } else if (PyBytes_Check(value.ptr())) {
+    owner_ = py::reinterpret_borrow<py::object>(value);
+  } else if (PyByteArray_Check(value.ptr())) {
+    copy_.assign(PyByteArray_AS_STRING(value.ptr()),
+                 static_cast<std::size_t>(PyByteArray_GET_SIZE(value.ptr())));
+    view_ = copy_;
+    return;
+  } else {
+    throw py::type_error(std::string(function) + "() argument '" + parameter +
+                         "' must be str or bytes, not " + Py_TYPE(value.ptr())->tp_name);
+  }
+  view_ = std::string_view(PyBytes_AS_STRING(owner_.ptr()),
+                           static_cast<std::size_t>(PyBytes_GET_SIZE(owner_.ptr())));
+}
+
+py::str to_str(std::string_view utf8) {
+  PyObject* text =
+      PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), "surrogateescape");
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(text);
+}
+
+}  // namespace tolmark::python

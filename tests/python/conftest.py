@@ -1,0 +1,34 @@
+"""Shared set-up for the Python package's tests.
+
+scripts/test-python puts the built package on PYTHONPATH and names the directory of the built
+programs in TOLMARK_BIN_DIR; the tests compare the package with those programs on the fixtures
+in fixtures/.
+"""
+
+import os
+import pathlib
+import subprocess
+
+import pytest
+
+FIXTURES = pathlib.Path(__file__).parent / "fixtures"
+
+
+def program(name):
+    bin_dir = os.environ.get("TOLMARK_BIN_DIR")
+    if not bin_dir:
+        pytest.fail("TOLMARK_BIN_DIR is not set; run the tests with scripts/test-python")
+    path = pathlib.Path(bin_dir) / name
+    if not path.is_file():
+        pytest.fail(f"{path} is missing; build it first")
+    return path
+
+
+def run(args, stdin=None):
+    """Runs a program; returns (exit status, stdout, stderr) as bytes."""
+    done = subprocess.run(args, input=stdin, capture_output=True, timeout=120, check=False)
+    return done.returncode, done.stdout, done.stderr
+
+
+def fixture_lines(name):
+    return (FIXTURES / name).read_text(encoding="utf-8").split("\n")[:-1]
