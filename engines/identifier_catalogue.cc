@@ -1,0 +1,353 @@
+// The identifier catalogue. Each kind is one row of the table below: display name, category
+// label, pattern, check, canonical form, what may surround a value and, for kinds that share
+// their shape with another, the words that name them.
+//
+// The pattern engine has no look-around, so what a value may not be glued to is checked on the
+// bytes around each match: a number kind (Aadhaar, Virtual ID, card) is dropped, not reported,
+// when it continues a longer number ("1 2345 6789 0123", the first twelve digits of a 16-digit
+// card), follows a "+" (a phone number with its country code) or a "#" (an order number), or
+// is joined to a longer token by "-", "/" or "." ("ORD-234567890123", "INV/2024/..."). A UPI
+// address followed by a dot and a letter is the start of an e-mail address, not an address of
+// its own. Those drops are part of what the kind looks like, so even --show-rejected never
+// shows them.
+//
+// Overlaps: a finding strictly inside a longer validated or pattern finding is dropped (the
+// e-mail address "ABCPD1234E@example.com" is one e-mail address, not a PAN). The rest are
+// chosen best first: validated, then pattern, then rejected; then the kind whose context words
+// stand within 40 bytes before the value; then table order. A 16-digit number that passes both
+// the Luhn and the Verhoeff check is therefore a card unless "VID" or "Virtual ID" precedes it.
+//
+// The email and mobile rows are the personal-data sniffer's patterns, unchanged.
+// Each check's source is given in identifier_checks.cc; the pattern-only kinds:
+// IFSC: Reserve Bank of India, 11 characters: four letters (bank), "0", six letters or digits
+//   (branch).
+// Indian passport: Ministry of External Affairs, Passport Seva: a letter and seven digits.
+// EPIC: Election Commission of India, elector's photo identity card number: three letters and
+//   seven digits.
+// UPI address: NPCI's virtual payment address, "name@handle", the handle naming the provider.
+//
+// Thread-safety: immutable after construction. Tested by
+// tests/engines/identifier_catalogue_test.cc.
+#include "engines/identifier_catalogue.h"
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <utility>
+
+#include "engines/identifier_checks.h"
+
+namespace tolmark::engines {
+namespace {
+
+enum class Surroundings {
+  kWord,    // the pattern's own word boundaries suffice
+  kNumber,  // must not continue a longer number or token
+  kHandle,  // must not be the start of an e-mail address
+};
+
+struct EntrySource {
+  IdentifierKind kind;
+  std::string_view name;
+  std::string_view label;
+  std::string_view pattern;
+  bool (*check)(std::string_view value);
+  CanonicalForm canonical_form;
+  Surroundings surroundings;
+  std::string_view context_words[2];  // lower-case; empty when unused
+};
+
+// Rows are in IdentifierKind order; the order also breaks the last ties between overlaps.
+constexpr EntrySource kEntries[] = {
+    {IdentifierKind::kAadhaar,
+     "Aadhaar Number",
+     "AADHAAR",
+     R"(\b[2-9][0-9]{3}(?:[0-9]{8}| [0-9]{4} [0-9]{4}|-[0-9]{4}-[0-9]{4})\b)",
+     aadhaar_number_valid,
+     CanonicalForm::kWithoutSeparators,
+     Surroundings::kNumber,
+     {}},
+    {IdentifierKind::kPaymentCard,
+     "Payment Card Number",
+     "CARD",
+     R"(\b(?:[0-9]{13,19}|[0-9]{4} [0-9]{4} [0-9]{4} [0-9]{4}(?: [0-9]{1,3})?)"
+     R"(|[0-9]{4}-[0-9]{4}-[0-9]{4}-[0-9]{4}(?:-[0-9]{1,3})?)"
+     R"(|[0-9]{4} [0-9]{6} [0-9]{4,5}|[0-9]{4}-[0-9]{6}-[0-9]{4,5})\b)",
+     payment_card_valid,
+     CanonicalForm::kWithoutSeparators,
+     Surroundings::kNumber,
+     {}},
+    {IdentifierKind::kAadhaarVirtualId,
+     "Aadhaar Virtual ID",
+     "AADHAAR_VID",
+     R"(\b[0-9]{4}(?:[0-9]{12}| [0-9]{4} [0-9]{4} [0-9]{4}|-[0-9]{4}-[0-9]{4}-[0-9]{4})\b)",
+     aadhaar_virtual_id_valid,
+     CanonicalForm::kWithoutSeparators,
+     Surroundings::kNumber,
+     {"vid", "virtual id"}},
+    {IdentifierKind::kPan,
+     "PAN",
+     "PAN",
+     R"(\b[A-Z]{5}[0-9]{4}[A-Z]\b)",
+     pan_valid,
+     CanonicalForm::kAsWritten,
+     Surroundings::kWord,
+     {}},
+    {IdentifierKind::kGstin,
+     "GSTIN",
+     "GSTIN",
+     R"(\b[0-9]{2}[A-Z]{5}[0-9]{4}[A-Z][0-9A-Z]{3}\b)",
+     gstin_valid,
+     CanonicalForm::kAsWritten,
+     Surroundings::kWord,
+     {}},
+    {IdentifierKind::kIfsc,
+     "IFSC",
+     "IFSC",
+     R"(\b[A-Z]{4}0[A-Z0-9]{6}\b)",
+     nullptr,
+     CanonicalForm::kAsWritten,
+     Surroundings::kWord,
+     {}},
+    {IdentifierKind::kPassport,
+     "Indian Passport Number",
+     "PASSPORT",
+     R"(\b[A-Z][0-9]{7}\b)",
+     nullptr,
+     CanonicalForm::kAsWritten,
+     Surroundings::kWord,
+     {}},
+    {IdentifierKind::kEpic,
+     "EPIC (Voter ID)",
+     "EPIC",
+     R"(\b[A-Z]{3}[0-9]{7}\b)",
+     nullptr,
+     CanonicalForm::kAsWritten,
+     Surroundings::kWord,
+     {}},
+    {IdentifierKind::kUpi,
+     "UPI Address",
+     "UPI",
+     R"(\b[a-zA-Z0-9._-]{2,256}@[a-zA-Z]{2,64}\b)",
+     nullptr,
+     CanonicalForm::kLowerCase,
+     Surroundings::kHandle,
+     {}},
+    {IdentifierKind::kMobile,
+     "Indian Mobile Number",
+     "MOBILE",
+     R"(\b(\+91[-\s]?)?[6-9]\d{9}\b)",
+     nullptr,
+     CanonicalForm::kNationalNumber,
+     Surroundings::kWord,
+     {}},
+    {IdentifierKind::kEmail,
+     "Email Address",
+     "EMAIL",
+     R"(\b[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,}\b)",
+     nullptr,
+     CanonicalForm::kLowerCase,
+     Surroundings::kWord,
+     {}},
+};
+
+constexpr bool rows_in_kind_order() {
+  for (std::size_t i = 0; i < std::size(kEntries); ++i) {
+    if (static_cast<std::size_t>(kEntries[i].kind) != i) return false;
+  }
+  return true;
+}
+static_assert(rows_in_kind_order(), "scan finds a row by its kind");
+
+constexpr std::size_t kContextWordReach = 40;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_alnum(char c) { return is_digit(c) || is_alpha(c); }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// `neighbour` is the byte next to the value, `beyond` the one after it (or 0 past the text).
+bool glued_to_number(char neighbour, char beyond) {
+  if (is_digit(neighbour)) return true;
+  if ((neighbour == ' ' || neighbour == '-') && is_digit(beyond)) return true;
+  return (neighbour == '-' || neighbour == '/' || neighbour == '.') && is_alnum(beyond);
+}
+
+bool surroundings_allow(Surroundings surroundings, std::string_view text, std::size_t begin,
+                        std::size_t end) {
+  auto at = [&](std::size_t index) { return index < text.size() ? text[index] : '\0'; };
+  switch (surroundings) {
+    case Surroundings::kWord:
+      return true;
+    case Surroundings::kNumber: {
+      if (begin > 0) {
+        const char before = text[begin - 1];
+        if (before == '+' || before == '#') return false;
+        if (glued_to_number(before, begin > 1 ? text[begin - 2] : '\0')) return false;
+      }
+      return end >= text.size() || !glued_to_number(at(end), at(end + 1));
+    }
+    case Surroundings::kHandle:
+      return !(at(end) == '.' && is_alpha(at(end + 1)));
+  }
+  return true;
+}
+
+bool context_word_before(const EntrySource& source, std::string_view text, std::size_t begin) {
+  const std::size_t from = begin > kContextWordReach ? begin - kContextWordReach : 0;
+  std::string window;
+  window.reserve(begin - from);
+  for (std::size_t i = from; i < begin; ++i) window.push_back(lower(text[i]));
+  for (std::string_view word : source.context_words) {
+    if (word.empty()) continue;
+    for (std::size_t at = window.find(word); at != std::string::npos;
+         at = window.find(word, at + 1)) {
+      const bool starts_word =
+          at == 0 ? from == 0 || !is_alpha(text[from - 1]) : !is_alpha(window[at - 1]);
+      const std::size_t after = at + word.size();
+      const bool ends_word = after >= window.size() || !is_alpha(window[after]);
+      if (starts_word && ends_word) return true;
+    }
+  }
+  return false;
+}
+
+int rank(Confidence confidence) {
+  switch (confidence) {
+    case Confidence::kValidated:
+      return 0;
+    case Confidence::kPattern:
+      return 1;
+    case Confidence::kRejected:
+      return 2;
+  }
+  return 2;
+}
+
+struct Candidate {
+  IdentifierFinding finding;
+  bool named_by_context = false;
+};
+
+// Drops every candidate strictly inside a longer validated or pattern candidate.
+std::vector<Candidate> without_contained(std::vector<Candidate> candidates) {
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.finding.begin != b.finding.begin) return a.finding.begin < b.finding.begin;
+    return a.finding.end > b.finding.end;
+  });
+  std::vector<Candidate> kept;
+  bool have_cover = false;
+  std::size_t cover_begin = 0;
+  std::size_t cover_end = 0;
+  for (const Candidate& candidate : candidates) {
+    const IdentifierFinding& f = candidate.finding;
+    const bool inside =
+        have_cover && cover_end >= f.end && (cover_begin < f.begin || cover_end > f.end);
+    if (!inside) kept.push_back(candidate);
+    if (f.confidence != Confidence::kRejected && (!have_cover || f.end > cover_end)) {
+      have_cover = true;
+      cover_begin = f.begin;
+      cover_end = f.end;
+    }
+  }
+  return kept;
+}
+
+// Best first, each kept only if it overlaps none kept before; returned in text order.
+std::vector<IdentifierFinding> without_overlaps(std::vector<Candidate> candidates) {
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    if (rank(a.finding.confidence) != rank(b.finding.confidence)) {
+      return rank(a.finding.confidence) < rank(b.finding.confidence);
+    }
+    if (a.named_by_context != b.named_by_context) return a.named_by_context;
+    if (a.finding.entry != b.finding.entry) return a.finding.entry < b.finding.entry;
+    return a.finding.begin < b.finding.begin;
+  });
+  std::map<std::size_t, IdentifierFinding> chosen;  // by begin
+  for (const Candidate& candidate : candidates) {
+    const IdentifierFinding& f = candidate.finding;
+    auto next = chosen.lower_bound(f.begin);
+    if (next != chosen.end() && next->second.begin < f.end) continue;
+    if (next != chosen.begin() && std::prev(next)->second.end > f.begin) continue;
+    chosen.emplace(f.begin, f);
+  }
+  std::vector<IdentifierFinding> findings;
+  findings.reserve(chosen.size());
+  for (const auto& [begin, finding] : chosen) findings.push_back(finding);
+  return findings;
+}
+
+}  // namespace
+
+std::string_view confidence_name(Confidence confidence) {
+  switch (confidence) {
+    case Confidence::kValidated:
+      return "validated";
+    case Confidence::kPattern:
+      return "pattern";
+    case Confidence::kRejected:
+      return "rejected";
+  }
+  return "pattern";
+}
+
+IdentifierCatalogue::IdentifierCatalogue() {
+  entries_.reserve(std::size(kEntries));
+  for (const EntrySource& source : kEntries) {
+    // Every row's pattern compiles (the catalogue test checks them all), so no row is lost.
+    if (auto pattern = regex::Regex::compile(source.pattern)) {
+      entries_.push_back(IdentifierEntry{source.kind, std::string(source.name),
+                                         std::string(source.label), std::move(*pattern),
+                                         source.check, source.canonical_form});
+    }
+  }
+}
+
+std::vector<IdentifierFinding> IdentifierCatalogue::scan(std::string_view text,
+                                                         std::size_t start) const {
+  std::vector<Candidate> candidates;
+  for (std::size_t index = 0; index < entries_.size(); ++index) {
+    const IdentifierEntry& entry = entries_[index];
+    const EntrySource& source = kEntries[static_cast<std::size_t>(entry.kind)];
+    for (std::size_t at = start; at < text.size();) {
+      const std::optional<regex::Match> match = entry.pattern.find(text, at);
+      if (!match) break;
+      at = match->end;
+      if (!surroundings_allow(source.surroundings, text, match->begin, match->end)) continue;
+      const std::string_view value = text.substr(match->begin, match->size());
+      const Confidence confidence = entry.check == nullptr ? Confidence::kPattern
+                                    : entry.check(value)   ? Confidence::kValidated
+                                                           : Confidence::kRejected;
+      candidates.push_back(Candidate{IdentifierFinding{index, match->begin, match->end, confidence},
+                                     context_word_before(source, text, match->begin)});
+    }
+  }
+  return without_overlaps(without_contained(std::move(candidates)));
+}
+
+std::string canonical_value(std::string_view value, CanonicalForm form) {
+  switch (form) {
+    case CanonicalForm::kWithoutSeparators:
+      return without_separators(value);
+    case CanonicalForm::kNationalNumber: {
+      // The national number is the last ten digits and starts with an ASCII 6 to 9; whatever
+      // precedes it ("+91", "+91 ", "+91-", "+91" and a no-break space) is the prefix.
+      std::size_t at = 0;
+      if (value.substr(0, 3) == "+91") {
+        at = 3;
+        while (at < value.size() && !(value[at] >= '6' && value[at] <= '9')) ++at;
+      }
+      return std::string(value.substr(at));
+    }
+    case CanonicalForm::kLowerCase: {
+      std::string lowered(value);
+      for (char& c : lowered) c = lower(c);
+      return lowered;
+    }
+    case CanonicalForm::kAsWritten:
+      break;
+  }
+  return std::string(value);
+}
+
+}  // namespace tolmark::engines

@@ -1,0 +1,92 @@
+// The identifier catalogue: Indian personal identifiers, each kind a pattern (what it looks
+// like) and, where its issuer publishes one, a check (what makes it real). A finding carries
+// the confidence of that check: validated (the check passed), pattern (the kind has no check)
+// or rejected (the pattern matched but the check failed; callers normally drop these).
+//
+// Findings of one scan never overlap: a finding strictly inside a longer validated or pattern
+// finding gives way to it; otherwise a validated finding beats a pattern one, which beats a
+// rejected one; then a kind whose context words (such as "VID") stand just before the value;
+// then table order.
+//
+// Thread-safety: immutable after construction; scan may run on any number of threads at once.
+#ifndef TOLMARK_ENGINES_IDENTIFIER_CATALOGUE_H_
+#define TOLMARK_ENGINES_IDENTIFIER_CATALOGUE_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "regex/regex.h"
+
+namespace tolmark::engines {
+
+enum class Confidence { kValidated, kPattern, kRejected };
+
+// "validated", "pattern" or "rejected".
+std::string_view confidence_name(Confidence confidence);
+
+enum class IdentifierKind {
+  kAadhaar,
+  kPaymentCard,
+  kAadhaarVirtualId,
+  kPan,
+  kGstin,
+  kIfsc,
+  kPassport,
+  kEpic,
+  kUpi,
+  kMobile,
+  kEmail,
+};
+
+// How a matched value is written in the canonical form that tokens are computed from, so the
+// same identifier gives the same token however it was spaced or cased.
+enum class CanonicalForm {
+  kWithoutSeparators,  // spaces and hyphens dropped: "2345 6789 0123" -> "234567890123"
+  kNationalNumber,     // a "+91" prefix and its separator dropped
+  kLowerCase,          // ASCII letters lower-cased (addresses)
+  kAsWritten,
+};
+
+struct IdentifierEntry {
+  IdentifierKind kind;
+  std::string name;   // display name, e.g. "Aadhaar Number"
+  std::string label;  // upper-case category tag, e.g. "AADHAAR"
+  regex::Regex pattern;
+  bool (*check)(std::string_view value);  // nullptr when the kind has no check
+  CanonicalForm canonical_form;
+};
+
+struct IdentifierFinding {
+  std::size_t entry;  // index into IdentifierCatalogue::entries()
+  std::size_t begin;  // byte offsets into the scanned text: [begin, end)
+  std::size_t end;
+  Confidence confidence;
+  bool operator==(const IdentifierFinding&) const = default;
+};
+
+class IdentifierCatalogue {
+ public:
+  IdentifierCatalogue();  // compiles every entry's pattern
+
+  // Findings that begin at or after byte `start` of `text`, in text order, without overlaps,
+  // rejected ones included. Bytes before `start` are context only (word boundaries, whether a
+  // number continues). Never fails.
+  std::vector<IdentifierFinding> scan(std::string_view text, std::size_t start = 0) const;
+
+  const std::vector<IdentifierEntry>& entries() const { return entries_; }
+  const IdentifierEntry& entry(const IdentifierFinding& finding) const {
+    return entries_[finding.entry];
+  }
+
+ private:
+  std::vector<IdentifierEntry> entries_;
+};
+
+// `value` written in `form`.
+std::string canonical_value(std::string_view value, CanonicalForm form);
+
+}  // namespace tolmark::engines
+
+#endif  // TOLMARK_ENGINES_IDENTIFIER_CATALOGUE_H_

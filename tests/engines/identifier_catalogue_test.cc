@@ -1,0 +1,143 @@
+// The identifier catalogue over text: what each kind reports and with which confidence, what
+// a number may not be glued to, how overlapping kinds are settled, and scanning from an offset.
+#include "engines/identifier_catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/engines/identifier_examples.h"
+
+namespace tolmark::engines {
+namespace {
+
+using examples::grouped;
+
+struct Found {
+  std::string label;
+  std::string value;
+  Confidence confidence;
+  bool operator==(const Found&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Found& found) {
+  return out << found.label << " \"" << found.value << "\" " << confidence_name(found.confidence);
+}
+
+std::vector<Found> scan(const std::string& text, std::size_t start = 0) {
+  static const IdentifierCatalogue catalogue;
+  std::vector<Found> found;
+  for (const IdentifierFinding& f : catalogue.scan(text, start)) {
+    found.push_back(
+        {catalogue.entry(f).label, text.substr(f.begin, f.end - f.begin), f.confidence});
+  }
+  return found;
+}
+
+std::string broken_check(std::string value) {
+  char& last = value.back();
+  last = last == '9' ? '0' : static_cast<char>(last + 1);
+  return value;
+}
+
+constexpr Confidence kValidated = Confidence::kValidated;
+constexpr Confidence kPattern = Confidence::kPattern;
+constexpr Confidence kRejected = Confidence::kRejected;
+
+TEST(IdentifierCatalogueTest, EveryRowCompilesInKindOrder) {
+  const IdentifierCatalogue catalogue;
+  std::vector<std::string> labels;
+  for (std::size_t i = 0; i < catalogue.entries().size(); ++i) {
+    EXPECT_EQ(static_cast<std::size_t>(catalogue.entries()[i].kind), i);
+    labels.push_back(catalogue.entries()[i].label);
+  }
+  EXPECT_EQ(labels,
+            (std::vector<std::string>{"AADHAAR", "CARD", "AADHAAR_VID", "PAN", "GSTIN", "IFSC",
+                                      "PASSPORT", "EPIC", "UPI", "MOBILE", "EMAIL"}));
+}
+
+TEST(IdentifierCatalogueTest, FindingsInText) {
+  const std::string uid = examples::aadhaar(1);
+  const std::string uid_spaced = grouped(uid, ' ');
+  const std::string visa = grouped(examples::card("4", 16, 2), ' ');
+  const std::string amex = examples::card("37", 15, 3);
+  const std::string amex_grouped =
+      amex.substr(0, 4) + " " + amex.substr(4, 6) + " " + amex.substr(10);
+  const std::string vid = grouped(examples::virtual_id(4), '-');
+  const std::string both = examples::card_and_virtual_id(5);
+  const std::string gstin = examples::with_gstin_check("29ABCFK4821Q1Z");
+  struct Case {
+    std::string name;
+    std::string text;
+    std::vector<Found> expected;
+  };
+  const std::vector<Case> cases = {
+      {"aadhaar contiguous", "UID " + uid + ".", {{"AADHAAR", uid, kValidated}}},
+      {"aadhaar with spaces", "UID " + uid_spaced, {{"AADHAAR", uid_spaced, kValidated}}},
+      {"aadhaar with hyphens", grouped(uid, '-'), {{"AADHAAR", grouped(uid, '-'), kValidated}}},
+      {"aadhaar check digit wrong", broken_check(uid), {{"AADHAAR", broken_check(uid), kRejected}}},
+      {"aadhaar with mixed separators",
+       uid.substr(0, 4) + " " + uid.substr(4, 4) + "-" + uid.substr(8),
+       {}},
+      {"aadhaar separated by a tab", grouped(uid, '\t'), {}},
+      {"aadhaar continued by a digit group", uid_spaced + " 42", {}},
+      {"aadhaar after a number", "7 " + uid_spaced, {}},
+      {"aadhaar after a plus sign", "+" + uid, {}},
+      {"aadhaar after a hash", "order #" + uid, {}},
+      {"aadhaar joined to a token", "ORD-" + uid + " INV/" + uid + " " + uid + ".pdf", {}},
+      {"first twelve digits of a card", visa, {{"CARD", visa, kValidated}}},
+      {"card check digit wrong", broken_check(visa), {{"CARD", broken_check(visa), kRejected}}},
+      {"card grouped 4-6-5", "amex " + amex_grouped, {{"CARD", amex_grouped, kValidated}}},
+      {"virtual id", "VID " + vid, {{"AADHAAR_VID", vid, kValidated}}},
+      {"card and virtual id at once, no context", "pay " + both, {{"CARD", both, kValidated}}},
+      {"card and virtual id at once, named",
+       "your VID: " + both,
+       {{"AADHAAR_VID", both, kValidated}}},
+      {"context word inside a longer word", "avid " + both, {{"CARD", both, kValidated}}},
+      {"pan", "PAN ABCPK4821Q", {{"PAN", "ABCPK4821Q", kValidated}}},
+      {"pan holder type unknown", "ABCXK4821Q", {{"PAN", "ABCXK4821Q", kRejected}}},
+      {"gstin, embedded pan not reported", "GSTIN " + gstin, {{"GSTIN", gstin, kValidated}}},
+      {"gstin check wrong", broken_check(gstin), {{"GSTIN", broken_check(gstin), kRejected}}},
+      {"ifsc", "IFSC SBIN0004821", {{"IFSC", "SBIN0004821", kPattern}}},
+      {"passport", "passport K4821937", {{"PASSPORT", "K4821937", kPattern}}},
+      {"epic", "voter id XKR4821937", {{"EPIC", "XKR4821937", kPattern}}},
+      {"upi address", "pay ravi.k@okaxis now", {{"UPI", "ravi.k@okaxis", kPattern}}},
+      {"upi address of a mobile number", "9876543210@ybl", {{"UPI", "9876543210@ybl", kPattern}}},
+      {"email, not a upi address", "ravi@example.com", {{"EMAIL", "ravi@example.com", kPattern}}},
+      {"pan inside an email",
+       "ABCPK4821Q@example.com",
+       {{"EMAIL", "ABCPK4821Q@example.com", kPattern}}},
+      {"mobile, the prefix after a space is not part of it",
+       "call +91 9876543210",
+       {{"MOBILE", "9876543210", kPattern}}},
+      {"several kinds in text order",
+       "PAN ABCPK4821Q, UID " + uid + ", mail a.b@corp.co",
+       {{"PAN", "ABCPK4821Q", kValidated},
+        {"AADHAAR", uid, kValidated},
+        {"EMAIL", "a.b@corp.co", kPattern}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scan(c.text), c.expected) << c.name << ": " << c.text;
+}
+
+TEST(IdentifierCatalogueTest, ScanFromAnOffsetSeesTheBytesBefore) {
+  const std::string uid = grouped(examples::aadhaar(6), ' ');
+  const std::string text = "7 " + uid + " and " + uid;
+  EXPECT_EQ(scan(text, 2), (std::vector<Found>{{"AADHAAR", uid, kValidated}}));
+  EXPECT_EQ(scan(text, text.size() - uid.size()),
+            (std::vector<Found>{{"AADHAAR", uid, kValidated}}));
+  EXPECT_EQ(scan(text, text.size()), std::vector<Found>{});
+}
+
+TEST(IdentifierCatalogueTest, CanonicalForms) {
+  EXPECT_EQ(canonical_value("2345 6789-0123", CanonicalForm::kWithoutSeparators), "234567890123");
+  EXPECT_EQ(canonical_value("+91 9876543210", CanonicalForm::kNationalNumber), "9876543210");
+  EXPECT_EQ(canonical_value("+91-9876543210", CanonicalForm::kNationalNumber), "9876543210");
+  EXPECT_EQ(canonical_value("+91\u00a09876543210", CanonicalForm::kNationalNumber), "9876543210");
+  EXPECT_EQ(canonical_value("9876543210", CanonicalForm::kNationalNumber), "9876543210");
+  EXPECT_EQ(canonical_value("Ravi.K@Example.IN", CanonicalForm::kLowerCase), "ravi.k@example.in");
+  EXPECT_EQ(canonical_value("ABCPK4821Q", CanonicalForm::kAsWritten), "ABCPK4821Q");
+}
+
+}  // namespace
+}  // namespace tolmark::engines
