@@ -1,0 +1,193 @@
+// Baselines: the exact document written, a round trip, every refusal of the reader with its
+// whole message, and the atomic replacement of the file.
+#include "scan/baseline.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace tolmark::scan {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCheck = "7088c9c7900c49f2dd550154731af917";
+const std::string kFp1 = "1111111111111111aaaaaaaaaaaaaaaa";
+const std::string kFp2 = "22222222222222220000000000000000";
+
+Baseline sample() {
+  BaselineBuilder builder(kCheck, {"pii", "secrets"});
+  builder.add(kFp2, "secrets", "Stripe Secret Key", "src/b.py");
+  builder.add(kFp1, "pii", "Indian Aadhaar UIDAI Number", "data/a.csv");
+  builder.add(kFp2, "secrets", "Stripe Secret Key", "src/later.py");  // first path kept
+  return std::move(builder).finish();
+}
+
+const std::string kSampleText = R"({
+  "format": "tolmark-scan baseline",
+  "version": 1,
+  "key_check": "7088c9c7900c49f2dd550154731af917",
+  "rule_sets": [
+    "pii",
+    "secrets"
+  ],
+  "findings": [
+    {
+      "fingerprint": "1111111111111111aaaaaaaaaaaaaaaa",
+      "rule_set": "pii",
+      "rule": "Indian Aadhaar UIDAI Number",
+      "path": "data/a.csv"
+    },
+    {
+      "fingerprint": "22222222222222220000000000000000",
+      "rule_set": "secrets",
+      "rule": "Stripe Secret Key",
+      "path": "src/b.py"
+    }
+  ]
+}
+)";
+
+TEST(BaselineTest, RendersSortedFirstPathDocumentAndReadsItBack) {
+  EXPECT_EQ(render_baseline(sample()), kSampleText);
+  auto parsed = parse_baseline(kSampleText, "b.json");
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  EXPECT_EQ(render_baseline(parsed.value()), kSampleText);
+  EXPECT_EQ(parsed.value().fingerprints(), (std::unordered_set<std::string>{kFp1, kFp2}));
+}
+
+TEST(BaselineTest, RefusesWhatIsNotAVersionOneBaseline) {
+  const std::string head =
+      R"({"format": "tolmark-scan baseline", "version": 1, "key_check": ")" + kCheck + R"(", )";
+  struct Case {
+    std::string text;
+    BaselineError code;
+    std::string message;
+  } cases[] = {
+      {"", BaselineError::kMalformed,
+       "baseline b.json: malformed: not valid JSON: it ends early (truncated?)"},
+      {kSampleText.substr(0, 200), BaselineError::kMalformed,
+       "baseline b.json: malformed: not valid JSON: it ends early (truncated?)"},
+      {"{\"format\": x}", BaselineError::kMalformed,
+       "baseline b.json: malformed: not valid JSON: at byte 12"},
+      {"[]", BaselineError::kMalformed,
+       "baseline b.json: not a tolmark-scan baseline (no \"format\": \"tolmark-scan baseline\")"},
+      {R"({"format": "other", "version": 1})", BaselineError::kMalformed,
+       "baseline b.json: not a tolmark-scan baseline (no \"format\": \"tolmark-scan baseline\")"},
+      {R"({"format": "tolmark-scan baseline", "version": 2, "whatever": []})",
+       BaselineError::kOtherVersion,
+       "baseline b.json: format version 2; this tolmark-scan reads version 1"},
+      {R"({"format": "tolmark-scan baseline", "version": "1"})", BaselineError::kMalformed,
+       "baseline b.json: malformed: \"version\" is not an integer"},
+      {head + R"("rule_sets": [], "findings": [], "extra": 1})", BaselineError::kMalformed,
+       "baseline b.json: malformed: unknown key \"extra\""},
+      {R"({"format": "tolmark-scan baseline", "version": 1, "key_check": "ABC",
+           "rule_sets": [], "findings": []})",
+       BaselineError::kMalformed,
+       "baseline b.json: malformed: \"key_check\" is not 32 lower-case hex digits"},
+      {head + R"("rule_sets": [1], "findings": []})", BaselineError::kMalformed,
+       "baseline b.json: malformed: \"rule_sets\" is not an array of strings"},
+      {head + R"("rule_sets": [], "findings": {}})", BaselineError::kMalformed,
+       "baseline b.json: malformed: \"findings\" is not an array"},
+      {head + R"("rule_sets": [], "findings": [{"fingerprint": ")" + kFp1 +
+           R"(", "rule_set": "pii", "path": "a"}]})",
+       BaselineError::kMalformed, "baseline b.json: malformed: findings[0].rule is not a string"},
+      {head + R"("rule_sets": [], "findings": [{"fingerprint": "12", "rule_set": "pii",
+           "rule": "r", "path": "a"}]})",
+       BaselineError::kMalformed,
+       "baseline b.json: malformed: findings[0].fingerprint is not 32 lower-case hex digits"},
+      {head + R"("rule_sets": [], "findings": [{"fingerprint": ")" + kFp1 +
+           R"(", "rule_set": "pii", "rule": "r", "path": "a", "value": "x"}]})",
+       BaselineError::kMalformed,
+       "baseline b.json: malformed: findings[0] has an unknown key \"value\""},
+      {std::string(100000, '['), BaselineError::kMalformed,
+       "baseline b.json: malformed: nested too deeply"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    auto parsed = parse_baseline(c.text, "b.json");
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.code(), c.code);
+    EXPECT_EQ(parsed.error().message, c.message);
+  }
+}
+
+class BaselineFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tolmark-baseline-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::vector<std::string> listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(BaselineFileTest, WritesAtomicallyAndReadsUnderTheSameKeyOnly) {
+  const std::string path = (dir_ / "baseline.json").string();
+  std::ofstream(path) << "old contents";
+  ASSERT_TRUE(write_baseline(path, sample()).ok());
+  EXPECT_EQ(listing(), std::vector<std::string>{"baseline.json"});  // no temporary file left
+  std::stringstream written;
+  written << std::ifstream(path).rdbuf();
+  EXPECT_EQ(written.str(), kSampleText);
+
+  auto same_key = read_baseline(path, kCheck);
+  ASSERT_TRUE(same_key.ok()) << same_key.error().message;
+  EXPECT_EQ(same_key.value().entries.size(), 2u);
+
+  auto other_key = read_baseline(path, "00000000000000000000000000000000");
+  ASSERT_FALSE(other_key.ok());
+  EXPECT_EQ(other_key.code(), BaselineError::kOtherKey);
+  EXPECT_EQ(other_key.error().message,
+            "baseline " + path +
+                ": written under another fingerprint key (its key check value differs); use the "
+                "key it was written with, or write the baseline again");
+}
+
+TEST_F(BaselineFileTest, FailedWriteLeavesNothingBehind) {
+  // The target is a directory: the rename fails after the temporary file was written.
+  const fs::path target = dir_ / "taken";
+  fs::create_directory(target);
+  auto written = write_baseline(target.string(), sample());
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.code(), BaselineError::kWriteFailed);
+  EXPECT_EQ(written.error().message,
+            "baseline " + target.string() + ": cannot be written: Is a directory");
+  EXPECT_EQ(listing(), std::vector<std::string>{"taken"});
+
+  const std::string nowhere = (dir_ / "absent" / "b.json").string();
+  written = write_baseline(nowhere, sample());
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().message,
+            "baseline " + nowhere + ": cannot be written: No such file or directory");
+}
+
+TEST_F(BaselineFileTest, MissingAndUnreadableFiles) {
+  const std::string missing = (dir_ / "none.json").string();
+  auto read = read_baseline(missing, kCheck);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.code(), BaselineError::kMissing);
+  EXPECT_EQ(read.error().message, "baseline " + missing + ": no such file");
+
+  read = read_baseline(dir_.string(), kCheck);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.code(), BaselineError::kUnreadable);
+  EXPECT_EQ(read.error().message, "baseline " + dir_.string() + ": not a regular file");
+}
+
+}  // namespace
+}  // namespace tolmark::scan
