@@ -1,0 +1,98 @@
+// The bulk line scanner. Every rule of every chosen set is numbered in reporting order (set by
+// set, rule by rule); a line is searched rule by rule and each set's reporting decides which
+// of the matches become findings. Columns are counted from the line's start (plus the part of
+// an overlong line already scanned), offsets from the input's start.
+#include "engines/line_scanner.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engines/secret_scanner.h"
+
+namespace tolmark::engines {
+namespace {
+
+bool is_utf8_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// Characters in `text`: every byte that is not a continuation byte starts one. A stray
+// continuation byte is not counted; this matches the pattern engine for valid text and only
+// shifts the character column of a finding that follows invalid bytes.
+std::uint64_t count_chars(std::string_view text) {
+  return static_cast<std::uint64_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return !is_utf8_continuation(c); }));
+}
+
+}  // namespace
+
+LineScanner::LineScanner(std::vector<RuleSet> sets) : sets_(std::move(sets)) {
+  for (std::size_t s = 0; s < sets_.size(); ++s) {
+    for (std::size_t r = 0; r < sets_[s].rules.size(); ++r) rule_refs_.push_back(RuleRef{s, r});
+  }
+}
+
+void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, std::uint64_t offset,
+                            LinePiece piece, const Visitor& visit) const {
+  auto report = [&](const RuleRef& ref, const regex::Match& match) {
+    const RuleSet& set = sets_[ref.set];
+    const std::string_view value = line.substr(match.begin, match.size());
+    ScanFinding finding{
+        set.name,
+        set.rules[ref.rule].name,
+        ref.set,
+        ref.rule,
+        line_number,
+        piece.bytes_before + match.begin + 1,
+        piece.chars_before + count_chars(line.substr(0, match.begin)) + 1,
+        offset + match.begin,
+        set.sample ? set.sample(ref.rule, value) : std::string(),
+        std::string(value),
+        set.judge ? set.judge(ref.rule, value) : Confidence::kPattern,
+    };
+    visit(std::move(finding));
+  };
+
+  std::size_t decided_set = sets_.size();  // a first-rule-only set whose verdict is reached
+  for (const RuleRef& ref : rule_refs_) {
+    const RuleSet& set = sets_[ref.set];
+    const regex::Regex& pattern = set.rules[ref.rule].pattern;
+    switch (set.reporting) {
+      case LineReporting::kEveryMatch:
+        for (const regex::Match& match : pattern.find_all(line)) report(ref, match);
+        break;
+      case LineReporting::kFirstMatchPerRule:
+        if (const auto match = pattern.find(line)) report(ref, *match);
+        break;
+      case LineReporting::kFirstRuleOnly:
+        if (decided_set == ref.set) break;
+        if (const auto match = pattern.find(line)) {
+          report(ref, *match);
+          decided_set = ref.set;
+        }
+        break;
+    }
+  }
+}
+
+TextPosition LineScanner::scan(std::string_view text, TextPosition start,
+                               const Visitor& visit) const {
+  TextPosition at = start;
+  for_each_line(text, [&](std::string_view line) {
+    const std::uint64_t line_offset =
+        start.offset + static_cast<std::uint64_t>(line.data() - text.data());
+    scan_line(line, at.line, line_offset, LinePiece{}, visit);
+    ++at.line;
+  });
+  // A last line without its line feed was counted above although no line feed ends it.
+  if (!text.empty() && text.back() != '\n') --at.line;
+  at.offset = start.offset + text.size();
+  return at;
+}
+
+std::vector<ScanFinding> LineScanner::scan_all(std::string_view text) const {
+  std::vector<ScanFinding> findings;
+  scan(text, TextPosition{},
+       [&](ScanFinding&& finding) { findings.push_back(std::move(finding)); });
+  return findings;
+}
+
+}  // namespace tolmark::engines

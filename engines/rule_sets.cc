@@ -1,0 +1,99 @@
+// The built-in rule sets wrap the engines themselves: each factory builds the engine and takes
+// its compiled rules, so the names, patterns and order can never drift from what scan-pii,
+// scan-secrets and inspect-sql use. Samples are the engines' own: the personal-data mask, the
+// four-character secret redaction, and for SQL the matched text that the verdict prints.
+#include "engines/rule_sets.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engines/dpdp_pii_sniffer.h"
+#include "engines/secret_scanner.h"
+#include "engines/sql_interceptor.h"
+
+namespace tolmark::engines {
+
+std::string_view confidence_name(Confidence confidence) {
+  switch (confidence) {
+    case Confidence::kRejected:
+      return "rejected";
+    case Confidence::kPattern:
+      return "pattern";
+    case Confidence::kValidated:
+      return "validated";
+  }
+  return "pattern";
+}
+
+std::optional<Confidence> confidence_from_name(std::string_view name) {
+  for (Confidence c : {Confidence::kRejected, Confidence::kPattern, Confidence::kValidated}) {
+    if (confidence_name(c) == name) return c;
+  }
+  return std::nullopt;
+}
+
+void RuleSetRegistry::add(std::string name, Factory factory) {
+  for (Entry& entry : entries_) {
+    if (entry.name == name) {
+      entry.factory = std::move(factory);
+      return;
+    }
+  }
+  entries_.push_back(Entry{std::move(name), std::move(factory)});
+}
+
+bool RuleSetRegistry::contains(std::string_view name) const {
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const Entry& entry) { return entry.name == name; });
+}
+
+std::vector<std::string> RuleSetRegistry::names() const {
+  std::vector<std::string> names;
+  for (const Entry& entry : entries_) names.push_back(entry.name);
+  return names;
+}
+
+std::optional<RuleSet> RuleSetRegistry::make(std::string_view name) const {
+  for (const Entry& entry : entries_) {
+    if (entry.name == name) {
+      RuleSet set = entry.factory();
+      set.name = entry.name;
+      return set;
+    }
+  }
+  return std::nullopt;
+}
+
+RuleSet pii_rule_set() {
+  return RuleSet{"pii",
+                 DpdpPiiSniffer().rules(),
+                 LineReporting::kEveryMatch,
+                 [](std::size_t, std::string_view value) { return mask_sample(value); },
+                 {}};
+}
+
+RuleSet secrets_rule_set() {
+  return RuleSet{"secrets",
+                 SecretScanner().rules(),
+                 LineReporting::kFirstMatchPerRule,
+                 [](std::size_t, std::string_view value) { return redact_secret(value); },
+                 {}};
+}
+
+RuleSet sql_rule_set() {
+  return RuleSet{"sql",
+                 SqlInterceptor().rules(),
+                 LineReporting::kFirstRuleOnly,
+                 [](std::size_t, std::string_view value) { return std::string(value); },
+                 {}};
+}
+
+RuleSetRegistry builtin_rule_sets() {
+  RuleSetRegistry registry;
+  registry.add("pii", pii_rule_set);
+  registry.add("secrets", secrets_rule_set);
+  registry.add("sql", sql_rule_set);
+  return registry;
+}
+
+}  // namespace tolmark::engines

@@ -1,0 +1,85 @@
+// Rule sets for bulk scanning: the rule tables of the text engines, named so that a caller can
+// choose them ("pii", "secrets", "sql"), together with how each engine reports its matches
+// within one line and the sample it prints in place of a match.
+//
+// A rule set holds exactly the compiled rules of its engine (taken from the engine's rules(),
+// never copied from its source), so a bulk scan matches what the engine matches. The registry
+// is open: a rule set with validators, or one built from a project file's custom rules, is
+// added with add() under its own name, and the bulk scanner treats it like the built-in ones.
+//
+// Thread-safety: a RuleSet and a RuleSetRegistry are immutable once built and may be shared by
+// any number of threads; the sample and judge functions must therefore be pure.
+// Tested by tests/engines/line_scanner_test.cc.
+#ifndef TOLMARK_ENGINES_RULE_SETS_H_
+#define TOLMARK_ENGINES_RULE_SETS_H_
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engines/pattern_rule.h"
+
+namespace tolmark::engines {
+
+// How sure a finding is. Pattern-only rule sets report kPattern; a rule set with validators
+// (checksums, known formats) reports kValidated or kRejected. Ordered from least to most sure,
+// so a minimum confidence is a comparison.
+enum class Confidence { kRejected, kPattern, kValidated };
+
+// "rejected", "pattern", "validated": the word printed in reports.
+std::string_view confidence_name(Confidence confidence);
+std::optional<Confidence> confidence_from_name(std::string_view name);
+
+// Which matches of one line a rule set reports.
+enum class LineReporting {
+  kEveryMatch,         // every non-overlapping match of every rule (the personal-data sniffer)
+  kFirstMatchPerRule,  // the leftmost match of each rule (the secret leak scanner)
+  kFirstRuleOnly,      // the leftmost match of the first rule that matches (the SQL verdict)
+};
+
+struct RuleSet {
+  std::string name;                // what --rules calls it, e.g. "pii"
+  std::vector<PatternRule> rules;  // in the engine's order, which is the order of findings
+  LineReporting reporting = LineReporting::kEveryMatch;
+  // The text shown instead of a match of rule `rule_index`; never the whole value.
+  std::function<std::string(std::size_t rule_index, std::string_view value)> sample;
+  // How sure a match is; unset means Confidence::kPattern for every match.
+  std::function<Confidence(std::size_t rule_index, std::string_view value)> judge;
+};
+
+// Rule sets by name. Names keep the order in which they were added, which is also the order
+// in which a bulk scan reports the findings of one line.
+class RuleSetRegistry {
+ public:
+  using Factory = std::function<RuleSet()>;
+
+  // Adds or replaces the factory registered under `name`.
+  void add(std::string name, Factory factory);
+  bool contains(std::string_view name) const;
+  std::vector<std::string> names() const;
+  // Builds the named rule set; nullopt for a name that was never added.
+  std::optional<RuleSet> make(std::string_view name) const;
+
+ private:
+  struct Entry {
+    std::string name;
+    Factory factory;
+  };
+  std::vector<Entry> entries_;
+};
+
+// The personal-data sniffer's rules as "pii", the secret leak scanner's as "secrets" and the
+// SQL injection interceptor's as "sql", in that order.
+RuleSetRegistry builtin_rule_sets();
+
+// The three built-in sets one by one, for callers that need a single one.
+RuleSet pii_rule_set();
+RuleSet secrets_rule_set();
+RuleSet sql_rule_set();
+
+}  // namespace tolmark::engines
+
+#endif  // TOLMARK_ENGINES_RULE_SETS_H_

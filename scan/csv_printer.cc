@@ -1,0 +1,59 @@
+// CSV: the personal-data inventory. One header row, then for each input one row per rule that
+// found something, in rule order, with the number of findings:
+//   path,rule_set,rule,count
+// Only a count per rule of the current input is kept, so memory does not grow with the input.
+#include <vector>
+
+#include "scan/escape.h"
+#include "scan/printer.h"
+
+namespace tolmark::scan {
+namespace {
+
+class CsvPrinter final : public Printer {
+ public:
+  CsvPrinter(OutputBuffer& out, const engines::LineScanner& scanner) : out_(out) {
+    for (const engines::RuleSet& set : scanner.sets()) {
+      first_rule_.push_back(rules_.size());
+      for (const engines::PatternRule& rule : set.rules) rules_.push_back({set.name, rule.name});
+    }
+    counts_.assign(rules_.size(), 0);
+  }
+
+  void begin_run() override { out_.text().append("path,rule_set,rule,count\r\n"); }
+
+  void finding(std::string_view, const engines::ScanFinding& finding) override {
+    ++counts_[first_rule_[finding.rule_set_index] + finding.rule_index];
+  }
+
+  void end_input(std::string_view path) override {
+    for (std::size_t i = 0; i < rules_.size(); ++i) {
+      if (counts_[i] == 0) continue;
+      std::string& text = out_.text();
+      append_csv_field(text, path);
+      text.push_back(',');
+      append_csv_field(text, rules_[i].first);
+      text.push_back(',');
+      append_csv_field(text, rules_[i].second);
+      text.append(",").append(std::to_string(counts_[i])).append("\r\n");
+      counts_[i] = 0;
+    }
+    out_.maybe_flush();
+  }
+
+  void flush() override { out_.flush(); }
+
+ private:
+  OutputBuffer& out_;
+  std::vector<std::size_t> first_rule_;  // per rule set: index of its first rule in rules_
+  std::vector<std::pair<std::string, std::string>> rules_;  // (rule set, rule) in order
+  std::vector<std::uint64_t> counts_;                       // per rule, current input
+};
+
+}  // namespace
+
+std::unique_ptr<Printer> make_csv_printer(OutputBuffer& out, const engines::LineScanner& scanner) {
+  return std::make_unique<CsvPrinter>(out, scanner);
+}
+
+}  // namespace tolmark::scan

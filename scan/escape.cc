@@ -1,0 +1,140 @@
+#include "scan/escape.h"
+
+#include <cstddef>
+
+#include "app/utf8.h"
+
+namespace tolmark::scan {
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+// Length of the well-formed UTF-8 sequence at the start of `text`, or 0 when its first byte
+// does not start one.
+std::size_t valid_sequence_length(std::string_view text) {
+  const std::size_t length = app::first_scalar_length(text);
+  if (length == 0 || length > text.size()) return 0;
+  return app::is_valid_utf8(text.substr(0, length)) ? length : 0;
+}
+
+void append_hex_byte(std::string& out, std::string_view prefix, unsigned char byte) {
+  out.append(prefix);
+  out.push_back(kHex[byte >> 4]);
+  out.push_back(kHex[byte & 0x0F]);
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+  out.push_back('"');
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80) {
+      const std::size_t length = valid_sequence_length(text.substr(i));
+      if (length == 0) {
+        out.append("\\ufffd");
+        ++i;
+      } else {
+        out.append(text.substr(i, length));
+        i += length;
+      }
+      continue;
+    }
+    switch (byte) {
+      case '"':
+        out.append("\\\"");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
+      case '\b':
+        out.append("\\b");
+        break;
+      case '\f':
+        out.append("\\f");
+        break;
+      default:
+        if (byte < 0x20) {
+          append_hex_byte(out, "\\u00", byte);
+        } else {
+          out.push_back(static_cast<char>(byte));
+        }
+    }
+    ++i;
+  }
+  out.push_back('"');
+}
+
+void append_terminal_text(std::string& out, std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      append_hex_byte(out, "\\x", byte);
+      ++i;
+      continue;
+    }
+    if (byte < 0x80) {
+      out.push_back(static_cast<char>(byte));
+      ++i;
+      continue;
+    }
+    const std::size_t length = valid_sequence_length(text.substr(i));
+    // U+0080..U+009F (C1 controls) are encoded as C2 80..C2 9F.
+    const bool c1_control =
+        length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    if (length == 0 || c1_control) {
+      const std::size_t shown = length == 0 ? 1 : length;
+      for (std::size_t k = 0; k < shown; ++k) {
+        append_hex_byte(out, "\\x", static_cast<unsigned char>(text[i + k]));
+      }
+      i += shown;
+      continue;
+    }
+    out.append(text.substr(i, length));
+    i += length;
+  }
+}
+
+void append_csv_field(std::string& out, std::string_view text) {
+  const bool formula = !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '@' ||
+                                         text[0] == '\t' || text[0] == '\r');
+  const bool quote = formula || text.find_first_of(",\"\r\n") != std::string_view::npos;
+  if (!quote) {
+    out.append(text);
+    return;
+  }
+  out.push_back('"');
+  if (formula) out.push_back('\'');
+  for (char c : text) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+void append_uri_path(std::string& out, std::string_view path) {
+  for (char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool unreserved = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                            byte == '_' || byte == '~' || byte == '/';
+    if (unreserved) {
+      out.push_back(c);
+    } else {
+      append_hex_byte(out, "%", byte);
+    }
+  }
+}
+
+}  // namespace tolmark::scan

@@ -1,0 +1,47 @@
+// JSON Lines: one object per finding, keys in snake_case, nothing else on standard output
+// (no summary record), so every line parses on its own:
+//   {"path":"a.txt","line":3,"column":7,"offset":41,"rule_set":"pii",
+//    "rule":"Customer Personal Email","sample":"asha@example.****","confidence":"pattern"}
+// A path that is not valid UTF-8 shows U+FFFD for each byte that is not.
+#include "scan/escape.h"
+#include "scan/printer.h"
+
+namespace tolmark::scan {
+namespace {
+
+class JsonPrinter final : public Printer {
+ public:
+  explicit JsonPrinter(OutputBuffer& out) : out_(out) {}
+
+  void finding(std::string_view path, const engines::ScanFinding& finding) override {
+    std::string& text = out_.text();
+    text.append("{\"path\":");
+    append_json_string(text, path);
+    text.append(",\"line\":").append(std::to_string(finding.line));
+    text.append(",\"column\":").append(std::to_string(finding.column));
+    text.append(",\"offset\":").append(std::to_string(finding.offset));
+    text.append(",\"rule_set\":");
+    append_json_string(text, finding.rule_set);
+    text.append(",\"rule\":");
+    append_json_string(text, finding.rule);
+    text.append(",\"sample\":");
+    append_json_string(text, finding.sample);
+    text.append(",\"confidence\":");
+    append_json_string(text, engines::confidence_name(finding.confidence));
+    text.append("}\n");
+    out_.maybe_flush();
+  }
+
+  void flush() override { out_.flush(); }
+
+ private:
+  OutputBuffer& out_;
+};
+
+}  // namespace
+
+std::unique_ptr<Printer> make_json_printer(OutputBuffer& out) {
+  return std::make_unique<JsonPrinter>(out);
+}
+
+}  // namespace tolmark::scan

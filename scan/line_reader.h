@@ -1,0 +1,75 @@
+// The reader: turns a byte source (a file, a pipe, standard input) into runs of whole lines
+// for the line scanner, in a buffer of fixed size, so that no input is ever held whole.
+//
+// Each read() asks for at most `read_size` bytes. Whenever the buffer holds at least one line
+// feed, everything up to the last line feed is handed out as one run of whole lines and the
+// unfinished rest moves to the front. Lines are therefore cut exactly as the engines cut a
+// whole text, wherever the reads happen to end; the last line may lack its line feed.
+//
+// A line longer than `max_line` bytes does not fit: it is handed out in pieces of at most
+// `max_line` bytes, each marked with where it lies in its line. A piece never ends inside a
+// UTF-8 character nor on a carriage return that a line feed may follow. Matches are found
+// within a piece, so a match that straddles two pieces is missed and the ends of a piece count
+// as text ends for \b: the price of a memory bound that holds for any input.
+//
+// Memory: one buffer of max(max_line, 8 KiB) bytes per reader, reused from input to input.
+// Thread-safety: a LineReader is used by one thread at a time.
+// Tested by tests/scan/line_reader_test.cc; fuzzed by tests/scan/fuzz/line_reader_fuzzer.cc.
+#ifndef TOLMARK_SCAN_LINE_READER_H_
+#define TOLMARK_SCAN_LINE_READER_H_
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engines/line_scanner.h"
+
+namespace tolmark::scan {
+
+// Binary files are recognised as grep does: a NUL byte among the first 8 KiB.
+inline constexpr std::size_t kBinarySniffBytes = 8192;
+
+struct LineRun {
+  std::string_view text;  // whole lines, or one piece of an overlong line
+  engines::TextPosition start;
+  std::optional<engines::LinePiece> piece;  // set when `text` is a piece (no line feed in it)
+};
+
+struct ReadResult {
+  enum class Status { kDone, kBinary, kError };
+  Status status = Status::kDone;
+  int error = 0;            // kError: the errno of the failed read
+  std::uint64_t bytes = 0;  // bytes read
+};
+
+class LineReader {
+ public:
+  // Reads up to `size` bytes into `into`: the count, 0 at the end, or -1 with errno set.
+  using Source = std::function<ssize_t(char* into, std::size_t size)>;
+  using RunVisitor = std::function<void(const LineRun&)>;
+
+  LineReader(std::size_t read_size, std::size_t max_line);
+
+  // Reads `source` to its end, handing each run to `visit`. With `sniff_binary` nothing is
+  // handed out before the first 8 KiB (or the whole, shorter input) are in, and a NUL byte
+  // among them ends the read as kBinary. A failed read ends it as kError after the runs
+  // already handed out.
+  ReadResult read(const Source& source, bool sniff_binary, const RunVisitor& visit);
+
+  // Reads descriptor `fd`, retrying interrupted reads.
+  ReadResult read_fd(int fd, bool sniff_binary, const RunVisitor& visit);
+
+ private:
+  std::size_t read_size_;
+  std::size_t max_line_;
+  std::vector<char> buffer_;
+};
+
+}  // namespace tolmark::scan
+
+#endif  // TOLMARK_SCAN_LINE_READER_H_

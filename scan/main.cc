@@ -1,0 +1,102 @@
+// tolmark-scan: the engines of brisvane-tolmark taken to files, directory trees and streams.
+//
+// A run: parse the command line (command_line.h, one table row per option); build the chosen
+// rule sets from the registry (engines/rule_sets.h) into one LineScanner
+// (engines/line_scanner.h); pick the printer of the output format (printer.h); then run_scan
+// (scan_run.h) walks the PATHs (walker.h), reads each input in bounded chunks of whole lines
+// (line_reader.h), scans them on -j workers and prints in walk order (ordered_output.h). The
+// summary goes to standard error (diagnostics.h) and the exit status says what happened:
+// 0 nothing found, 1 something found, 2 usage error, 3 an input could not be read, 101
+// standard output could not be written.
+//
+// Where the next features plug in:
+//   - Validated identifiers: a rule set "identifiers" registered in builtin_rule_sets() with
+//     a judge function (validated/rejected) and its own sample; --show-rejected and
+//     --min-confidence are option rows that filter findings in OrderedOutput::emit (by
+//     ScanFinding::confidence); --redact, --redact-style and --token-key-file are rows plus a
+//     printer-like pass that rewrites the input from ScanFinding::offset and ::value.
+//   - Suppressions: fingerprints are computed from ScanFinding::value (keyed, never printed)
+//     where findings are emitted; --write-baseline/--baseline, inline allows and the project
+//     file (.tolmark.toml, --config) are option rows, a filter beside the confidence filter,
+//     and [[custom_rules]] added to the registry with RuleSetRegistry::add before the
+//     LineScanner is built.
+//   - Python: the package wraps engines::LineScanner and RuleSetRegistry directly (no command
+//     line); --pipe/--pipe-plain are option rows selecting a printer that rewrites standard
+//     input to standard output line by line.
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/stdout_sink.h"
+#include "app/text_style.h"
+#include "engines/line_scanner.h"
+#include "engines/rule_sets.h"
+#include "scan/command_line.h"
+#include "scan/diagnostics.h"
+#include "scan/printer.h"
+#include "scan/scan_run.h"
+
+namespace tolmark::scan {
+namespace {
+
+std::string program_name(int argc, char** argv) {
+  if (argc < 1 || argv[0] == nullptr) return std::string(kProgramName);
+  std::string name = argv[0];
+  const std::size_t slash = name.rfind('/');
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  return name.empty() ? std::string(kProgramName) : name;
+}
+
+int run(int argc, char** argv) {
+  const engines::RuleSetRegistry registry = engines::builtin_rule_sets();
+  const app::StyleEnvironment style = app::StyleEnvironment::from_process();
+  const bool stderr_terminal = ::isatty(STDERR_FILENO) == 1;
+  ParseContext context;
+  context.program = program_name(argc, argv);
+  context.rule_set_names = registry.names();
+  context.style_stdout = app::should_style(style, ::isatty(STDOUT_FILENO) == 1);
+  context.style_stderr = app::should_style(style, stderr_terminal);
+  context.stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;
+
+  const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ParseOutcome outcome = parse_command_line(words, context);
+  app::StdoutSink stdout_sink;
+  if (const ParseExit* exit = std::get_if<ParseExit>(&outcome)) {
+    if (exit->to_stdout) {
+      stdout_sink.write_text(exit->text);
+    } else {
+      (void)app::write_all(STDERR_FILENO, exit->text);
+    }
+    return exit->status;
+  }
+  const ScanOptions& options = std::get<ScanOptions>(outcome);
+
+  // Rule sets in registry order, whatever the order on the command line.
+  std::vector<engines::RuleSet> sets;
+  for (const std::string& name : registry.names()) {
+    for (const std::string& chosen : options.rule_sets) {
+      if (chosen == name) sets.push_back(*registry.make(name));
+    }
+  }
+  const engines::LineScanner scanner(std::move(sets));
+
+  OutputBuffer out([&](std::string_view text) { stdout_sink.write_text(text); });
+  const auto printer = make_printer(options.format, scanner, out,
+                                    context.style_stdout && options.format == OutputFormat::kText);
+  StderrDiagnostics diagnostics(options.quiet, stderr_terminal, context.style_stderr);
+  const RunSummary summary = run_scan(options, scanner, *printer, diagnostics);
+  if (options.format == OutputFormat::kText) diagnostics.summary(summary_line(summary));
+  return summary.exit_status();
+}
+
+}  // namespace
+}  // namespace tolmark::scan
+
+int main(int argc, char** argv) {
+  // A closed pipe on standard output must be a write error (status 101), not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+  return tolmark::scan::run(argc, argv);
+}

@@ -1,0 +1,38 @@
+// What one run of tolmark-scan is asked to do: the parsed command line. Plain data, filled by
+// the option table of command_line.cc and read by the scan run.
+#ifndef TOLMARK_SCAN_OPTIONS_H_
+#define TOLMARK_SCAN_OPTIONS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolmark::scan {
+
+enum class OutputFormat { kText, kJson, kSarif, kCsv };
+
+inline constexpr std::size_t kDefaultReadSize = 256 * 1024;
+inline constexpr std::size_t kDefaultMaxLine = 8 * 1024 * 1024;
+
+struct ScanOptions {
+  // Files and directories in command-line order; "-" is standard input.
+  std::vector<std::string> paths;
+  // Rule-set names as given to --rules, without repeats; the default applies when unset.
+  std::vector<std::string> rule_sets = {"pii", "secrets"};
+  OutputFormat format = OutputFormat::kText;
+  std::size_t threads = 0;                    // 0: one per logical processor
+  bool follow = false;                        // follow symbolic links met while walking
+  std::vector<std::string> excludes;          // --exclude globs, in order
+  std::optional<std::uint64_t> max_filesize;  // larger files are skipped
+  bool quiet = false;                         // no progress, summary or notes
+  // Bytes asked of one read() call; settable for tests so that chunk boundaries fall anywhere.
+  std::size_t read_size = kDefaultReadSize;
+  // The longest line kept whole; a longer one is scanned in pieces of this size.
+  std::size_t max_line = kDefaultMaxLine;
+};
+
+}  // namespace tolmark::scan
+
+#endif  // TOLMARK_SCAN_OPTIONS_H_

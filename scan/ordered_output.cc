@@ -1,0 +1,91 @@
+#include "scan/ordered_output.h"
+
+#include <utility>
+
+namespace tolmark::scan {
+namespace {
+
+std::size_t size_of(const OutputEvent& event) {
+  return sizeof(OutputEvent) + event.finding.sample.size() + event.finding.value.size() +
+         event.text.size();
+}
+
+}  // namespace
+
+OrderedOutput::OrderedOutput(Printer& printer, Diagnostics& diagnostics, std::size_t budget)
+    : printer_(printer), diagnostics_(diagnostics), budget_(budget) {}
+
+void OrderedOutput::open(std::uint64_t id, std::string path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  inputs_[id].path = std::move(path);
+}
+
+void OrderedOutput::emit(Pending& input, OutputEvent& event) {
+  switch (event.kind) {
+    case OutputEvent::Kind::kBeginInput:
+      printer_.begin_input(input.path);
+      break;
+    case OutputEvent::Kind::kFinding:
+      ++counts_.findings;
+      if (!input.found) ++counts_.inputs_with_findings;
+      input.found = true;
+      printer_.finding(input.path, event.finding);
+      break;
+    case OutputEvent::Kind::kEndInput:
+      printer_.end_input(input.path);
+      if (event.scanned) ++counts_.inputs_scanned;
+      if (event.binary) ++counts_.binary_files;
+      counts_.bytes_scanned += event.scanned ? event.bytes : 0;
+      break;
+    case OutputEvent::Kind::kError:
+      ++counts_.unreadable;
+      printer_.flush();  // what was found before the error comes first
+      diagnostics_.error(input.path, event.text);
+      break;
+    case OutputEvent::Kind::kNote:
+      diagnostics_.note(input.path, event.text);
+      break;
+    case OutputEvent::Kind::kFlush:
+      printer_.flush();
+      break;
+  }
+}
+
+void OrderedOutput::deliver(std::uint64_t id, OutputEvent&& event) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  head_moved_.wait(lock, [&] { return id == head_ || inputs_[id].bytes < budget_; });
+  Pending& input = inputs_[id];
+  if (id == head_) {
+    emit(input, event);
+    return;
+  }
+  input.bytes += size_of(event);
+  input.events.push_back(std::move(event));
+}
+
+void OrderedOutput::advance() {
+  while (true) {
+    auto head = inputs_.find(head_);
+    if (head == inputs_.end()) break;
+    for (OutputEvent& event : head->second.events) emit(head->second, event);
+    head->second.events.clear();
+    head->second.bytes = 0;
+    if (!head->second.closed) break;
+    inputs_.erase(head);
+    ++head_;
+  }
+  head_moved_.notify_all();
+}
+
+void OrderedOutput::close(std::uint64_t id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  inputs_[id].closed = true;
+  if (id == head_) advance();
+}
+
+OutputCounts OrderedOutput::counts() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return counts_;
+}
+
+}  // namespace tolmark::scan

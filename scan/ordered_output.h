@@ -1,0 +1,84 @@
+// Puts the output of inputs scanned in parallel into walk order, with bounded memory.
+//
+// Inputs are numbered in walk order. The lowest-numbered input not yet finished is the head:
+// its events go straight to the printer. Every other input keeps its events until it becomes
+// the head; once they take more than `budget` bytes its worker waits. The head never waits,
+// and inputs are handed to workers in number order, so the head is always being worked on and
+// the wait always ends. Memory: at most about `budget` bytes per worker.
+//
+// The run's counts (findings, inputs, errors) are taken here, in output order, so that the
+// summary is the same whatever the number of threads.
+//
+// Thread-safety: every member may be called from several threads at once; the printer and
+// the diagnostics are called under one lock, one event at a time.
+#ifndef TOLMARK_SCAN_ORDERED_OUTPUT_H_
+#define TOLMARK_SCAN_ORDERED_OUTPUT_H_
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engines/line_scanner.h"
+#include "scan/diagnostics.h"
+#include "scan/printer.h"
+
+namespace tolmark::scan {
+
+struct OutputCounts {
+  std::uint64_t findings = 0;
+  std::uint64_t inputs_with_findings = 0;
+  std::uint64_t inputs_scanned = 0;
+  std::uint64_t bytes_scanned = 0;
+  std::uint64_t binary_files = 0;
+  std::uint64_t unreadable = 0;  // inputs that could not be read completely
+};
+
+struct OutputEvent {
+  enum class Kind { kBeginInput, kFinding, kEndInput, kError, kNote, kFlush };
+  Kind kind = Kind::kFlush;
+  engines::ScanFinding finding;  // kFinding
+  std::string text;              // kError, kNote: what follows the path
+  bool scanned = false;          // kEndInput: the input was read (not binary)
+  bool binary = false;           // kEndInput
+  std::uint64_t bytes = 0;       // kEndInput: bytes read
+};
+
+class OrderedOutput {
+ public:
+  OrderedOutput(Printer& printer, Diagnostics& diagnostics, std::size_t budget);
+
+  // Input `id` (numbered from 0 in walk order, each once) is called `path`.
+  void open(std::uint64_t id, std::string path);
+  void deliver(std::uint64_t id, OutputEvent&& event);
+  // Input `id` has no more events.
+  void close(std::uint64_t id);
+
+  OutputCounts counts();
+
+ private:
+  struct Pending {
+    std::string path;
+    std::vector<OutputEvent> events;
+    std::size_t bytes = 0;
+    bool closed = false;
+    bool found = false;
+  };
+  void emit(Pending& input, OutputEvent& event);  // mutex_ held
+  void advance();                                 // mutex_ held
+
+  Printer& printer_;
+  Diagnostics& diagnostics_;
+  std::size_t budget_;
+  std::mutex mutex_;
+  std::condition_variable head_moved_;
+  std::uint64_t head_ = 0;
+  std::map<std::uint64_t, Pending> inputs_;
+  OutputCounts counts_;
+};
+
+}  // namespace tolmark::scan
+
+#endif  // TOLMARK_SCAN_ORDERED_OUTPUT_H_

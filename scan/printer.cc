@@ -1,0 +1,20 @@
+#include "scan/printer.h"
+
+namespace tolmark::scan {
+
+std::unique_ptr<Printer> make_printer(OutputFormat format, const engines::LineScanner& scanner,
+                                      OutputBuffer& out, bool styled) {
+  switch (format) {
+    case OutputFormat::kText:
+      return make_text_printer(out, styled);
+    case OutputFormat::kJson:
+      return make_json_printer(out);
+    case OutputFormat::kSarif:
+      return make_sarif_printer(out, scanner);
+    case OutputFormat::kCsv:
+      return make_csv_printer(out, scanner);
+  }
+  return make_text_printer(out, styled);
+}
+
+}  // namespace tolmark::scan

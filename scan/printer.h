@@ -1,0 +1,70 @@
+// Printers: one per output format, each turning findings into bytes on standard output.
+//
+// A printer is called by one thread at a time, in output order (inputs in walk order, each
+// input's findings in scan order), so it may keep state such as a per-input count (CSV) or
+// whether a result was already written (SARIF). What it writes goes through an OutputBuffer,
+// which hands whole pieces of at most about 64 KiB to the writer; the writer of the program
+// ends it with status 101 when standard output cannot be written.
+//
+// Thread-safety: none; the ordered output serialises all calls.
+// Tested by tests/scan/cli_test.cc (every format, whole output compared); the SARIF log is
+// validated against the published schema by tests/scan/sarif_schema_test.py.
+#ifndef TOLMARK_SCAN_PRINTER_H_
+#define TOLMARK_SCAN_PRINTER_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engines/line_scanner.h"
+#include "scan/options.h"
+
+namespace tolmark::scan {
+
+class OutputBuffer {
+ public:
+  using Writer = std::function<void(std::string_view)>;
+  explicit OutputBuffer(Writer writer) : writer_(std::move(writer)) {}
+  ~OutputBuffer() { flush(); }
+  std::string& text() { return text_; }  // append here, then call maybe_flush()
+  void maybe_flush() {
+    if (text_.size() >= kFlushBytes) flush();
+  }
+  void flush() {
+    if (text_.empty()) return;
+    writer_(text_);
+    text_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kFlushBytes = 64 * 1024;
+  Writer writer_;
+  std::string text_;
+};
+
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  virtual void begin_run() {}
+  virtual void begin_input(std::string_view /*path*/) {}
+  virtual void finding(std::string_view path, const engines::ScanFinding& finding) = 0;
+  virtual void end_input(std::string_view /*path*/) {}
+  // `complete`: every input was read.
+  virtual void end_run(bool /*complete*/) {}
+  // Hands what is buffered to the writer (after each piece of a stream, at the end).
+  virtual void flush() = 0;
+};
+
+// `styled`: text output on a terminal that shows styles.
+std::unique_ptr<Printer> make_printer(OutputFormat format, const engines::LineScanner& scanner,
+                                      OutputBuffer& out, bool styled);
+
+std::unique_ptr<Printer> make_text_printer(OutputBuffer& out, bool styled);
+std::unique_ptr<Printer> make_json_printer(OutputBuffer& out);
+std::unique_ptr<Printer> make_sarif_printer(OutputBuffer& out, const engines::LineScanner& scanner);
+std::unique_ptr<Printer> make_csv_printer(OutputBuffer& out, const engines::LineScanner& scanner);
+
+}  // namespace tolmark::scan
+
+#endif  // TOLMARK_SCAN_PRINTER_H_

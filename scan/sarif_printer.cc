@@ -1,0 +1,129 @@
+// SARIF 2.1.0, written as a stream: the log's head (tool driver with one rule per rule of the
+// chosen sets) before the first result, each result as soon as it is in output order, and the
+// tail (whether the run was complete) at the end. Nothing but one rule table is held.
+//
+// A rule's id is its set and a slug of its name ("secrets.aws-access-key-id"); a result
+// points at the file (a relative URI reference, "-" for standard input) and the region: line,
+// column counted in Unicode code points (the run's columnKind), byte offset and byte length.
+// The sample, the rule set and the confidence travel in the result's properties.
+#include <cctype>
+#include <vector>
+
+#include "scan/command_line.h"
+#include "scan/escape.h"
+#include "scan/printer.h"
+
+namespace tolmark::scan {
+namespace {
+
+std::string slug(std::string_view name) {
+  std::string text;
+  bool dash = false;
+  for (char c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      if (dash && !text.empty()) text.push_back('-');
+      text.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+      dash = false;
+    } else {
+      dash = true;
+    }
+  }
+  return text;
+}
+
+// Secrets and injections are errors to fix; personal data is a warning to review.
+std::string_view level_of(std::string_view rule_set) {
+  return rule_set == "pii" ? "warning" : "error";
+}
+
+class SarifPrinter final : public Printer {
+ public:
+  SarifPrinter(OutputBuffer& out, const engines::LineScanner& scanner) : out_(out) {
+    for (const engines::RuleSet& set : scanner.sets()) {
+      first_rule_.push_back(rule_ids_.size());
+      for (const engines::PatternRule& rule : set.rules) {
+        rule_ids_.push_back(set.name + "." + slug(rule.name));
+        rules_.push_back({set.name, rule.name});
+      }
+    }
+  }
+
+  void begin_run() override {
+    std::string& text = out_.text();
+    text.append(
+        "{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\","
+        "\"runs\":[{\"tool\":{\"driver\":{\"name\":\"tolmark-scan\",\"version\":");
+    append_json_string(text, kProgramVersion);
+    text.append(",\"rules\":[");
+    for (std::size_t i = 0; i < rule_ids_.size(); ++i) {
+      if (i > 0) text.push_back(',');
+      text.append("\n{\"id\":");
+      append_json_string(text, rule_ids_[i]);
+      text.append(",\"name\":");
+      append_json_string(text, rules_[i].second);
+      text.append(",\"shortDescription\":{\"text\":");
+      append_json_string(text, rules_[i].second);
+      text.append("},\"defaultConfiguration\":{\"level\":");
+      append_json_string(text, level_of(rules_[i].first));
+      text.append("},\"properties\":{\"rule_set\":");
+      append_json_string(text, rules_[i].first);
+      text.append("}}");
+    }
+    text.append("]}},\"columnKind\":\"unicodeCodePoints\",\"results\":[");
+  }
+
+  void finding(std::string_view path, const engines::ScanFinding& finding) override {
+    const std::size_t index = first_rule_[finding.rule_set_index] + finding.rule_index;
+    std::string& text = out_.text();
+    text.append(any_result_ ? ",\n" : "\n");
+    any_result_ = true;
+    text.append("{\"ruleId\":");
+    append_json_string(text, rule_ids_[index]);
+    text.append(",\"ruleIndex\":").append(std::to_string(index));
+    text.append(",\"level\":");
+    append_json_string(text, level_of(finding.rule_set));
+    text.append(",\"message\":{\"text\":");
+    append_json_string(text, std::string(finding.rule) + ": " + finding.sample);
+    text.append("},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":");
+    std::string uri;
+    append_uri_path(uri, path);
+    append_json_string(text, uri);
+    text.append("},\"region\":{\"startLine\":").append(std::to_string(finding.line));
+    text.append(",\"startColumn\":").append(std::to_string(finding.char_column));
+    text.append(",\"byteOffset\":").append(std::to_string(finding.offset));
+    text.append(",\"byteLength\":").append(std::to_string(finding.value.size()));
+    text.append("}}}],\"properties\":{\"rule_set\":");
+    append_json_string(text, finding.rule_set);
+    text.append(",\"sample\":");
+    append_json_string(text, finding.sample);
+    text.append(",\"confidence\":");
+    append_json_string(text, engines::confidence_name(finding.confidence));
+    text.append("}}");
+    out_.maybe_flush();
+  }
+
+  void end_run(bool complete) override {
+    out_.text()
+        .append("\n],\"invocations\":[{\"executionSuccessful\":")
+        .append(complete ? "true" : "false")
+        .append("}]}]}\n");
+  }
+
+  void flush() override { out_.flush(); }
+
+ private:
+  OutputBuffer& out_;
+  std::vector<std::size_t> first_rule_;
+  std::vector<std::string> rule_ids_;
+  std::vector<std::pair<std::string, std::string>> rules_;  // (rule set, rule name)
+  bool any_result_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Printer> make_sarif_printer(OutputBuffer& out,
+                                            const engines::LineScanner& scanner) {
+  return std::make_unique<SarifPrinter>(out, scanner);
+}
+
+}  // namespace tolmark::scan

@@ -1,0 +1,292 @@
+#include "scan/scan_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "scan/line_reader.h"
+
+namespace tolmark::scan {
+namespace {
+
+using Kind = OutputEvent::Kind;
+
+struct Job {
+  std::uint64_t id = 0;
+  WalkItem item;
+};
+
+// A queue of inputs with room for a fixed number, so the walk never runs far ahead.
+class JobQueue {
+ public:
+  explicit JobQueue(std::size_t capacity) : capacity_(capacity) {}
+
+  void push(Job job) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    has_room_.wait(lock, [&] { return jobs_.size() < capacity_; });
+    jobs_.push_back(std::move(job));
+    has_job_.notify_one();
+  }
+
+  void close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    has_job_.notify_all();
+  }
+
+  // The next job in push order, or nullopt once the queue is closed and empty.
+  std::optional<Job> pop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    has_job_.wait(lock, [&] { return !jobs_.empty() || closed_; });
+    if (jobs_.empty()) return std::nullopt;
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    has_room_.notify_one();
+    return job;
+  }
+
+ private:
+  std::size_t capacity_;
+  std::mutex mutex_;
+  std::condition_variable has_room_;
+  std::condition_variable has_job_;
+  std::deque<Job> jobs_;
+  bool closed_ = false;
+};
+
+// What the progress line shows, updated live by the workers.
+struct LiveCounts {
+  std::atomic<std::uint64_t> inputs{0};
+  std::atomic<std::uint64_t> bytes{0};
+  std::atomic<std::uint64_t> findings{0};
+};
+
+std::string reason(int error) { return std::generic_category().message(error); }
+
+OutputEvent message_event(Kind kind, std::string text) {
+  OutputEvent event;
+  event.kind = kind;
+  event.text = std::move(text);
+  return event;
+}
+
+class Worker {
+ public:
+  Worker(const ScanOptions& options, const engines::LineScanner& scanner, OrderedOutput& output,
+         LiveCounts& live)
+      : scanner_(scanner),
+        output_(output),
+        live_(live),
+        reader_(options.read_size, options.max_line) {}
+
+  void run(const Job& job) {
+    output_.open(job.id, job.item.path);
+    switch (job.item.kind) {
+      case WalkItem::Kind::kNote:
+        output_.deliver(job.id, message_event(Kind::kNote, job.item.message));
+        break;
+      case WalkItem::Kind::kError:
+        output_.deliver(job.id, message_event(Kind::kError, job.item.message));
+        break;
+      case WalkItem::Kind::kFile:
+      case WalkItem::Kind::kStdin:
+        scan_input(job);
+        break;
+    }
+    output_.close(job.id);
+    live_.inputs.fetch_add(1, std::memory_order_relaxed);
+  }
+
+ private:
+  void scan_input(const Job& job) {
+    const bool from_stdin = job.item.kind == WalkItem::Kind::kStdin;
+    const bool regular = !from_stdin && job.item.regular;
+    int fd = STDIN_FILENO;
+    std::uint64_t size_at_open = 0;
+    if (!from_stdin) {
+      // A file found as regular is opened without blocking, in case it was replaced by a FIFO
+      // since the walk looked at it; it is checked again before a byte is read.
+      fd = ::open(job.item.path.c_str(),
+                  O_RDONLY | O_CLOEXEC | O_NOCTTY | (regular ? O_NONBLOCK : 0));
+      if (fd < 0) {
+        output_.deliver(job.id, message_event(Kind::kError, reason(errno)));
+        return;
+      }
+      if (regular) {
+        struct stat status {};
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+          ::close(fd);
+          output_.deliver(job.id, message_event(Kind::kNote, "skipped: no longer a regular file"));
+          return;
+        }
+        size_at_open = static_cast<std::uint64_t>(status.st_size);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+      }
+    }
+    const bool stream = !regular;
+
+    OutputEvent begin;
+    begin.kind = Kind::kBeginInput;
+    output_.deliver(job.id, std::move(begin));
+    const engines::LineScanner::Visitor on_finding = [&](engines::ScanFinding&& finding) {
+      live_.findings.fetch_add(1, std::memory_order_relaxed);
+      OutputEvent event;
+      event.kind = Kind::kFinding;
+      event.finding = std::move(finding);
+      output_.deliver(job.id, std::move(event));
+    };
+    const ReadResult result = reader_.read_fd(fd, !from_stdin, [&](const LineRun& run) {
+      live_.bytes.fetch_add(run.text.size(), std::memory_order_relaxed);
+      if (run.piece) {
+        scanner_.scan_line(run.text, run.start.line, run.start.offset, *run.piece, on_finding);
+      } else {
+        scanner_.scan(run.text, run.start, on_finding);
+      }
+      if (stream) output_.deliver(job.id, OutputEvent{});  // a flush: streams show findings early
+    });
+    if (!from_stdin) ::close(fd);
+
+    if (result.status == ReadResult::Status::kError) {
+      output_.deliver(job.id, message_event(Kind::kError, "read failed: " + reason(result.error)));
+    } else if (regular && result.status == ReadResult::Status::kDone &&
+               result.bytes < size_at_open) {
+      output_.deliver(
+          job.id, message_event(Kind::kError, "the file shrank while it was read (" +
+                                                  std::to_string(result.bytes) + " of " +
+                                                  std::to_string(size_at_open) + " bytes read)"));
+    }
+    OutputEvent end;
+    end.kind = Kind::kEndInput;
+    end.binary = result.status == ReadResult::Status::kBinary;
+    end.scanned = !end.binary;
+    end.bytes = result.bytes;
+    output_.deliver(job.id, std::move(end));
+  }
+
+  const engines::LineScanner& scanner_;
+  OrderedOutput& output_;
+  LiveCounts& live_;
+  LineReader reader_;
+};
+
+std::string plural(std::uint64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string progress_line(const LiveCounts& live, double seconds) {
+  const std::uint64_t bytes = live.bytes.load(std::memory_order_relaxed);
+  const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
+  char text[160];
+  std::snprintf(text, sizeof text, "%llu files, %.1f MiB, %.1f MiB/s, %llu findings",
+                static_cast<unsigned long long>(live.inputs.load(std::memory_order_relaxed)), mib,
+                seconds > 0 ? mib / seconds : 0.0,
+                static_cast<unsigned long long>(live.findings.load(std::memory_order_relaxed)));
+  return text;
+}
+
+}  // namespace
+
+int RunSummary::exit_status() const {
+  if (!complete()) return 3;
+  return output.findings > 0 ? 1 : 0;
+}
+
+std::string summary_line(const RunSummary& summary) {
+  const OutputCounts& out = summary.output;
+  std::string line = plural(out.findings, "finding", "findings") + " in " +
+                     plural(out.inputs_with_findings, "file", "files") + "; " +
+                     plural(out.inputs_scanned, "file", "files") + " scanned (" +
+                     plural(out.bytes_scanned, "byte", "bytes") + ")";
+  std::vector<std::string> skipped;
+  const WalkCounts& walk = summary.walk;
+  if (out.binary_files > 0)
+    skipped.push_back(plural(out.binary_files, "binary file", "binary files"));
+  if (walk.git_directories > 0) {
+    skipped.push_back(plural(walk.git_directories, ".git directory", ".git directories"));
+  }
+  if (walk.symlinks > 0)
+    skipped.push_back(plural(walk.symlinks, "symbolic link", "symbolic links"));
+  if (walk.loops > 0) skipped.push_back(plural(walk.loops, "link loop", "link loops"));
+  if (walk.special_files > 0) {
+    skipped.push_back(plural(walk.special_files, "special file", "special files"));
+  }
+  if (walk.excluded > 0) skipped.push_back(std::to_string(walk.excluded) + " excluded");
+  if (walk.too_large > 0) {
+    skipped.push_back(std::to_string(walk.too_large) + " larger than --max-filesize");
+  }
+  for (std::size_t i = 0; i < skipped.size(); ++i)
+    line += (i == 0 ? "; skipped " : ", ") + skipped[i];
+  if (out.unreadable > 0) {
+    line += "; " + plural(out.unreadable, "input", "inputs") + " could not be read";
+  }
+  return line;
+}
+
+RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scanner,
+                    Printer& printer, Diagnostics& diagnostics) {
+  std::size_t threads = options.threads;
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+
+  OrderedOutput output(printer, diagnostics, kOutputBudget);
+  LiveCounts live;
+  JobQueue queue(threads * 4);
+  printer.begin_run();
+
+  std::vector<std::thread> workers;
+  for (std::size_t i = 0; i < threads; ++i) {
+    workers.emplace_back([&] {
+      Worker worker(options, scanner, output, live);
+      while (const std::optional<Job> job = queue.pop()) worker.run(*job);
+    });
+  }
+
+  std::mutex progress_mutex;
+  std::condition_variable progress_stop;
+  bool done = false;
+  std::thread progress;
+  if (diagnostics.wants_progress()) {
+    progress = std::thread([&] {
+      const auto start = std::chrono::steady_clock::now();
+      std::unique_lock<std::mutex> lock(progress_mutex);
+      while (!progress_stop.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; })) {
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        diagnostics.progress(progress_line(live, elapsed.count()));
+      }
+    });
+  }
+
+  Walker walker(options);
+  std::uint64_t next_id = 0;
+  while (std::optional<WalkItem> item = walker.next()) queue.push(Job{next_id++, std::move(*item)});
+  queue.close();
+  for (std::thread& worker : workers) worker.join();
+
+  if (progress.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(progress_mutex);
+      done = true;
+    }
+    progress_stop.notify_all();
+    progress.join();
+    diagnostics.end_progress();
+  }
+
+  RunSummary summary{output.counts(), walker.counts()};
+  printer.end_run(summary.complete());
+  printer.flush();
+  return summary;
+}
+
+}  // namespace tolmark::scan

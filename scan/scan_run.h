@@ -1,0 +1,44 @@
+// One scan from the walk to the last byte of output: the walker (on the calling thread) hands
+// inputs to a bounded queue, `threads` workers read and scan them, and the ordered output
+// prints what they find in walk order. Also draws the progress line at most ten times a
+// second when the diagnostics want one.
+//
+// Memory: per worker one read buffer (ScanOptions::max_line) and at most kOutputBudget bytes
+// of findings waiting for their turn; the queue holds at most 4 inputs per worker.
+//
+// Thread-safety: run_scan may be called from any thread; it joins every thread it starts.
+// Tested by tests/scan/cli_test.cc and tests/scan/scan_property_test.cc.
+#ifndef TOLMARK_SCAN_SCAN_RUN_H_
+#define TOLMARK_SCAN_SCAN_RUN_H_
+
+#include <cstddef>
+#include <string>
+
+#include "engines/line_scanner.h"
+#include "scan/diagnostics.h"
+#include "scan/options.h"
+#include "scan/ordered_output.h"
+#include "scan/printer.h"
+#include "scan/walker.h"
+
+namespace tolmark::scan {
+
+inline constexpr std::size_t kOutputBudget = 4 * 1024 * 1024;
+
+struct RunSummary {
+  OutputCounts output;
+  WalkCounts walk;
+  bool complete() const { return output.unreadable == 0; }
+  // 3 when an input could not be read, else 1 when something was found, else 0.
+  int exit_status() const;
+};
+
+// "2 findings in 1 file; 3 files scanned (120 bytes); skipped: 1 binary file".
+std::string summary_line(const RunSummary& summary);
+
+RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scanner,
+                    Printer& printer, Diagnostics& diagnostics);
+
+}  // namespace tolmark::scan
+
+#endif  // TOLMARK_SCAN_SCAN_RUN_H_

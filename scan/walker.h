@@ -1,0 +1,98 @@
+// The walk: turns the command line's PATHs into the inputs to scan, one at a time and in a
+// deterministic order.
+//
+// Order: PATHs in command-line order; inside a directory, paths in byte order of the whole
+// path (a directory's entries are sorted with a "/" after each directory name, so "a.txt"
+// comes before "a/b", exactly as sorting the full paths would put them).
+//
+// Skipped and counted: ".git" directories; symbolic links unless --follow (with --follow a
+// link to a directory that is already being walked above it is a loop: noted, not entered);
+// special files (FIFOs, sockets, devices), never opened; paths that match an --exclude glob;
+// files larger than --max-filesize (noted). A PATH named on the command line is always taken,
+// a symbolic link or a FIFO included; excludes apply to what the walk finds inside it.
+// Binary files are recognised by the reader, which sees their first bytes.
+//
+// A directory that cannot be listed or a PATH that does not exist is an error item: the
+// reason is printed with the path and the walk goes on.
+//
+// Memory: one sorted listing per directory on the current branch of the tree.
+// Thread-safety: a Walker is used by one thread. Tested by tests/scan/cli_test.cc.
+#ifndef TOLMARK_SCAN_WALKER_H_
+#define TOLMARK_SCAN_WALKER_H_
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scan/options.h"
+
+namespace tolmark::scan {
+
+struct WalkItem {
+  enum class Kind {
+    kFile,   // a file to read (a FIFO or device only when named on the command line)
+    kStdin,  // standard input
+    kNote,   // a message for standard error, not a failure
+    kError,  // an input that could not be read: printed, and the scan is partial
+  };
+  Kind kind = Kind::kFile;
+  std::string path;     // as printed
+  std::string message;  // kNote and kError: the text after "path: "
+  bool regular = true;  // kFile: a regular file, whose size is known
+  std::uint64_t size = 0;
+};
+
+struct WalkCounts {
+  std::uint64_t git_directories = 0;
+  std::uint64_t symlinks = 0;
+  std::uint64_t special_files = 0;
+  std::uint64_t excluded = 0;
+  std::uint64_t too_large = 0;
+  std::uint64_t loops = 0;
+};
+
+class Walker {
+ public:
+  explicit Walker(const ScanOptions& options);
+  // The next input, or nullopt when the walk is over.
+  std::optional<WalkItem> next();
+  const WalkCounts& counts() const { return counts_; }
+
+ private:
+  struct Entry {
+    std::string name;
+    std::string key;  // name, plus "/" for a directory: the sort key
+    bool is_directory = false;
+    bool is_regular = false;
+    bool is_symlink = false;  // a link that is not followed
+    bool is_loop = false;
+    std::uint64_t size = 0;
+    int error = 0;  // errno of a failed stat
+  };
+  struct Frame {
+    std::string path;
+    dev_t device;
+    ino_t inode;
+    std::vector<Entry> entries;
+    std::size_t next = 0;
+  };
+
+  std::optional<WalkItem> start_path(const std::string& path);
+  std::optional<WalkItem> enter_directory(const std::string& path, dev_t device, ino_t inode);
+  std::optional<WalkItem> visit(const std::string& parent, const Entry& entry);
+  std::optional<WalkItem> file_item(const std::string& path, std::uint64_t size);
+  bool excluded(const std::string& path, const std::string& name) const;
+  bool on_stack(dev_t device, ino_t inode) const;
+
+  const ScanOptions& options_;
+  std::size_t next_path_ = 0;
+  std::vector<Frame> stack_;
+  WalkCounts counts_;
+};
+
+}  // namespace tolmark::scan
+
+#endif  // TOLMARK_SCAN_WALKER_H_
