@@ -13,25 +13,6 @@
 
 namespace tolmark::engines {
 
-std::string_view confidence_name(Confidence confidence) {
-  switch (confidence) {
-    case Confidence::kRejected:
-      return "rejected";
-    case Confidence::kPattern:
-      return "pattern";
-    case Confidence::kValidated:
-      return "validated";
-  }
-  return "pattern";
-}
-
-std::optional<Confidence> confidence_from_name(std::string_view name) {
-  for (Confidence c : {Confidence::kRejected, Confidence::kPattern, Confidence::kValidated}) {
-    if (confidence_name(c) == name) return c;
-  }
-  return std::nullopt;
-}
-
 void RuleSetRegistry::add(std::string name, Factory factory) {
   for (Entry& entry : entries_) {
     if (entry.name == name) {

@@ -20,18 +20,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engines/identifier_catalogue.h"
 #include "engines/pattern_rule.h"
 
 namespace tolmark::engines {
 
-// How sure a finding is. Pattern-only rule sets report kPattern; a rule set with validators
-// (checksums, known formats) reports kValidated or kRejected. Ordered from least to most sure,
-// so a minimum confidence is a comparison.
-enum class Confidence { kRejected, kPattern, kValidated };
-
-// "rejected", "pattern", "validated": the word printed in reports.
-std::string_view confidence_name(Confidence confidence);
-std::optional<Confidence> confidence_from_name(std::string_view name);
+// How sure a finding is (Confidence, from the identifier catalogue): pattern-only rule sets
+// report kPattern; a rule set with validators reports kValidated or kRejected.
 
 // Which matches of one line a rule set reports.
 enum class LineReporting {
