@@ -23,11 +23,11 @@
 
 namespace {
 
-using tolmark::updater::MAX_UPDATE_BYTES;
+using tolmark::updater::kMaxUpdateBytes;
 
 const std::vector<std::uint8_t>& buffer() {
   static const std::vector<std::uint8_t> bytes = [] {
-    std::vector<std::uint8_t> b(MAX_UPDATE_BYTES);
+    std::vector<std::uint8_t> b(kMaxUpdateBytes);
     std::uint32_t x = 2463534242u;
     for (auto& byte : b) {  // xorshift: incompressible, not all one value
       x ^= x << 13;

@@ -102,7 +102,7 @@ LoadedLibrary load() {
 
 Result<const CurlLibrary*> curl_library() {
   static const LoadedLibrary loaded = load();
-  if (!loaded.error.empty()) return UpdateError{loaded.error, ""};
+  if (!loaded.error.empty()) return make_error(ErrorCode::kUnavailable, loaded.error);
   return &loaded.table;
 }
 

@@ -19,7 +19,7 @@
 
 #include <string>
 
-#include "updater/result.h"
+#include "updater/error.h"
 
 namespace tolmark::updater {
 

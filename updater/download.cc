@@ -1,109 +1,128 @@
 // download_and_verify, in order: version check, transport rule, request, status check,
 // declared-length check, body reading with the bound tested before each append, digest check,
-// signature check. The signature is verified over the record's `sha256` text exactly as
-// received; the downloaded bytes are bound to it through the digest check.
-// Tested by tests/updater/download_test.cc.
+// digest signature check, release statement check. The signatures are verified over the
+// record's texts exactly as received; the downloaded bytes are bound to them through the digest
+// check. Record texts are printed through printable(), never raw.
 #include "updater/download.h"
 
 #include "engines/hex_digest.h"
-#include "updater/digest_match.h"
+#include "updater/bounded_fetch.h"
+#include "updater/digest_text.h"
 #include "updater/ed25519.h"
-#include "updater/http_status.h"
+#include "updater/printable.h"
 #include "updater/transport.h"
 #include "updater/version.h"
 
+#ifndef TOLMARK_UPDATE_ACCEPT_DIGEST_ONLY_SIGNATURES
+#define TOLMARK_UPDATE_ACCEPT_DIGEST_ONLY_SIGNATURES 0
+#endif
+
 namespace tolmark::updater {
+
+bool build_accepts_digest_only_signatures() {
+  return TOLMARK_UPDATE_ACCEPT_DIGEST_ONLY_SIGNATURES != 0;
+}
+
 namespace {
 
-// Collects the body within MAX_UPDATE_BYTES and remembers why it stopped the transfer.
-class BoundedBody final : public ResponseHandler {
- public:
-  bool on_response(int status, std::optional<std::uint64_t> declared_length) override {
-    if (status < 200 || status > 299) {
-      refusal_ = "Update server returned HTTP error: " + status_text(status);
-      return false;
-    }
-    if (declared_length && *declared_length > MAX_UPDATE_BYTES) {
-      refusal_ = "Update payload exceeds maximum allowed limit (" +
-                 std::to_string(kUpdateLimitMegabytes) + " MB)";
-      return false;
-    }
-    if (declared_length) bytes_.reserve(static_cast<std::size_t>(*declared_length));
-    return true;
-  }
+constexpr char kDash[] = "\xE2\x80\x94";  // U+2014
 
-  bool on_chunk(std::span<const std::uint8_t> chunk) override {
-    if (bytes_.size() + chunk.size() > MAX_UPDATE_BYTES) {
-      refusal_ = "Update binary download exceeded 150 MB safety threshold. Download aborted.";
-      return false;
-    }
-    bytes_.insert(bytes_.end(), chunk.begin(), chunk.end());
-    return true;
-  }
+const FetchTexts& download_texts() {
+  static const FetchTexts texts = [] {
+    const std::string megabytes = std::to_string(kMaxUpdateBytes >> 20);
+    return FetchTexts{
+        .http_error = "Update server returned HTTP error: ",
+        .declared_too_large = "Update payload exceeds maximum allowed limit (" + megabytes + " MB)",
+        .body_too_large = "Update binary download exceeded " + megabytes +
+                          " MB safety threshold. Download aborted.",
+        .no_response = "Failed to send update download request",
+        .read_failed = "Error reading response chunk",
+    };
+  }();
+  return texts;
+}
 
-  const std::string& refusal() const { return refusal_; }
-  std::vector<std::uint8_t>& bytes() { return bytes_; }
-
- private:
-  std::string refusal_;
-  std::vector<std::uint8_t> bytes_;
-};
-
-}  // namespace
-
-Result<std::vector<std::uint8_t>> download_and_verify(const UpdateContext& context,
-                                                      const UpdateMetadata& record,
-                                                      std::stop_token stop) {
-  const std::string& version = record.version_available;
-  if (!is_newer_version(context.current_version(), version)) {
-    return UpdateError{"Available version '" + version + "' is not newer than current '" +
-                           context.current_version() + "'",
-                       ""};
-  }
-  if (!is_allowed_download_url(record.download_url)) {
-    return UpdateError{
-        "Insecure download URL rejected. OTA updates must be downloaded over HTTPS: " +
-            record.download_url,
-        ""};
-  }
-  context.output().out_line("[OTA UPDATER] Securely downloading update binary v" + version +
-                            " from " + record.download_url);
-
-  BoundedBody body;
-  GetResult got = context.http_client().get(record.download_url, body, stop);
-  switch (got.outcome) {
-    case GetOutcome::kComplete:
-      break;
-    case GetOutcome::kStoppedByHandler:
-      return UpdateError{body.refusal(), ""};
-    case GetOutcome::kCancelled:
-      return UpdateError{"Update download cancelled", "", /*cancelled=*/true};
-    case GetOutcome::kNoResponse:
-      return UpdateError{"Failed to send update download request", got.error};
-    case GetOutcome::kReadFailed:
-      return UpdateError{"Error reading response chunk", got.error};
-  }
-
-  std::vector<std::uint8_t>& bytes = body.bytes();
-  std::string computed = engines::hex_digest(engines::sha256(bytes));
-  if (!digest_text_matches(trim_white_space(record.sha256), computed)) {
-    return UpdateError{"Cryptographic integrity mismatch! Expected SHA-256: " + record.sha256 +
-                           ", Computed: " + computed,
-                       ""};
-  }
+Status check_signatures(const UpdateContext& context, const UpdateMetadata& record) {
+  const std::string version = printable(record.version_available);
   if (!record.signature_hex) {
-    return UpdateError{"[OTA SECURITY] CRITICAL: Update v" + version +
-                           " rejected \xE2\x80\x94 Ed25519 signature absent. All OTA binaries MUST "
-                           "carry a server-signed Ed25519 signature. Unsigned binary discarded.",
-                       ""};
+    return make_error(ErrorCode::kSignatureAbsent,
+                      "[OTA SECURITY] CRITICAL: Update v" + version + " rejected " + kDash +
+                          " Ed25519 signature absent. All OTA binaries MUST carry a "
+                          "server-signed Ed25519 signature. Unsigned binary discarded.");
   }
   Status verified = verify_ed25519_signature(context.verification_key_hex(), record.sha256,
                                              *record.signature_hex);
   if (!verified.ok()) {
-    return UpdateError{
-        "[OTA SECURITY] Ed25519 signature verification FAILED \xE2\x80\x94 binary "
-        "rejected and discarded. Possible supply-chain tampering detected.",
-        verified.error().message};
+    return make_error(
+        verified.code() == ErrorCode::kBadKey ? ErrorCode::kBadKey : ErrorCode::kBadSignature,
+        std::string("[OTA SECURITY] Ed25519 signature verification FAILED ") + kDash +
+            " binary rejected and discarded. Possible supply-chain tampering "
+            "detected.",
+        verified.error().message);
+  }
+  if (context.accepts_digest_only_signatures() && !record.release_signature_hex) return {};
+  if (!record.release_signature_hex) {
+    return make_error(ErrorCode::kReleaseSignatureAbsent,
+                      "[OTA SECURITY] CRITICAL: Update v" + version + " rejected " + kDash +
+                          " release statement signature absent. The version of a binary "
+                          "must be signed with it. Unsigned release discarded.");
+  }
+  verified = verify_ed25519_signature(context.verification_key_hex(),
+                                      release_statement(record.version_available, record.sha256),
+                                      *record.release_signature_hex);
+  if (!verified.ok()) {
+    return make_error(ErrorCode::kBadReleaseSignature,
+                      "[OTA SECURITY] Release statement signature verification FAILED for v" +
+                          version + " " + kDash +
+                          " binary rejected and discarded. Possible downgrade or relabelled "
+                          "release detected.",
+                      verified.error().message);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string release_statement(std::string_view version, std::string_view sha256) {
+  std::string statement = "tolmark-release-v1\n";
+  statement += version;
+  statement += '\n';
+  statement += sha256;
+  statement += '\n';
+  return statement;
+}
+
+Result<ByteBuffer> download_and_verify(const UpdateContext& context, const UpdateMetadata& record,
+                                       std::stop_token stop) {
+  const std::string version = printable(record.version_available);
+  if (!is_newer_version(context.current_version(), record.version_available)) {
+    return make_error(ErrorCode::kNotNewer, "Available version '" + version +
+                                                "' is not newer than current '" +
+                                                printable(context.current_version()) + "'");
+  }
+  if (!is_allowed_download_url(record.download_url)) {
+    return make_error(
+        ErrorCode::kInsecureUrl,
+        "Insecure download URL rejected. OTA updates must be downloaded over HTTPS: " +
+            printable(record.download_url));
+  }
+  context.output().out_line("[OTA UPDATER] Securely downloading update binary v" + version +
+                            " from " + printable(record.download_url));
+
+  Result<ByteBuffer> body = fetch_bounded(context.http_client(), record.download_url,
+                                          kMaxUpdateBytes, download_texts(), std::move(stop));
+  if (!body.ok()) return body.error();
+
+  ByteBuffer& bytes = body.value();
+  std::string computed = engines::hex_digest(engines::sha256(bytes.bytes()));
+  if (!digest_text_matches(record.sha256, computed)) {
+    return make_error(ErrorCode::kDigestMismatch,
+                      "Cryptographic integrity mismatch! Expected "
+                      "SHA-256: " +
+                          printable(record.sha256) + ", Computed: " + computed);
+  }
+  if (Status signed_ok = check_signatures(context, record); !signed_ok.ok()) {
+    return signed_ok.error();
   }
   context.output().out_line("[OTA UPDATER] SHA-256 integrity verified successfully for v" +
                             version + " (" + std::to_string(bytes.size()) + " bytes)");

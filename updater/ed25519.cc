@@ -7,7 +7,10 @@
 // "Ed25519 cryptographic signature mismatch: ..."), so the key is first decoded as in RFC 8032
 // section 5.1.3 with OpenSSL's big-number arithmetic: y must be below p = 2^255 - 19,
 // x^2 = (y^2 - 1) / (d y^2 + 1) must have a square root, and x = 0 must not carry a set sign
-// bit. Only a key that passes is handed to OpenSSL. Tested by tests/updater/ed25519_test.cc.
+// bit. A point of small order is refused as well (OpenSSL accepts it, and with the identity as
+// key one fixed signature verifies every message). Only a key that passes is handed to
+// OpenSSL. No failure ends the process: a failed allocation is an error value (kInternal). Tested
+// by tests/updater/ed25519_test.cc.
 #include "updater/ed25519.h"
 
 #include <openssl/bn.h>
@@ -15,7 +18,6 @@
 #include <openssl/evp.h>
 
 #include <array>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,11 +27,11 @@
 namespace tolmark::updater {
 namespace {
 
-struct BnDeleter {
-  void operator()(BIGNUM* n) const { BN_free(n); }
-};
 struct BnCtxDeleter {
-  void operator()(BN_CTX* c) const { BN_CTX_free(c); }
+  void operator()(BN_CTX* c) const {
+    BN_CTX_end(c);
+    BN_CTX_free(c);
+  }
 };
 struct PkeyDeleter {
   void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
@@ -37,96 +39,121 @@ struct PkeyDeleter {
 struct MdCtxDeleter {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
-using Bn = std::unique_ptr<BIGNUM, BnDeleter>;
 
-// Big-number allocation fails only when memory is exhausted, which ends the program everywhere.
-Bn new_bn() {
-  Bn n(BN_new());
-  if (!n) std::abort();
-  return n;
+Error internal(const char* what) {
+  ERR_clear_error();
+  return make_error(ErrorCode::kInternal,
+                    std::string("Ed25519 verification could not run: ") + what);
 }
 
-void check(int ok) {
-  if (ok != 1) std::abort();
+Error bad_point(const std::string& reason) {
+  return make_error(ErrorCode::kBadKey, "Invalid Ed25519 verifying key point: " + reason);
 }
 
-// Returns an empty text when `key` encodes a point, else why not.
-std::string check_point(const std::array<std::uint8_t, 32>& key) {
-  std::unique_ptr<BN_CTX, BnCtxDeleter> ctx(BN_CTX_new());
-  if (!ctx) std::abort();
-  BN_CTX* c = ctx.get();
+// Decodes `key` as a curve point and refuses the eight points of small order (those with
+// [8]P = identity: with such a key, one fixed signature verifies every message). OpenSSL's
+// big-number calls fail only when memory runs out; the first failure makes the result
+// kInternal, and since every number is taken from the context up front (and checked), a call
+// made after a failure still only touches valid numbers.
+Status check_point(const std::array<std::uint8_t, 32>& key) {
+  std::unique_ptr<BN_CTX, BnCtxDeleter> owner(BN_CTX_new());
+  if (!owner) return internal("no memory for big numbers");
+  BN_CTX* c = owner.get();
+  BN_CTX_start(c);
+  BIGNUM* p = BN_CTX_get(c);
+  BIGNUM* d = BN_CTX_get(c);
+  BIGNUM* t = BN_CTX_get(c);
+  BIGNUM* y = BN_CTX_get(c);
+  BIGNUM* one = BN_CTX_get(c);
+  BIGNUM* y2 = BN_CTX_get(c);
+  BIGNUM* u = BN_CTX_get(c);
+  BIGNUM* v = BN_CTX_get(c);
+  BIGNUM* v3 = BN_CTX_get(c);
+  BIGNUM* v7 = BN_CTX_get(c);
+  BIGNUM* exponent = BN_CTX_get(c);
+  BIGNUM* x = BN_CTX_get(c);
+  BIGNUM* vx2 = BN_CTX_get(c);
+  BIGNUM* x2 = BN_CTX_get(c);
+  BIGNUM* numerator = BN_CTX_get(c);
+  BIGNUM* denominator = BN_CTX_get(c);
+  if (denominator == nullptr) return internal("no memory for big numbers");  // all or none
+  bool ok = true;
+  auto check = [&ok](int result) { ok = ok && result == 1; };
+  auto check_ptr = [&ok](const void* result) { ok = ok && result != nullptr; };
 
-  Bn p = new_bn();  // 2^255 - 19
-  check(BN_set_bit(p.get(), 255));
-  check(BN_sub_word(p.get(), 19));
-
+  check(BN_set_bit(p, 255));  // p = 2^255 - 19
+  check(BN_sub_word(p, 19));
   // d = -121665 / 121666 mod p
-  Bn d = new_bn();
-  Bn denominator = new_bn();
-  check(BN_set_word(denominator.get(), 121666));
-  if (BN_mod_inverse(d.get(), denominator.get(), p.get(), c) == nullptr) std::abort();
-  Bn numerator = new_bn();
-  check(BN_set_word(numerator.get(), 121665));
-  check(BN_mod_mul(d.get(), d.get(), numerator.get(), p.get(), c));
-  check(BN_mod_sub(d.get(), p.get(), d.get(), p.get(), c));
+  check(BN_set_word(t, 121666));
+  check_ptr(BN_mod_inverse(d, t, p, c));
+  check(BN_set_word(t, 121665));
+  check(BN_mod_mul(d, d, t, p, c));
+  check(BN_mod_sub(d, p, d, p, c));
+  check(BN_one(one));
 
   std::array<std::uint8_t, 32> y_bytes = key;
   const int x_sign = y_bytes[31] >> 7;
   y_bytes[31] &= 0x7f;
-  Bn y = new_bn();
-  if (BN_lebin2bn(y_bytes.data(), static_cast<int>(y_bytes.size()), y.get()) == nullptr) {
-    std::abort();
-  }
-  if (BN_cmp(y.get(), p.get()) >= 0) return "y coordinate is not below the field prime";
+  check_ptr(BN_lebin2bn(y_bytes.data(), static_cast<int>(y_bytes.size()), y));
+  if (!ok) return internal("big-number arithmetic failed");
+  if (BN_cmp(y, p) >= 0) return bad_point("y coordinate is not below the field prime");
 
-  Bn one = new_bn();
-  check(BN_one(one.get()));
-  Bn y2 = new_bn();
-  check(BN_mod_sqr(y2.get(), y.get(), p.get(), c));
-  Bn u = new_bn();  // y^2 - 1
-  check(BN_mod_sub(u.get(), y2.get(), one.get(), p.get(), c));
-  Bn v = new_bn();  // d y^2 + 1
-  check(BN_mod_mul(v.get(), d.get(), y2.get(), p.get(), c));
-  check(BN_mod_add(v.get(), v.get(), one.get(), p.get(), c));
-
+  check(BN_mod_sqr(y2, y, p, c));
+  check(BN_mod_sub(u, y2, one, p, c));  // y^2 - 1
+  check(BN_mod_mul(v, d, y2, p, c));    // d y^2 + 1
+  check(BN_mod_add(v, v, one, p, c));
   // Candidate root x = u v^3 (u v^7)^((p-5)/8).
-  Bn v3 = new_bn();
-  check(BN_mod_sqr(v3.get(), v.get(), p.get(), c));
-  check(BN_mod_mul(v3.get(), v3.get(), v.get(), p.get(), c));
-  Bn v7 = new_bn();
-  check(BN_mod_sqr(v7.get(), v3.get(), p.get(), c));
-  check(BN_mod_mul(v7.get(), v7.get(), v.get(), p.get(), c));
-  Bn exponent = new_bn();
-  check(BN_copy(exponent.get(), p.get()) != nullptr);
-  check(BN_sub_word(exponent.get(), 5));
-  check(BN_rshift(exponent.get(), exponent.get(), 3));
-  Bn x = new_bn();
-  check(BN_mod_mul(x.get(), u.get(), v7.get(), p.get(), c));
-  check(BN_mod_exp(x.get(), x.get(), exponent.get(), p.get(), c));
-  check(BN_mod_mul(x.get(), x.get(), u.get(), p.get(), c));
-  check(BN_mod_mul(x.get(), x.get(), v3.get(), p.get(), c));
-
-  Bn vx2 = new_bn();
-  check(BN_mod_sqr(vx2.get(), x.get(), p.get(), c));
-  check(BN_mod_mul(vx2.get(), vx2.get(), v.get(), p.get(), c));
-  if (BN_cmp(vx2.get(), u.get()) != 0) {
-    Bn negated_u = new_bn();
-    check(BN_mod_sub(negated_u.get(), p.get(), u.get(), p.get(), c));
-    if (BN_cmp(vx2.get(), negated_u.get()) != 0) {
-      return "y coordinate does not belong to a curve point";
-    }
-    // x *= sqrt(-1) = 2^((p-1)/4); only x = 0 versus x != 0 matters below.
-    Bn sqrt_minus_one = new_bn();
-    Bn two = new_bn();
-    check(BN_set_word(two.get(), 2));
-    check(BN_copy(exponent.get(), p.get()) != nullptr);
-    check(BN_sub_word(exponent.get(), 1));
-    check(BN_rshift(exponent.get(), exponent.get(), 2));
-    check(BN_mod_exp(sqrt_minus_one.get(), two.get(), exponent.get(), p.get(), c));
-    check(BN_mod_mul(x.get(), x.get(), sqrt_minus_one.get(), p.get(), c));
+  check(BN_mod_sqr(v3, v, p, c));
+  check(BN_mod_mul(v3, v3, v, p, c));
+  check(BN_mod_sqr(v7, v3, p, c));
+  check(BN_mod_mul(v7, v7, v, p, c));
+  check_ptr(BN_copy(exponent, p));
+  check(BN_sub_word(exponent, 5));
+  check(BN_rshift(exponent, exponent, 3));
+  check(BN_mod_mul(x, u, v7, p, c));
+  check(BN_mod_exp(x, x, exponent, p, c));
+  check(BN_mod_mul(x, x, u, p, c));
+  check(BN_mod_mul(x, x, v3, p, c));
+  check(BN_mod_sqr(vx2, x, p, c));
+  check(BN_mod_mul(vx2, vx2, v, p, c));
+  if (!ok) return internal("big-number arithmetic failed");
+  if (BN_cmp(vx2, u) != 0) {
+    check(BN_mod_sub(t, p, u, p, c));
+    if (!ok) return internal("big-number arithmetic failed");
+    if (BN_cmp(vx2, t) != 0) return bad_point("y coordinate does not belong to a curve point");
+    // x *= sqrt(-1) = 2^((p-1)/4)
+    check(BN_set_word(t, 2));
+    check_ptr(BN_copy(exponent, p));
+    check(BN_sub_word(exponent, 1));
+    check(BN_rshift(exponent, exponent, 2));
+    check(BN_mod_exp(t, t, exponent, p, c));
+    check(BN_mod_mul(x, x, t, p, c));
   }
-  if (BN_is_zero(x.get()) && x_sign == 1) return "x coordinate is zero but its sign bit is set";
-  return "";
+  if (!ok) return internal("big-number arithmetic failed");
+  if (BN_is_zero(x) && x_sign == 1)
+    return bad_point("x coordinate is zero but its sign bit is set");
+
+  // Three doublings (a = -1, complete since d is not a square):
+  //   x' = 2xy / (1 + d x^2 y^2),  y' = (y^2 + x^2) / (1 - d x^2 y^2).
+  // The sign of x does not change the order, so the candidate root serves as it is.
+  for (int i = 0; i < 3; ++i) {
+    check(BN_mod_sqr(x2, x, p, c));
+    check(BN_mod_sqr(y2, y, p, c));
+    check(BN_mod_mul(t, x2, y2, p, c));
+    check(BN_mod_mul(t, t, d, p, c));  // t = d x^2 y^2
+    check(BN_mod_mul(numerator, x, y, p, c));
+    check(BN_mod_add(numerator, numerator, numerator, p, c));
+    check(BN_mod_add(denominator, one, t, p, c));
+    check_ptr(BN_mod_inverse(denominator, denominator, p, c));
+    check(BN_mod_mul(x, numerator, denominator, p, c));
+    check(BN_mod_add(numerator, y2, x2, p, c));
+    check(BN_mod_sub(denominator, one, t, p, c));
+    check_ptr(BN_mod_inverse(denominator, denominator, p, c));
+    check(BN_mod_mul(y, numerator, denominator, p, c));
+  }
+  if (!ok) return internal("big-number arithmetic failed");
+  if (BN_is_zero(x) && BN_is_one(y)) return bad_point("point of small order");
+  return {};
 }
 
 }  // namespace
@@ -137,31 +164,32 @@ Status verify_ed25519_signature(std::string_view public_key_hex,
   std::vector<std::uint8_t> key;
   std::string reason;
   if (!decode_hex(public_key_hex, &key, &reason)) {
-    return UpdateError{"Invalid public key hex: " + reason, ""};
+    return make_error(ErrorCode::kBadKey, "Invalid public key hex: " + reason);
   }
-  if (key.size() != 32)
-    return UpdateError{"Invalid Ed25519 public key length (must be 32 bytes)", ""};
+  if (key.size() != 32) {
+    return make_error(ErrorCode::kBadKey, "Invalid Ed25519 public key length (must be 32 bytes)");
+  }
   std::array<std::uint8_t, 32> key_bytes;
   std::copy(key.begin(), key.end(), key_bytes.begin());
-  reason = check_point(key_bytes);
-  if (!reason.empty()) return UpdateError{"Invalid Ed25519 verifying key point: " + reason, ""};
+  if (Status point = check_point(key_bytes); !point.ok()) return point;
 
   std::vector<std::uint8_t> signature;
   if (!decode_hex(signature_hex, &signature, &reason)) {
-    return UpdateError{"Invalid signature hex: " + reason, ""};
+    return make_error(ErrorCode::kBadSignature, "Invalid signature hex: " + reason);
   }
   if (signature.size() != 64) {
-    return UpdateError{"Invalid Ed25519 signature length (must be 64 bytes)", ""};
+    return make_error(ErrorCode::kBadSignature,
+                      "Invalid Ed25519 signature length (must be 64 bytes)");
   }
 
   std::unique_ptr<EVP_PKEY, PkeyDeleter> pkey(
       EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key_bytes.data(), key_bytes.size()));
   if (!pkey) {
     ERR_clear_error();
-    return UpdateError{"Invalid Ed25519 verifying key point: OpenSSL refused the key", ""};
+    return bad_point("OpenSSL refused the key");
   }
   std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
-  if (!ctx) std::abort();
+  if (!ctx) return internal("no memory for a digest context");
   int verified = 0;
   if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) == 1) {
     verified = EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), message.data(),
@@ -169,9 +197,10 @@ Status verify_ed25519_signature(std::string_view public_key_hex,
   }
   if (verified != 1) {
     ERR_clear_error();  // leave no stale errors on this thread's OpenSSL queue
-    return UpdateError{"Ed25519 cryptographic signature mismatch: signature does not verify", ""};
+    return make_error(ErrorCode::kBadSignature,
+                      "Ed25519 cryptographic signature mismatch: signature does not verify");
   }
-  return success();
+  return {};
 }
 
 Status verify_ed25519_signature(std::string_view public_key_hex, std::string_view message,

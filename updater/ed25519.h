@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "updater/result.h"
+#include "updater/error.h"
 
 namespace tolmark::updater {
 

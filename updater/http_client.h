@@ -6,9 +6,9 @@
 // The client is a value holding its settings; each get() makes its own libcurl handle, so one
 // client may serve several threads at once. libcurl itself is loaded, initialised and checked
 // for HTTPS support once, at the first request (updater/curl_library.h), so a run that never
-// downloads pays nothing for it; when it cannot be loaded, get() reports kNoResponse with the
+// downloads pays nothing for it; when it cannot be loaded, get() reports kUnavailable with the
 // reason.
-// Tested by tests/updater/download_test.cc and tests/updater/feed_test.cc.
+// Tested by tests/updater/http_client_test.cc and tests/updater/download_test.cc.
 #ifndef TOLMARK_UPDATER_HTTP_CLIENT_H_
 #define TOLMARK_UPDATER_HTTP_CLIENT_H_
 
@@ -19,7 +19,7 @@
 #include <stop_token>
 #include <string>
 
-#include "updater/result.h"
+#include "updater/error.h"
 
 namespace tolmark::updater {
 
@@ -32,29 +32,17 @@ struct HttpClientSettings {
 
 inline constexpr long kMaxRedirects = 5;
 
-// Receives the final response (after any redirects) of one request.
+// Receives the final response (after any redirects) of one request. An error returned by either
+// call ends the request, and get() returns that error unchanged.
 class ResponseHandler {
  public:
   virtual ~ResponseHandler() = default;
-  // Called once, before any of the body, with the status code and the declared body length
-  // (absent when the response does not declare one). Returning false ends the request.
-  virtual bool on_response(int status, std::optional<std::uint64_t> declared_length) = 0;
-  // Called for each piece of the body as it arrives. Returning false ends the request.
-  virtual bool on_chunk(std::span<const std::uint8_t> chunk) = 0;
-};
-
-enum class GetOutcome {
-  kComplete,          // the whole body was handed over
-  kNoResponse,        // no final response: bad address, connection, TLS, redirect, time limit
-  kReadFailed,        // the response arrived but reading its body failed
-  kStoppedByHandler,  // the handler returned false
-  kCancelled,         // the stop token was signalled
-};
-
-struct GetResult {
-  GetOutcome outcome = GetOutcome::kComplete;
-  // libcurl's description for kNoResponse and kReadFailed, or why libcurl could not be loaded
-  std::string error;
+  // Called once, before any of the body, with the status code and the declared body length:
+  // absent when the response declares none, saturated at the largest value when the declared
+  // length does not fit in 64 bits (so a length bound refuses it).
+  virtual Status on_response(int status, std::optional<std::uint64_t> declared_length) = 0;
+  // Called for each piece of the body as it arrives.
+  virtual Status on_chunk(std::span<const std::uint8_t> chunk) = 0;
 };
 
 class HttpClient {
@@ -65,8 +53,13 @@ class HttpClient {
   const HttpClientSettings& settings() const { return settings_; }
 
   // Sends a GET for `url` and streams the final response to `handler`. A signalled `stop`
-  // ends the request at libcurl's next progress report (at least once a second).
-  GetResult get(const std::string& url, ResponseHandler& handler, std::stop_token stop) const;
+  // ends the request at libcurl's next progress report (at least once a second). Fails with
+  // the handler's own error, kCancelled, kUnavailable (libcurl cannot be loaded), or kNetwork
+  // (no final response, or libcurl refused one of our options) / kReadFailed (reading the
+  // body failed), these two with libcurl's description as their message.
+  // Plain-HTTP requests (to this machine, by the transport rule) never go through a proxy;
+  // HTTPS requests use the proxy the environment configures.
+  Status get(const std::string& url, ResponseHandler& handler, std::stop_token stop) const;
 
  private:
   explicit HttpClient(HttpClientSettings settings) : settings_(std::move(settings)) {}

@@ -11,7 +11,8 @@
 #include "updater/swap.h"
 
 #include "engines/hex_digest.h"
-#include "updater/digest_match.h"
+#include "updater/digest_text.h"
+#include "updater/printable.h"
 
 namespace tolmark::updater {
 
@@ -29,25 +30,27 @@ Status swap_executable(platform::SwapPlatform& platform, UpdateOutput& output,
                        std::span<const std::uint8_t> bytes, std::string_view expected_sha256) {
   std::string computed = engines::hex_digest(engines::sha256(bytes));
   if (!digest_text_matches(expected_sha256, computed)) {
-    return UpdateError{"Binary swap aborted: SHA-256 digest mismatch. Expected: " +
-                           std::string(expected_sha256) + ", Got: " + computed,
-                       ""};
+    return make_error(ErrorCode::kDigestMismatch,
+                      "Binary swap aborted: SHA-256 digest mismatch. Expected: " +
+                          printable(expected_sha256) + ", Got: " + computed);
   }
 
   platform::OsError os_error;
   std::optional<std::filesystem::path> executable = platform.current_executable(&os_error);
   if (!executable) {
-    return UpdateError{"Failed to resolve current running executable path",
-                       platform::describe(os_error)};
+    return make_error(ErrorCode::kSwapFailed, "Failed to resolve current running executable path",
+                      platform::describe(os_error));
   }
   std::filesystem::path directory = executable->parent_path();
   if (directory.empty() || !executable->has_filename()) {
-    return UpdateError{"Cannot determine parent directory of current executable", ""};
+    return make_error(ErrorCode::kSwapFailed,
+                      "Cannot determine parent directory of current executable");
   }
 
   std::filesystem::path staging = directory / staging_file_name(platform.process_id());
   if (auto error = platform.write_file(staging, bytes, *executable)) {
-    return UpdateError{"Failed to write new binary to staging path", platform::describe(*error)};
+    return make_error(ErrorCode::kSwapFailed, "Failed to write new binary to staging path",
+                      platform::describe(*error));
   }
 
   std::filesystem::path backup = directory / backup_file_name(platform, *executable);
@@ -55,20 +58,22 @@ Status swap_executable(platform::SwapPlatform& platform, UpdateOutput& output,
     (void)platform.remove_file(backup);  // a failure shows up at the next rename
   }
   if (auto error = platform.rename_replacing(*executable, backup)) {
-    return UpdateError{"Failed to rename currently running executable to .old",
-                       platform::describe(*error)};
+    return make_error(ErrorCode::kSwapFailed,
+                      "Failed to rename currently running executable to .old",
+                      platform::describe(*error));
   }
   if (auto error = platform.rename_replacing(staging, *executable)) {
     (void)platform.rename_replacing(backup, *executable);
     (void)platform.remove_file(staging);
     platform.sync_directory(directory);
-    return UpdateError{
-        "Failed to swap new binary into place, rolled back: " + platform::describe(*error), ""};
+    return make_error(
+        ErrorCode::kSwapFailed,
+        "Failed to swap new binary into place, rolled back: " + platform::describe(*error));
   }
   platform.sync_directory(directory);
   output.out_line("[OTA UPDATER] Atomic binary swap successful. Updated binary in place: " +
                   platform.display_text(*executable));
-  return success();
+  return {};
 }
 
 }  // namespace tolmark::updater

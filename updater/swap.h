@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "updater/error.h"
 #include "updater/platform/swap_platform.h"
-#include "updater/result.h"
 #include "updater/update_output.h"
 
 namespace tolmark::updater {

@@ -21,6 +21,9 @@
 
 namespace tolmark::updater {
 
+// The value of the build setting TOLMARK_UPDATE_ACCEPT_DIGEST_ONLY_SIGNATURES.
+bool build_accepts_digest_only_signatures();
+
 class UpdateContext {
  public:
   struct Options {
@@ -28,6 +31,10 @@ class UpdateContext {
     // 64 hex digits of the Ed25519 public key update signatures are checked with. Empty (an
     // unconfigured build) makes every signature check fail.
     std::string verification_key_hex;
+    // Whether a record without a release statement signature is still accepted (its digest
+    // signature is always required). The default is the build setting
+    // TOLMARK_UPDATE_ACCEPT_DIGEST_ONLY_SIGNATURES, OFF unless a build turns it on.
+    bool accept_digest_only_signatures = build_accepts_digest_only_signatures();
     std::shared_ptr<UpdateOutput> output = standard_update_output();
     std::shared_ptr<platform::SwapPlatform> swap_platform = platform::native_swap_platform();
     std::string current_version = std::string(kCurrentVersion);
@@ -37,6 +44,7 @@ class UpdateContext {
       : current_version_(std::move(options.current_version)),
         http_client_(std::move(options.http_client)),
         verification_key_hex_(std::move(options.verification_key_hex)),
+        accept_digest_only_signatures_(options.accept_digest_only_signatures),
         output_(std::move(options.output)),
         swap_platform_(std::move(options.swap_platform)) {}
 
@@ -46,6 +54,7 @@ class UpdateContext {
   const std::string& current_version() const { return current_version_; }
   const HttpClient& http_client() const { return http_client_; }
   const std::string& verification_key_hex() const { return verification_key_hex_; }
+  bool accepts_digest_only_signatures() const { return accept_digest_only_signatures_; }
   UpdateOutput& output() const { return *output_; }
   platform::SwapPlatform& swap_platform() const { return *swap_platform_; }
 
@@ -63,6 +72,7 @@ class UpdateContext {
   const std::string current_version_;
   const HttpClient http_client_;
   const std::string verification_key_hex_;
+  const bool accept_digest_only_signatures_;
   const std::shared_ptr<UpdateOutput> output_;
   const std::shared_ptr<platform::SwapPlatform> swap_platform_;
 

@@ -1,6 +1,7 @@
 #include "updater/update_feed.h"
 
-#include "updater/http_status.h"
+#include "updater/bounded_fetch.h"
+#include "updater/printable.h"
 #include "updater/transport.h"
 #include "updater/update_task.h"
 #include "updater/version.h"
@@ -8,32 +9,20 @@
 namespace tolmark::updater {
 namespace {
 
-class FeedBody final : public ResponseHandler {
- public:
-  bool on_response(int status, std::optional<std::uint64_t> declared_length) override {
-    if (status < 200 || status > 299) {
-      refusal_ = "Update feed returned HTTP error: " + status_text(status);
-      return false;
-    }
-    if (declared_length && *declared_length > kMaxFeedBytes) return too_large();
-    return true;
-  }
-  bool on_chunk(std::span<const std::uint8_t> chunk) override {
-    if (text_.size() + chunk.size() > kMaxFeedBytes) return too_large();
-    text_.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
-    return true;
-  }
-  const std::string& refusal() const { return refusal_; }
-  const std::string& text() const { return text_; }
-
- private:
-  bool too_large() {
-    refusal_ = "Update feed response exceeds " + std::to_string(kMaxFeedBytes) + " bytes";
-    return false;
-  }
-  std::string refusal_;
-  std::string text_;
-};
+const FetchTexts& feed_texts() {
+  static const FetchTexts texts = [] {
+    const std::string too_large =
+        "Update feed response exceeds " + std::to_string(kMaxFeedBytes) + " bytes";
+    return FetchTexts{
+        .http_error = "Update feed returned HTTP error: ",
+        .declared_too_large = too_large,
+        .body_too_large = too_large,
+        .no_response = "Failed to send update feed request",
+        .read_failed = "Error reading update feed response",
+    };
+  }();
+  return texts;
+}
 
 }  // namespace
 
@@ -41,31 +30,22 @@ Result<std::optional<UpdateMetadata>> fetch_update_record(const UpdateContext& c
                                                           const std::string& feed_url,
                                                           std::stop_token stop) {
   if (!is_allowed_download_url(feed_url)) {
-    return UpdateError{"Insecure update feed URL rejected: " + feed_url, ""};
+    return make_error(ErrorCode::kInsecureUrl,
+                      "Insecure update feed URL rejected: " + printable(feed_url));
   }
-  FeedBody body;
-  GetResult got = context.http_client().get(feed_url, body, std::move(stop));
-  switch (got.outcome) {
-    case GetOutcome::kComplete:
-      break;
-    case GetOutcome::kStoppedByHandler:
-      return UpdateError{body.refusal(), ""};
-    case GetOutcome::kCancelled:
-      return UpdateError{"Update feed check cancelled", "", /*cancelled=*/true};
-    case GetOutcome::kNoResponse:
-      return UpdateError{"Failed to send update feed request", got.error};
-    case GetOutcome::kReadFailed:
-      return UpdateError{"Error reading update feed response", got.error};
-  }
-  if (trim_white_space(body.text()).empty()) return std::optional<UpdateMetadata>();
-  return read_optional_update_metadata(body.text());
+  Result<ByteBuffer> body =
+      fetch_bounded(context.http_client(), feed_url, kMaxFeedBytes, feed_texts(), std::move(stop));
+  if (!body.ok()) return body.error();
+  std::string_view text(reinterpret_cast<const char*>(body.value().data()), body.value().size());
+  if (trim_white_space(text).empty()) return std::optional<UpdateMetadata>();
+  return read_optional_update_metadata(text);
 }
 
 void check_update_feed(std::shared_ptr<UpdateContext> context, std::string feed_url,
                        TaskRunner& runner, std::stop_token stop) {
   Result<std::optional<UpdateMetadata>> record = fetch_update_record(*context, feed_url, stop);
   if (!record.ok()) {
-    if (record.error().cancelled) return;
+    if (record.code() == ErrorCode::kCancelled) return;
     context->output().err_line("[OTA UPDATER] Update feed check failed: " + record.error().message);
     return;
   }

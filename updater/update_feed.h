@@ -11,7 +11,7 @@
 #include <stop_token>
 #include <string>
 
-#include "updater/result.h"
+#include "updater/error.h"
 #include "updater/task_runner.h"
 #include "updater/update_context.h"
 #include "updater/update_metadata.h"

@@ -10,15 +10,28 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "updater/printable.h"
+
 namespace tolmark::updater {
 namespace {
 
 using json = nlohmann::json;
 
-enum Field : int { kVersion = 0, kUrl, kSha256, kSignature, kMandatory, kNoField };
+enum Field : int {
+  kVersion = 0,
+  kUrl,
+  kSha256,
+  kSignature,
+  kMandatory,
+  kReleaseSignature,
+  kNoField
+};
 
-constexpr std::array<std::string_view, 5> kFieldNames = {"version_available", "download_url",
-                                                         "sha256", "signature_hex", "mandatory"};
+constexpr std::array<std::string_view, 6> kFieldNames = {
+    "version_available", "download_url", "sha256",
+    "signature_hex",     "mandatory",    "release_signature_hex"};
+// The array form holds the first five fields only.
+constexpr std::size_t kArrayFields = 5;
 
 // Builds one record from the SAX events of one JSON text. Any event that breaks the rules
 // returns false, which stops the parse; `error` then says why.
@@ -69,22 +82,23 @@ class RecordReader final : public nlohmann::json_sax<json> {
 
   // After a complete parse: the record, or why there is none.
   bool is_null() const { return is_null_; }
+  static Error invalid(const std::string& why) {
+    return make_error(ErrorCode::kInvalidRecord, "Invalid update record: " + why);
+  }
   Result<UpdateMetadata> finish() {
-    if (!error.empty()) return UpdateError{"Invalid update record: " + error, ""};
+    if (!error.empty()) return invalid(error);
     if (top_ == Container::kArray) {
       if (array_length_ < 3 || array_length_ > 5) {
-        return UpdateError{"Invalid update record: an array record needs 3 to 5 values", ""};
+        return invalid("an array record needs 3 to 5 values");
       }
     } else if (top_ == Container::kObject) {
       for (Field field : {kVersion, kUrl, kSha256}) {
         if (!seen_[field]) {
-          return UpdateError{
-              "Invalid update record: member \"" + std::string(kFieldNames[field]) + "\" missing",
-              ""};
+          return invalid("member \"" + std::string(kFieldNames[field]) + "\" missing");
         }
       }
     } else {
-      return UpdateError{"Invalid update record: not an object or an array", ""};
+      return invalid("not an object or an array");
     }
     return record_;
   }
@@ -139,7 +153,7 @@ class RecordReader final : public nlohmann::json_sax<json> {
   bool take_scalar(Value type, const std::string& text, bool flag) {
     Field field = kNoField;
     if (top_ == Container::kArray) {
-      if (array_length_ >= kFieldNames.size()) return fail("an array record has at most 5 values");
+      if (array_length_ >= kArrayFields) return fail("an array record has at most 5 values");
       field = static_cast<Field>(array_length_++);
     } else {
       field = current_;
@@ -159,13 +173,17 @@ class RecordReader final : public nlohmann::json_sax<json> {
         return true;
       }
       case kSignature:
+      case kReleaseSignature: {
+        std::optional<std::string>& target =
+            field == kSignature ? record_.signature_hex : record_.release_signature_hex;
         if (type == Value::kNull) {
-          record_.signature_hex.reset();
+          target.reset();
           return true;
         }
         if (type != Value::kString) return wrong_type(field, "a string or null");
-        record_.signature_hex = text;
+        target = text;
         return true;
+      }
       case kMandatory:
         if (type != Value::kBool) return wrong_type(field, "true or false");
         record_.mandatory = flag;
@@ -181,7 +199,7 @@ class RecordReader final : public nlohmann::json_sax<json> {
   }
 
   UpdateMetadata record_;
-  std::array<bool, 5> seen_{};
+  std::array<bool, kFieldNames.size()> seen_{};
   Container top_ = Container::kNone;
   Field current_ = kNoField;
   int depth_ = 0;
@@ -207,16 +225,16 @@ Result<UpdateMetadata> read_update_metadata(std::string_view json_text) {
   Result<std::optional<UpdateMetadata>> record = read_optional_update_metadata(json_text);
   if (!record.ok()) return record.error();
   if (!record.value().has_value()) {
-    return UpdateError{"Invalid update record: null where a record was expected", ""};
+    return RecordReader::invalid("null where a record was expected");
   }
   return std::move(*record.value());
 }
 
 std::string update_notice(const UpdateMetadata& record, std::string_view current_version) {
   std::string line = "[OTA UPDATER] New version available: v";
-  line += record.version_available;
+  line += printable(record.version_available);
   line += " (Current: v";
-  line += current_version;
+  line += printable(current_version);
   line += ") | Mandatory: ";
   line += record.mandatory ? "true" : "false";
   return line;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "updater/result.h"
+#include "updater/error.h"
 
 namespace tolmark::updater {
 
@@ -19,20 +19,24 @@ struct UpdateMetadata {
   std::string sha256;                        // expected digest as hex text, exactly as received
   std::optional<std::string> signature_hex;  // absent/null: no signature; "" is present
   bool mandatory = false;
+  // Object form only, member "release_signature_hex": the signature over the release statement
+  // (updater/download.h). Older readers skip it as an unknown member. Absent/null: none.
+  std::optional<std::string> release_signature_hex = std::nullopt;
 
   bool operator==(const UpdateMetadata&) const = default;
 };
 
-// Reads a record from JSON text. Object form: the five member names matched exactly, in any
+// Reads a record from JSON text. Object form: the six member names matched exactly, in any
 // order, other members skipped whatever their value, each known name at most once, the first
-// three required. Array form: three to five values in field order. Types are strict. Anything
-// else, JSON null included, is an invalid record.
+// three required. Array form: three to five values in field order (no release signature).
+// Types are strict. Anything else, JSON null included, is an invalid record (kInvalidRecord).
 Result<UpdateMetadata> read_update_metadata(std::string_view json);
 
 // As read_update_metadata, but JSON null means that no update is offered (an empty optional).
 Result<std::optional<UpdateMetadata>> read_optional_update_metadata(std::string_view json);
 
-// "[OTA UPDATER] New version available: v{available} (Current: v{current}) | Mandatory: {flag}"
+// "[OTA UPDATER] New version available: v{available} (Current: v{current}) | Mandatory: {flag}",
+// the versions with their control characters escaped (updater/printable.h).
 std::string update_notice(const UpdateMetadata& record, std::string_view current_version);
 
 }  // namespace tolmark::updater

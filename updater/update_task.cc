@@ -19,15 +19,15 @@ void offer_update(const std::shared_ptr<UpdateContext>& context, const UpdateMet
 void run_update(std::shared_ptr<UpdateContext> context, UpdateMetadata record,
                 std::stop_token stop) {
   context->mark_attempted(record.version_available);
-  Result<std::vector<std::uint8_t>> bytes = download_and_verify(*context, record, stop);
+  Result<ByteBuffer> bytes = download_and_verify(*context, record, stop);
   if (!bytes.ok()) {
-    if (bytes.error().cancelled) return;  // the runtime is shutting down
+    if (bytes.code() == ErrorCode::kCancelled) return;  // the runtime is shutting down
     context->output().err_line("[OTA UPDATER] Background download failed: " +
                                bytes.error().message);
     return;
   }
-  Status swapped =
-      swap_executable(context->swap_platform(), context->output(), bytes.value(), record.sha256);
+  Status swapped = swap_executable(context->swap_platform(), context->output(),
+                                   bytes.value().bytes(), record.sha256);
   if (!swapped.ok()) {
     context->output().err_line("[OTA UPDATER] Failed to apply binary swap: " +
                                swapped.error().message);

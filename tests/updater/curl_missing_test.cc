@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/updater/recording_update_output.h"
 #include "updater/curl_library.h"
 #include "updater/download.h"
 #include "updater/update_context.h"
@@ -67,9 +68,10 @@ TEST_F(CurlMissingTest, UpdateTaskReportsTheDownloadFailure) {
     SCOPED_TRACE(row.name);
     UpdateMetadata record{"0.2.0", row.url, std::string(64, 'a'), std::string(128, 'b'), false};
 
-    Result<std::vector<std::uint8_t>> got = download_and_verify(*context_, record, {});
+    Result<ByteBuffer> got = download_and_verify(*context_, record, {});
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error().message, "Failed to send update download request");
+    EXPECT_EQ(got.code(), ErrorCode::kNetwork);
     EXPECT_NE(got.error().cause.find(kMissingLibrary), std::string::npos) << got.error().cause;
 
     output_ = std::make_shared<RecordingUpdateOutput>();
@@ -91,6 +93,7 @@ TEST_F(CurlMissingTest, FeedCheckReportsTheRequestFailure) {
       fetch_update_record(*context_, "https://127.0.0.1:1/feed", {});
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error().message, "Failed to send update feed request");
+  EXPECT_EQ(got.code(), ErrorCode::kNetwork);
   EXPECT_NE(got.error().cause.find(kMissingLibrary), std::string::npos) << got.error().cause;
 }
 

@@ -1,19 +1,21 @@
 // download_and_verify against the loopback server: every refusal of the download and the
-// success path, over plain HTTP to the loopback host and over HTTPS with a test CA.
+// success path, over plain HTTP to the loopback host and over HTTPS with a test CA, the
+// release statement that binds the version to the binary, and the client's handling of
+// proxies, refused options and declared lengths beyond 64 bits.
 #include "updater/download.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <thread>
 
 #include "engines/hex_digest.h"
+#include "tests/support/updater/recording_update_output.h"
 #include "tests/updater/loopback_server.h"
 #include "tests/updater/test_signer.h"
-#include "updater/http_status.h"
-#include "updater/transport.h"
 
 namespace tolmark::updater {
 namespace {
@@ -23,7 +25,7 @@ using Line = RecordingUpdateOutput::Line;
 // The server's test pattern (byte i is i % 251), built once up to one byte over the limit.
 std::span<const std::uint8_t> pattern(std::size_t n) {
   static const std::vector<std::uint8_t> bytes = [] {
-    std::vector<std::uint8_t> all(MAX_UPDATE_BYTES + 1);
+    std::vector<std::uint8_t> all(kMaxUpdateBytes + 1);
     for (std::size_t i = 0; i < 251; ++i) all[i] = static_cast<std::uint8_t>(i);
     for (std::size_t filled = 251; filled < all.size(); filled *= 2) {
       std::size_t count = std::min(filled, all.size() - filled);
@@ -57,26 +59,35 @@ class DownloadTest : public ::testing::Test {
     delete signer_;
   }
 
-  static std::shared_ptr<UpdateContext> make_context(
-      std::shared_ptr<RecordingUpdateOutput> output, std::string ca_bundle,
-      std::optional<std::string> key = std::nullopt,
-      std::optional<std::chrono::seconds> timeout = std::chrono::seconds(120)) {
+  struct Setup {
+    std::string ca = "";                            // empty: the test CA
+    std::optional<std::string> key = std::nullopt;  // empty: the test signer's key
+    std::optional<std::chrono::seconds> timeout = std::chrono::seconds(120);
+    bool digest_only = false;  // accept records without a release signature
+  };
+
+  static std::shared_ptr<UpdateContext> make_context(std::shared_ptr<RecordingUpdateOutput> output,
+                                                     const Setup& setup) {
     HttpClientSettings settings;
-    settings.ca_bundle = std::move(ca_bundle);
-    settings.total_timeout = timeout;
+    settings.ca_bundle = setup.ca.empty() ? server_->ca_bundle() : setup.ca;
+    settings.total_timeout = setup.timeout;
     Result<HttpClient> client = HttpClient::build(settings);
     if (!client.ok()) std::abort();
     return std::make_shared<UpdateContext>(UpdateContext::Options{
         .http_client = std::move(client).value(),
-        .verification_key_hex = key ? *key : signer_->public_key_hex(),
+        .verification_key_hex = setup.key ? *setup.key : signer_->public_key_hex(),
+        .accept_digest_only_signatures = setup.digest_only,
         .output = std::move(output),
     });
   }
 
-  // A record for `url` whose digest is that of `size` pattern bytes, signed over that text.
-  static UpdateMetadata signed_record(const std::string& url, std::size_t size) {
+  // A record for `url` whose digest is that of `size` pattern bytes, with both signatures.
+  static UpdateMetadata signed_record(const std::string& url, std::size_t size,
+                                      const std::string& version = "0.2.0") {
     std::string digest = pattern_digest(size);
-    return UpdateMetadata{"0.2.0", url, digest, signer_->sign_hex(digest), false};
+    return UpdateMetadata{version, url,
+                          digest,  signer_->sign_hex(digest),
+                          false,   signer_->sign_hex(release_statement(version, digest))};
   }
 
   static testing::LoopbackServer* server_;
@@ -86,7 +97,7 @@ class DownloadTest : public ::testing::Test {
 testing::LoopbackServer* DownloadTest::server_ = nullptr;
 testing::TestSigner* DownloadTest::signer_ = nullptr;
 
-constexpr std::size_t kMax = MAX_UPDATE_BYTES;
+constexpr std::size_t kMax = kMaxUpdateBytes;
 
 TEST_F(DownloadTest, Table) {
   const std::string digest = pattern_digest(1000);
@@ -100,21 +111,35 @@ TEST_F(DownloadTest, Table) {
   const std::string signature_failed =
       "[OTA SECURITY] Ed25519 signature verification FAILED \xE2\x80\x94 binary rejected and "
       "discarded. Possible supply-chain tampering detected.";
+  const std::string release_absent =
+      "[OTA SECURITY] CRITICAL: Update v0.2.0 rejected \xE2\x80\x94 release statement signature "
+      "absent. The version of a binary must be signed with it. Unsigned release discarded.";
+  auto release_failed = [](const std::string& version) {
+    return "[OTA SECURITY] Release statement signature verification FAILED for v" + version +
+           " \xE2\x80\x94 binary rejected and discarded. Possible downgrade or relabelled "
+           "release detected.";
+  };
   auto with = [](UpdateMetadata record, auto change) {
     change(record);
     return record;
   };
   auto record = [&](const std::string& url) { return signed_record(url, 1000); };
+  // The identity point: a key of small order, with which one fixed signature (R = identity,
+  // S = 0) verifies every message.
+  const std::string identity_key = "01" + std::string(62, '0');
+  const std::string identity_signature = "01" + std::string(126, '0');
+  using enum ErrorCode;
 
   struct Row {
     std::string name;
     UpdateMetadata record;
-    std::string error;                              // empty: the download succeeds
-    std::size_t size = 1000;                        // bytes returned on success
-    bool requested = true;                          // the "Securely downloading" line is printed
-    std::string ca = "";                            // empty: the test CA
-    std::optional<std::string> key = std::nullopt;  // empty: the test signer's key
-    std::string cause_prefix = "";                  // when set, the error's cause starts with it
+    std::string error;           // empty: the download succeeds
+    ErrorCode code = kInternal;  // when it fails
+    std::size_t size = 1000;     // bytes returned on success
+    bool requested = true;       // the "Securely downloading" line is printed
+    Setup setup = {};
+    std::string cause_prefix = "";  // when set, the error's cause starts with it
+    std::string printed_version = "0.2.0";
   };
   std::vector<Row> rows = {
       {"loopback address over plain HTTP", record(http), ""},
@@ -123,15 +148,16 @@ TEST_F(DownloadTest, Table) {
       {"HTTPS with the test CA", record(https), ""},
       {"HTTPS redirect to HTTPS followed", record(server_->https_url("/redirect?to=" + https)), ""},
       {"exactly the limit, declared", signed_record(server_->http_url("/bytes/157286400"), kMax),
-       "", kMax},
+       "", kInternal, kMax},
       {"exactly the limit, chunked", signed_record(server_->http_url("/chunked/157286400"), kMax),
-       "", kMax},
-      {"empty body", signed_record(server_->http_url("/bytes/0"), 0), "", 0},
+       "", kInternal, kMax},
+      {"empty body", signed_record(server_->http_url("/bytes/0"), 0), "", kInternal, 0},
       {"upper-case digest signed as upper case",
        with(record(http),
             [&](UpdateMetadata& r) {
               r.sha256 = upper(digest);
               r.signature_hex = signer_->sign_hex(upper(digest));
+              r.release_signature_hex = signer_->sign_hex(release_statement("0.2.0", r.sha256));
             }),
        ""},
       {"digest with white space around it, signed with it",
@@ -139,53 +165,66 @@ TEST_F(DownloadTest, Table) {
             [&](UpdateMetadata& r) {
               r.sha256 = "\xC2\xA0" + digest + " \n";
               r.signature_hex = signer_->sign_hex(r.sha256);
+              r.release_signature_hex = signer_->sign_hex(release_statement("0.2.0", r.sha256));
             }),
        ""},
+      {"digest-only signature accepted when the build says so",
+       with(record(http), [](UpdateMetadata& r) { r.release_signature_hex.reset(); }), "",
+       kInternal, 1000, true, Setup{.digest_only = true}},
 
       {"not newer", with(record(http), [](UpdateMetadata& r) { r.version_available = "0.1.0"; }),
-       "Available version '0.1.0' is not newer than current '0.1.0'", 0, false},
-      {"upper-case scheme", record("HTTPS://localhost/app"), insecure + "HTTPS://localhost/app", 0,
+       "Available version '0.1.0' is not newer than current '0.1.0'", kNotNewer, 0, false},
+      {"upper-case scheme", record("HTTPS://localhost/app"), insecure + "HTTPS://localhost/app",
+       kInsecureUrl, 0, false},
+      {"ftp", record("ftp://127.0.0.1/app"), insecure + "ftp://127.0.0.1/app", kInsecureUrl, 0,
        false},
-      {"ftp", record("ftp://127.0.0.1/app"), insecure + "ftp://127.0.0.1/app", 0, false},
       {"plain HTTP to another host", record("http://example.com/app"),
-       insecure + "http://example.com/app", 0, false},
+       insecure + "http://example.com/app", kInsecureUrl, 0, false},
       {"plain HTTP to a name that begins with the loopback name",
-       record("http://localhost.example.com/"), insecure + "http://localhost.example.com/", 0,
-       false},
-      {"plain HTTP to another loopback address", record("http://127.0.0.2/"),
-       insecure + "http://127.0.0.2/", 0, false},
-      {"plain HTTP to an upper-case loopback name", record("http://LOCALHOST/"),
-       insecure + "http://LOCALHOST/", 0, false},
+       record("http://localhost.example.com/"), insecure + "http://localhost.example.com/",
+       kInsecureUrl, 0, false},
       {"plain HTTP with the loopback address as user name",
-       record("http://127.0.0.1:80@example.com/"), insecure + "http://127.0.0.1:80@example.com/", 0,
-       false},
+       record("http://127.0.0.1:80@example.com/"), insecure + "http://127.0.0.1:80@example.com/",
+       kInsecureUrl, 0, false},
+      {"control characters in the address are printed escaped",
+       record("http://example.com/\x1b[2J\nforged"),
+       insecure + "http://example.com/\\u{1b}[2J\\nforged", kInsecureUrl, 0, false},
       {"connection refused", record("http://127.0.0.1:1/app"),
-       "Failed to send update download request"},
-      {"certificate from an unknown CA", record(https), "Failed to send update download request", 0,
-       true, server_->other_ca_bundle(), std::nullopt, "SSL"},
+       "Failed to send update download request", kNetwork},
+      {"certificate from an unknown CA", record(https), "Failed to send update download request",
+       kNetwork, 0, true, Setup{.ca = server_->other_ca_bundle()}, "SSL"},
       {"HTTPS redirect to plain HTTP", record(server_->https_url("/redirect?to=" + http)),
-       "Failed to send update download request"},
+       "Failed to send update download request", kNetwork},
       {"endless redirects", record(server_->https_url("/loop")),
-       "Failed to send update download request", 0, true, "", std::nullopt, "Maximum (5)"},
+       "Failed to send update download request", kNetwork, 0, true, Setup{}, "Maximum (5)"},
       {"plain HTTP redirect to plain HTTP", record(server_->http_url("/redirect?to=" + http)),
-       "Failed to send update download request"},
+       "Failed to send update download request", kNetwork},
+      {"a time limit libcurl refuses fails the request instead of dropping the limit", record(http),
+       "Failed to send update download request", kNetwork, 0, true,
+       Setup{.timeout = std::chrono::seconds(std::int64_t{1} << 40)},
+       "libcurl refused option CURLOPT_TIMEOUT"},
       {"404", record(server_->http_url("/status/404")),
-       "Update server returned HTTP error: 404 Not Found"},
+       "Update server returned HTTP error: 404 Not Found", kHttpStatus},
       {"503", record(server_->https_url("/status/503")),
-       "Update server returned HTTP error: 503 Service Unavailable"},
+       "Update server returned HTTP error: 503 Service Unavailable", kHttpStatus},
       {"unknown status code", record(server_->http_url("/status/599")),
-       "Update server returned HTTP error: 599 <unknown status code>"},
+       "Update server returned HTTP error: 599 <unknown status code>", kHttpStatus},
       {"redirect status without a Location", record(server_->http_url("/status/302")),
-       "Update server returned HTTP error: 302 Found"},
+       "Update server returned HTTP error: 302 Found", kHttpStatus},
       {"declared length over the limit", record(server_->http_url("/declare/157286401")),
-       "Update payload exceeds maximum allowed limit (150 MB)"},
+       "Update payload exceeds maximum allowed limit (150 MB)", kTooLarge},
+      {"declared length of 2^63", record(server_->http_url("/declare/9223372036854775808")),
+       "Update payload exceeds maximum allowed limit (150 MB)", kTooLarge},
+      {"declared length beyond 64 bits", record(server_->http_url("/declare/36893488147419103232")),
+       "Update payload exceeds maximum allowed limit (150 MB)", kTooLarge},
       {"undeclared body over the limit", record(server_->http_url("/chunked/157286401")),
-       "Update binary download exceeded 150 MB safety threshold. Download aborted."},
+       "Update binary download exceeded 150 MB safety threshold. Download aborted.", kTooLarge},
       {"connection dropped mid-body", record(server_->http_url("/drop/100000")),
-       "Error reading response chunk"},
+       "Error reading response chunk", kReadFailed},
       {"wrong digest", with(record(http), [&](UpdateMetadata& r) { r.sha256 = other_digest; }),
        "Cryptographic integrity mismatch! Expected SHA-256: " + other_digest +
-           ", Computed: " + digest},
+           ", Computed: " + digest,
+       kDigestMismatch},
       {"wrong digest comes before a missing signature",
        with(record(http),
             [&](UpdateMetadata& r) {
@@ -193,50 +232,81 @@ TEST_F(DownloadTest, Table) {
               r.signature_hex.reset();
             }),
        "Cryptographic integrity mismatch! Expected SHA-256:  " + other_digest +
-           ", Computed: " + digest},
+           ", Computed: " + digest,
+       kDigestMismatch},
       {"digest with a blank inside",
        with(record(http),
             [&](UpdateMetadata& r) { r.sha256 = digest.substr(0, 10) + " " + digest.substr(10); }),
        "Cryptographic integrity mismatch! Expected SHA-256: " + digest.substr(0, 10) + " " +
-           digest.substr(10) + ", Computed: " + digest},
+           digest.substr(10) + ", Computed: " + digest,
+       kDigestMismatch},
       {"missing signature", with(record(http), [](UpdateMetadata& r) { r.signature_hex.reset(); }),
        "[OTA SECURITY] CRITICAL: Update v0.2.0 rejected \xE2\x80\x94 Ed25519 signature absent. "
        "All OTA binaries MUST carry a server-signed Ed25519 signature. Unsigned binary "
-       "discarded."},
+       "discarded.",
+       kSignatureAbsent},
       {"empty signature", with(record(http), [](UpdateMetadata& r) { r.signature_hex = ""; }),
-       signature_failed},
+       signature_failed, kBadSignature},
       {"odd-length signature",
        with(record(http), [&](UpdateMetadata& r) { r.signature_hex = signature.substr(1); }),
-       signature_failed},
+       signature_failed, kBadSignature},
       {"signature of 126 digits",
        with(record(http), [&](UpdateMetadata& r) { r.signature_hex = signature.substr(2); }),
-       signature_failed},
+       signature_failed, kBadSignature},
       {"signature of 130 digits",
        with(record(http), [&](UpdateMetadata& r) { r.signature_hex = signature + "00"; }),
-       signature_failed},
+       signature_failed, kBadSignature},
       {"signature over another text",
        with(record(http),
             [&](UpdateMetadata& r) { r.signature_hex = signer_->sign_hex(other_digest); }),
-       signature_failed},
+       signature_failed, kBadSignature},
       {"upper-case digest signed as lower case",
-       with(record(http), [&](UpdateMetadata& r) { r.sha256 = upper(digest); }), signature_failed},
-      {"unconfigured verification key", record(http), signature_failed, 0, true, "",
-       std::string(""), "Invalid Ed25519 public key length"},
+       with(record(http), [&](UpdateMetadata& r) { r.sha256 = upper(digest); }), signature_failed,
+       kBadSignature},
+      {"unconfigured verification key", record(http), signature_failed, kBadKey, 0, true,
+       Setup{.key = ""}, "Invalid Ed25519 public key length"},
+      {"a key of small order is refused, not trusted",
+       with(record(http),
+            [&](UpdateMetadata& r) {
+              r.signature_hex = identity_signature;
+              r.release_signature_hex = identity_signature;
+            }),
+       signature_failed, kBadKey, 0, true, Setup{.key = identity_key},
+       "Invalid Ed25519 verifying key point: point of small order"},
+      {"release signature absent",
+       with(record(http), [](UpdateMetadata& r) { r.release_signature_hex.reset(); }),
+       release_absent, kReleaseSignatureAbsent},
+      {"release signature malformed",
+       with(record(http), [](UpdateMetadata& r) { r.release_signature_hex = "zz"; }),
+       release_failed("0.2.0"), kBadReleaseSignature, 0, true, Setup{}, "Invalid signature hex"},
+      {"a signed old build relabelled as a newer version",
+       with(signed_record(http, 1000, "0.0.9"),
+            [](UpdateMetadata& r) { r.version_available = "99.0.0"; }),
+       release_failed("99.0.0"), kBadReleaseSignature, 0, true, Setup{},
+       "Ed25519 cryptographic signature mismatch", "99.0.0"},
+      {"the release signature does not stand in for the digest signature",
+       with(record(http), [](UpdateMetadata& r) { r.signature_hex.reset(); }),
+       "[OTA SECURITY] CRITICAL: Update v0.2.0 rejected \xE2\x80\x94 Ed25519 signature absent. "
+       "All OTA binaries MUST carry a server-signed Ed25519 signature. Unsigned binary "
+       "discarded.",
+       kSignatureAbsent, 0, true, Setup{.digest_only = true}},
   };
 
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     auto output = std::make_shared<RecordingUpdateOutput>();
-    auto context = make_context(output, row.ca.empty() ? server_->ca_bundle() : row.ca, row.key);
-    Result<std::vector<std::uint8_t>> result = download_and_verify(*context, row.record);
+    auto context = make_context(output, row.setup);
+    Result<ByteBuffer> result = download_and_verify(*context, row.record);
     std::vector<Line> expected;
     if (row.requested) {
-      expected.push_back({false, "[OTA UPDATER] Securely downloading update binary v0.2.0 from " +
-                                     row.record.download_url});
+      expected.push_back({false, "[OTA UPDATER] Securely downloading update binary v" +
+                                     row.printed_version + " from " + row.record.download_url});
     }
     if (row.error.empty()) {
       ASSERT_TRUE(result.ok()) << result.error().message << " / " << result.error().cause;
       EXPECT_EQ(result.value().size(), row.size);
+      // Never more held than the bound, even for a body of unknown length.
+      EXPECT_LE(result.value().capacity(), kMax);
       std::span<const std::uint8_t> sent = pattern(row.size);
       EXPECT_TRUE(row.size == 0 || std::memcmp(result.value().data(), sent.data(), row.size) == 0);
       expected.push_back({false,
@@ -246,75 +316,80 @@ TEST_F(DownloadTest, Table) {
     } else {
       ASSERT_FALSE(result.ok());
       EXPECT_EQ(result.error().message, row.error);
-      EXPECT_FALSE(result.error().cancelled);
+      EXPECT_EQ(result.code(), row.code);
       EXPECT_TRUE(result.error().cause.starts_with(row.cause_prefix)) << result.error().cause;
     }
     EXPECT_EQ(output->lines(), expected);
   }
 }
 
+TEST_F(DownloadTest, RecordTextsArePrintedWithControlCharactersEscaped) {
+  auto output = std::make_shared<RecordingUpdateOutput>();
+  auto context = make_context(output, {});
+  const std::string version = "0.2.0\n[OTA UPDATER] Atomic binary swap successful\x1b[8m";
+  UpdateMetadata offered = signed_record(server_->http_url("/bytes/1000"), 1000, version);
+  offered.signature_hex.reset();
+  Result<ByteBuffer> result = download_and_verify(*context, offered);
+  ASSERT_FALSE(result.ok());
+  const std::string shown = "0.2.0\\n[OTA UPDATER] Atomic binary swap successful\\u{1b}[8m";
+  EXPECT_EQ(result.error().message,
+            "[OTA SECURITY] CRITICAL: Update v" + shown +
+                " rejected \xE2\x80\x94 Ed25519 signature absent. All OTA binaries MUST carry a "
+                "server-signed Ed25519 signature. Unsigned binary discarded.");
+  EXPECT_EQ(output->lines(),
+            (std::vector<Line>{{false, "[OTA UPDATER] Securely downloading update binary v" +
+                                           shown + " from " + offered.download_url}}));
+}
+
+// Plain HTTP is admitted only to this machine; a proxy named by the environment must not carry
+// it elsewhere. (The proxy here is a closed port: a request sent to it would fail.)
+TEST_F(DownloadTest, PlainHttpToThisMachineBypassesEnvironmentProxies) {
+  struct ScopedProxy {
+    ScopedProxy() {
+      for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
+        ::setenv(name, "http://127.0.0.1:1", 1);
+      }
+    }
+    ~ScopedProxy() {
+      for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
+        ::unsetenv(name);
+      }
+    }
+  } proxy;
+  auto output = std::make_shared<RecordingUpdateOutput>();
+  auto context = make_context(output, {});
+  Result<ByteBuffer> result =
+      download_and_verify(*context, signed_record(server_->http_url("/bytes/1000"), 1000));
+  ASSERT_TRUE(result.ok()) << result.error().message << " / " << result.error().cause;
+  EXPECT_EQ(result.value().size(), 1000u);
+}
+
 TEST_F(DownloadTest, StopsWhenTheRuntimeShutsDown) {
   auto output = std::make_shared<RecordingUpdateOutput>();
-  auto context = make_context(output, server_->ca_bundle());
+  auto context = make_context(output, {});
   std::stop_source stop;
   std::jthread stopper([&stop] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     stop.request_stop();
   });
-  Result<std::vector<std::uint8_t>> result = download_and_verify(
+  Result<ByteBuffer> result = download_and_verify(
       *context, signed_record(server_->http_url("/slow"), 10), stop.get_token());
   ASSERT_FALSE(result.ok());
-  EXPECT_TRUE(result.error().cancelled);
+  EXPECT_EQ(result.code(), ErrorCode::kCancelled);
 }
 
 TEST_F(DownloadTest, TimeLimitEndsASlowBody) {
   auto output = std::make_shared<RecordingUpdateOutput>();
-  auto context = make_context(output, server_->ca_bundle(), std::nullopt, std::chrono::seconds(1));
-  Result<std::vector<std::uint8_t>> result =
+  auto context = make_context(output, Setup{.timeout = std::chrono::seconds(1)});
+  Result<ByteBuffer> result =
       download_and_verify(*context, signed_record(server_->http_url("/slow"), 10));
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().message, "Error reading response chunk");
+  EXPECT_EQ(result.code(), ErrorCode::kReadFailed);
 }
 
-TEST(TransportRuleTest, Table) {
-  struct Row {
-    const char* url;
-    bool allowed;
-  };
-  const Row rows[] = {
-      {"https://updates.example/app", true},
-      {"https://", true},
-      {"http://127.0.0.1", true},
-      {"http://127.0.0.1:8080", true},
-      {"http://127.0.0.1/app", true},
-      {"http://localhost", true},
-      {"http://localhost:1/x", true},
-      {"http://localhost/", true},
-      {"HTTPS://updates.example/app", false},
-      {"Https://updates.example/app", false},
-      {"ftp://127.0.0.1/app", false},
-      {"http://localhost.example.com/", false},
-      {"http://127.0.0.10/", false},
-      {"http://127.0.0.1.example.com/", false},
-      {"http://localhost@example.com/", false},
-      {"http://127.0.0.1:80@example.com/", false},
-      {"http://localhost:@example.com/", false},
-      {"http://[::1]/", false},
-      {" https://updates.example/app", false},
-      {"", false},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.url);
-    EXPECT_EQ(is_allowed_download_url(row.url), row.allowed);
-  }
-}
-
-TEST(StatusTextTest, StandardPhrasesFromOurTable) {
-  EXPECT_EQ(status_text(404), "404 Not Found");
-  EXPECT_EQ(status_text(503), "503 Service Unavailable");
-  EXPECT_EQ(status_text(418), "418 I'm a teapot");
-  EXPECT_EQ(status_text(599), "599 <unknown status code>");
-  EXPECT_EQ(status_text(306), "306 <unknown status code>");
+TEST(ReleaseStatementTest, ExactText) {
+  EXPECT_EQ(release_statement("0.2.0", "AB12 "), "tolmark-release-v1\n0.2.0\nAB12 \n");
 }
 
 }  // namespace

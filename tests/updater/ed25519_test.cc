@@ -84,7 +84,36 @@ TEST(VerifyEd25519SignatureTest, ChecksInOrder) {
     } else {
       ASSERT_FALSE(result.ok());
       EXPECT_EQ(result.error().message, row.error);
+      // Everything about the key is kBadKey, everything about the signature kBadSignature.
+      EXPECT_EQ(result.code(), row.error.find("key") != std::string::npos
+                                   ? ErrorCode::kBadKey
+                                   : ErrorCode::kBadSignature);
     }
+  }
+}
+
+// The eight points of small order decode as curve points, but with such a key one fixed
+// signature verifies every message: each is refused as a key. (The encodings were computed
+// independently of the verifier, as the multiples of a point of order 8.)
+TEST(VerifyEd25519SignatureTest, KeysOfSmallOrderAreRefused) {
+  const std::string small_order[] = {
+      "0000000000000000000000000000000000000000000000000000000000000000",
+      "0000000000000000000000000000000000000000000000000000000000000080",
+      "0100000000000000000000000000000000000000000000000000000000000000",
+      "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05",
+      "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc85",
+      "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a",
+      "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac03fa",
+      "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+  };
+  // R = the identity, S = 0: verifies any message under the identity key.
+  const std::string identity_signature = "01" + std::string(126, '0');
+  for (const std::string& key : small_order) {
+    SCOPED_TRACE(key);
+    Status result = verify_ed25519_signature(key, "any message", identity_signature);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.code(), ErrorCode::kBadKey);
+    EXPECT_EQ(result.error().message, "Invalid Ed25519 verifying key point: point of small order");
   }
 }
 

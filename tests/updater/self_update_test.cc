@@ -60,9 +60,11 @@ class SelfUpdateTest : public ::testing::Test {
 
   testing::ProgramResult run(std::vector<std::string> extra) {
     std::string digest = engines::hex_digest(engines::sha256(kNewBuild));
+    std::string statement = "tolmark-release-v1\n0.2.0\n" + digest + "\n";
     std::string record = R"({"version_available":"0.2.0","download_url":")" + url_ +
                          R"(","sha256":")" + digest + R"(","signature_hex":")" +
-                         signer_->sign_hex(digest) + R"("})";
+                         signer_->sign_hex(digest) + R"(","release_signature_hex":")" +
+                         signer_->sign_hex(statement) + R"("})";
     testing::ProgramRun program;
     program.argv = {exe_.string(), "--key", signer_->public_key_hex(), "--ca", server_->ca_bundle(),
                     "--record",    record};

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engines/hex_digest.h"
+#include "tests/support/updater/recording_update_output.h"
 #include "tests/updater/loopback_server.h"
 #include "updater/platform/utf8_text.h"
 #include "updater/swap.h"

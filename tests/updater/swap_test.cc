@@ -6,7 +6,8 @@
 #include <functional>
 
 #include "engines/hex_digest.h"
-#include "updater/platform/recording_swap_platform.h"
+#include "tests/support/updater/recording_swap_platform.h"
+#include "tests/support/updater/recording_update_output.h"
 
 namespace tolmark::updater {
 namespace {
@@ -93,13 +94,8 @@ TEST(SwapExecutableTest, Table) {
            ", Got: " + kNewDigest,
        {},
        untouched},
-      {"digest with a trailing space is not trimmed here",
-       none,
-       kNewDigest + " ",
-       "Binary swap aborted: SHA-256 digest mismatch. Expected: " + kNewDigest +
-           " , Got: " + kNewDigest,
-       {},
-       untouched},
+      {"digest with white space around it, by the download's rule", none, "\t" + kNewDigest + " ",
+       "", success_calls, swapped},
       {"executable path unavailable",
        [](RecordingSwapPlatform& p) { p.executable.reset(); },
        kNewDigest,

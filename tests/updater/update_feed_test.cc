@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "tests/support/updater/recording_update_output.h"
 #include "tests/updater/loopback_server.h"
 #include "tests/updater/recording_runner.h"
 

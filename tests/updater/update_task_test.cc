@@ -8,10 +8,12 @@
 #include <thread>
 
 #include "engines/hex_digest.h"
+#include "tests/support/updater/recording_swap_platform.h"
+#include "tests/support/updater/recording_update_output.h"
 #include "tests/updater/loopback_server.h"
 #include "tests/updater/recording_runner.h"
 #include "tests/updater/test_signer.h"
-#include "updater/platform/recording_swap_platform.h"
+#include "updater/download.h"
 
 namespace tolmark::updater {
 namespace {
@@ -44,8 +46,9 @@ class UpdateTaskTest : public ::testing::Test {
 
   // A signed record for the served new build.
   static UpdateMetadata record(const std::string& version, std::string digest = kNewDigest) {
-    return UpdateMetadata{version, server_->http_url("/static/new-build"), digest,
-                          signer_->sign_hex(digest), false};
+    return UpdateMetadata{version, server_->http_url("/static/new-build"),
+                          digest,  signer_->sign_hex(digest),
+                          false,   signer_->sign_hex(release_statement(version, digest))};
   }
 
   static inline const std::string kNewBuild = "#!/bin/sh\necho new build\n";
@@ -144,16 +147,16 @@ TEST_F(UpdateTaskTest, TaskStartedDirectlyForAnOlderVersion) {
   EXPECT_TRUE(context_->was_attempted("0.1.0"));
 }
 
-TEST_F(UpdateTaskTest, DigestWithATrailingSpacePassesTheDownloadButNotTheSwap) {
-  run_update(context_, record("0.2.0", kNewDigest + " "), {});
+// The download and the swap compare the digest text by one rule, so a signed digest with
+// white space around it cannot pass one and fail the other (and be fetched again at every start).
+TEST_F(UpdateTaskTest, DigestWithWhiteSpaceAroundItPassesTheDownloadAndTheSwap) {
+  run_update(context_, record("0.2.0", " " + kNewDigest + " "), {});
   std::vector<Line> lines = output_->lines();
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[2], (Line{true,
-                            "[OTA UPDATER] Failed to apply binary swap: Binary swap "
-                            "aborted: SHA-256 digest mismatch. Expected: " +
-                                kNewDigest + " , Got: " + kNewDigest}));
-  EXPECT_TRUE(platform_->calls.empty());
-  EXPECT_EQ(platform_->files.size(), 1u);
+  EXPECT_EQ(lines[2], (Line{false,
+                            "[OTA UPDATER] Atomic binary swap successful. Updated binary in "
+                            "place: /opt/tolmark/app"}));
+  EXPECT_EQ(platform_->files.at("/opt/tolmark/app"), kNewBuild);
 }
 
 TEST_F(UpdateTaskTest, FailedSwapIsReportedWithItsPrefix) {

@@ -1,4 +1,4 @@
-#include "updater/platform/recording_swap_platform.h"
+#include "tests/support/updater/recording_swap_platform.h"
 
 #include <algorithm>
 

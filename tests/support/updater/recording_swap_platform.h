@@ -1,8 +1,8 @@
 // A fake swap platform for tests: an in-memory directory tree of files, a record of every call
 // as one line of text, and fault injection keyed on those lines. Lets the tests walk the swap
 // through every failing step and check its exact rollback without touching the disk.
-#ifndef TOLMARK_UPDATER_PLATFORM_RECORDING_SWAP_PLATFORM_H_
-#define TOLMARK_UPDATER_PLATFORM_RECORDING_SWAP_PLATFORM_H_
+#ifndef TOLMARK_TESTS_SUPPORT_UPDATER_RECORDING_SWAP_PLATFORM_H_
+#define TOLMARK_TESTS_SUPPORT_UPDATER_RECORDING_SWAP_PLATFORM_H_
 
 #include <functional>
 #include <map>
@@ -48,4 +48,4 @@ class RecordingSwapPlatform final : public SwapPlatform {
 
 }  // namespace tolmark::updater::platform
 
-#endif  // TOLMARK_UPDATER_PLATFORM_RECORDING_SWAP_PLATFORM_H_
+#endif  // TOLMARK_TESTS_SUPPORT_UPDATER_RECORDING_SWAP_PLATFORM_H_
