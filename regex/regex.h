@@ -92,6 +92,7 @@ class Regex {
   const std::string& pattern() const;
 
  private:
+  friend class RegexSet;  // runs the compiled programs together
   explicit Regex(std::shared_ptr<const Program> program);
   std::shared_ptr<const Program> program_;  // immutable, shared by copies
 };

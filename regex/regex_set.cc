@@ -1,15 +1,31 @@
-// RegexSet: compiles each pattern on its own (the per-pattern engines report the matches) and
-// their union (the DFA that finds the lines). See regex_set.h.
+// RegexSet: compiles each pattern on its own (its Pike VM reports the matches) and their union
+// (the lazy DFA of lazy_dfa.h that finds the lines). See regex_set.h.
+//
+// The calls without a Scratch use one that belongs to the calling thread: a short list of
+// caches, one per set it served lately (at most kThreadCaches, the oldest dropped), each tied
+// to its set by a number no other set ever gets, so a set that dies and a new one at the same
+// address never share states.
 #include "regex/regex_set.h"
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 
+#include "regex/lazy_dfa.h"
+#include "regex/set_program.h"
+
 namespace tolmark::regex {
 
-struct SetProgram {};
+namespace {
 
-class DfaCache {};
+constexpr std::size_t kThreadCaches = 4;
+
+std::uint64_t next_set_id() {
+  static std::atomic<std::uint64_t> counter{0};
+  return ++counter;
+}
+
+}  // namespace
 
 RegexSet::Scratch::Scratch() = default;
 RegexSet::Scratch::Scratch(std::size_t max_cache_bytes) : max_cache_bytes_(max_cache_bytes) {}
@@ -21,26 +37,42 @@ std::optional<RegexSet> RegexSet::compile(std::span<const std::string_view> patt
                                           CompileError* error, std::size_t* failed_index) {
   std::vector<Regex> regexes;
   regexes.reserve(patterns.size());
+  std::vector<const Program*> programs;
   for (std::size_t i = 0; i < patterns.size(); ++i) {
     std::optional<Regex> regex = Regex::compile(patterns[i], error);
     if (!regex) {
       if (failed_index != nullptr) *failed_index = i;
       return std::nullopt;
     }
+    programs.push_back(regex->program_.get());
     regexes.push_back(std::move(*regex));
   }
-  return RegexSet(std::move(regexes), std::make_shared<SetProgram>());
+  auto program = std::make_shared<SetProgram>(build_set_program(programs));
+  program->id = next_set_id();
+  return RegexSet(std::move(regexes), std::move(program));
 }
 
 RegexSet::RegexSet(std::vector<Regex> regexes, std::shared_ptr<const SetProgram> program)
     : regexes_(std::move(regexes)), program_(std::move(program)) {}
 
-bool RegexSet::next_matching_line(std::string_view text, std::size_t from, Scratch& /*scratch*/,
+bool RegexSet::next_matching_line(std::string_view text, std::size_t from, Scratch& scratch,
                                   Line* line) const {
+  if (program_->usable) {
+    std::unique_ptr<DfaCache>& cache = scratch.cache_;
+    if (!cache || cache->set_id() != program_->id) {
+      cache = std::make_unique<DfaCache>(*program_, program_->id, scratch.max_cache_bytes_);
+    }
+    LineSpan span;
+    if (!cache->next_matching_line(text, from, &span)) return false;
+    *line = Line{span.begin, text.substr(span.begin, span.end - span.begin), span.next};
+    return true;
+  }
+  // Too many unit classes for a DFA: pattern by pattern, line by line.
   while (from < text.size()) {
     const void* lf = std::memchr(text.data() + from, '\n', text.size() - from);
     const std::size_t line_feed =
-        lf == nullptr ? text.size() : static_cast<const char*>(lf) - text.data();
+        lf == nullptr ? text.size()
+                      : static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
     std::size_t end = line_feed;
     if (lf != nullptr && end > from && text[end - 1] == '\r') --end;
     const std::string_view candidate = text.substr(from, end - from);
@@ -56,9 +88,14 @@ bool RegexSet::next_matching_line(std::string_view text, std::size_t from, Scrat
   return false;
 }
 
-RegexSet::Scratch& RegexSet::thread_scratch() {
-  thread_local Scratch scratch;
-  return scratch;
+RegexSet::Scratch& RegexSet::thread_scratch() const {
+  thread_local std::vector<std::pair<std::uint64_t, Scratch>> scratches;
+  for (auto& [id, scratch] : scratches) {
+    if (id == program_->id) return scratch;
+  }
+  if (scratches.size() >= kThreadCaches) scratches.erase(scratches.begin());
+  scratches.emplace_back(program_->id, Scratch());
+  return scratches.back().second;
 }
 
 }  // namespace tolmark::regex

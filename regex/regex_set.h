@@ -120,7 +120,7 @@ class RegexSet {
   bool next_matching_line(std::string_view text, std::size_t from, Scratch& scratch,
                           Line* line) const;
   // The calling thread's scratch.
-  static Scratch& thread_scratch();
+  Scratch& thread_scratch() const;
 
   std::vector<Regex> regexes_;
   std::shared_ptr<const SetProgram> program_;  // immutable, shared by copies

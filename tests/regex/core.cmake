@@ -12,7 +12,7 @@ tolmark_add_test(regex_parse_test
   LIBS tolmark_regex_test_support)
 tolmark_add_test(regex_exhaustive_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/exhaustive_test.cc
-  LIBS tolmark_regex_test_support)
+  LIBS tolmark_regex_test_support tolmark_regex_set_reference)
 tolmark_add_test(regex_semantics_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/semantics_test.cc
   LIBS tolmark_regex)

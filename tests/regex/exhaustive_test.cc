@@ -10,7 +10,9 @@
 
 #include "regex/parse.h"
 #include "regex/regex.h"
+#include "regex/regex_set.h"
 #include "tests/regex/backtrack.h"
+#include "tests/regex/set_reference.h"
 
 namespace tolmark::regex {
 namespace {
@@ -109,6 +111,58 @@ TEST(ExhaustiveTest, MultiByteAndInvalidText) {
     }
   }
   EXPECT_EQ(sweep(patterns, texts_up_to(3, {"a", "A", "\xC3\xA9", "\xC3\x89", "\xFF"})), 0);
+}
+
+// RegexSet against its per-pattern engines: every pattern of the sweep, in sets of `group`
+// consecutive ones, on every short multi-line text (line feeds and carriage returns among the
+// units). Returns the number of disagreements, reporting the first few.
+int set_sweep(const std::vector<std::string>& patterns, const std::vector<std::string>& texts,
+              std::size_t group) {
+  int failures = 0;
+  for (std::size_t first = 0; first < patterns.size(); first += group) {
+    std::vector<std::string_view> views;
+    for (std::size_t i = first; i < std::min(first + group, patterns.size()); ++i) {
+      views.emplace_back(patterns[i]);
+    }
+    auto set = RegexSet::compile(views);
+    if (!set) {
+      ADD_FAILURE() << "set from " << patterns[first] << " does not compile";
+      ++failures;
+      continue;
+    }
+    for (const std::string& text : texts) {
+      const std::string difference = testing::check_set_agrees(*set, text);
+      if (!difference.empty() && ++failures <= 20) ADD_FAILURE() << difference;
+    }
+  }
+  return failures;
+}
+
+TEST(ExhaustiveTest, SetsOfPatternsWithUpToTwoOperatorsOnLines) {
+  std::vector<std::string> patterns;
+  for (int ops = 0; ops <= 2; ++ops) {
+    for (std::string& p : patterns_with(ops)) patterns.push_back(std::move(p));
+  }
+  const std::vector<std::string> texts = texts_up_to(4, {"a", "b", " ", "\n", "\r"});
+  EXPECT_EQ(set_sweep(patterns, texts, 1), 0);
+  EXPECT_EQ(set_sweep(patterns, texts, 3), 0);
+}
+
+TEST(ExhaustiveTest, SetsOnMultiByteAndInvalidLines) {
+  const std::vector<std::string> atoms = {"a", "\xC3\xA9", "[^a]", ".", "\\B", "\\b"};
+  std::vector<std::string> patterns;
+  for (int ops = 0; ops <= 2; ++ops) {
+    const std::vector<std::string> all = patterns_with(ops, atoms);
+    for (std::size_t i = 0; i < all.size(); i += ops < 2 ? 1 : 7) {
+      patterns.push_back(all[i]);
+      patterns.push_back("(?i)" + all[i]);
+    }
+  }
+  // A Devanagari letter and a combining mark are word characters; the last two units are an
+  // invalid byte and a sequence cut short by whatever follows it.
+  const std::vector<std::string> units = {"a",  "\xC3\x89", "\xE0\xA4\x95", "\xCC\x81",
+                                          "\n", "\r",       "\xFF",         "\xE0\xA4"};
+  EXPECT_EQ(set_sweep(patterns, texts_up_to(3, units), 2), 0);
 }
 
 }  // namespace

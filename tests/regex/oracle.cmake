@@ -17,7 +17,11 @@ target_link_libraries(tolmark_pcre2_oracle PUBLIC tolmark_regex PkgConfig::PCRE2
 
 tolmark_add_test(regex_pcre2_differential_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pcre2_differential_test.cc
-  LIBS tolmark_pcre2_oracle tolmark_regex)
+  LIBS tolmark_pcre2_oracle tolmark_regex tolmark_regex_set_reference)
+# RegexSet over the engines' real rule tables.
+tolmark_add_test(regex_set_rules_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/regex_set_rules_test.cc
+  LIBS tolmark_pcre2_oracle tolmark_regex_set_reference tolmark_engines)
 
 # libFuzzer harness for compile + match. Needs clang; scripts/fuzz configures a separate build
 # directory with CC=clang CXX=clang++ -DTOLMARK_FUZZ=ON and runs it for a bounded time.

@@ -20,8 +20,10 @@
 
 #include "gtest/gtest.h"
 #include "regex/regex.h"
+#include "regex/regex_set.h"
 #include "tests/regex/oracle_text_generator.h"
 #include "tests/regex/pcre2_oracle.h"
+#include "tests/regex/set_reference.h"
 
 namespace tolmark::regex::testing {
 namespace {
@@ -372,6 +374,51 @@ TEST(Pcre2DifferentialTest, LiteralPatternsOnLongTexts) {
       const std::string text = gen.long_text(literal);
       if (std::optional<std::string> difference = compare(*pair, text)) {
         report(*pair, text, *difference, s + 4);
+        break;
+      }
+    }
+  }
+}
+
+// RegexSet against the per-pattern engines (which the tests above hold to PCRE2): sets of
+// random, focused and product patterns on texts of many lines, joined by LF, CR LF and lone
+// CRs, some with invalid UTF-8. The DFA cache is kept small so that it is cleared often.
+TEST(Pcre2DifferentialTest, SetsOnMultiLineTexts) {
+  const std::uint64_t s = seed();
+  OracleGenerator gen(s + 5);
+  constexpr const char* kSeparators[] = {"\n", "\r\n", "\r", "\n\n", " "};
+  RegexSet::Scratch scratch(16 << 10);
+  for (int round = 0; round < 150; ++round) {
+    std::vector<std::string> patterns;
+    const int count = 1 + gen.below(5);
+    for (int i = 0; i < count; ++i) {
+      switch (gen.below(3)) {
+        case 0:
+          patterns.push_back(gen.random_pattern());
+          break;
+        case 1:
+          patterns.push_back(gen.pick(kFocusedPatterns));
+          break;
+        default:
+          patterns.push_back(gen.pick(kProductPatterns));
+          break;
+      }
+    }
+    std::vector<std::string_view> views(patterns.begin(), patterns.end());
+    auto set = RegexSet::compile(views);
+    if (!set) continue;  // a random pattern the engine rejects
+    for (int t = 0; t < 8; ++t) {
+      std::string text;
+      const int lines = gen.below(8);
+      for (int l = 0; l < lines; ++l) {
+        text += gen.chance(50) ? gen.product_text(gen.below(OracleGenerator::kProductShapes))
+                               : gen.random_text(14);
+        text += gen.pick(kSeparators);
+      }
+      if (gen.chance(30)) text = gen.with_invalid_bytes(std::move(text));
+      const std::string difference = check_set_agrees(*set, text, &scratch);
+      if (!difference.empty()) {
+        ADD_FAILURE() << difference << " (seed " << s + 5 << ")";
         break;
       }
     }

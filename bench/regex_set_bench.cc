@@ -1,0 +1,105 @@
+// Throughput of RegexSet::for_each_matching_line alone, one thread, over files: the rate of the
+// pattern engine's one-pass search independent of any scanner around it. Run by
+// bench/scan_throughput.sh; by hand:
+//
+//   regex_set_bench [--rules pii,secrets,sql] [--repeat N] FILE...
+//       prints "bytes seconds MiB/s matching-lines" for the files read whole, searched N times
+//   regex_set_bench --print-patterns [--rules ...]
+//       prints the rules' patterns, one a line (for ripgrep, pcre2grep and the Hyperscan harness)
+//
+// The rules are the engines' own tables (personal data, secrets, SQL), in that order.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engines/dpdp_pii_sniffer.h"
+#include "engines/secret_scanner.h"
+#include "engines/sql_interceptor.h"
+#include "regex/regex_set.h"
+
+namespace {
+
+using tolmark::engines::PatternRule;
+
+std::vector<std::string> rule_patterns(std::string_view sets) {
+  std::vector<std::string> patterns;
+  auto add = [&](const std::vector<PatternRule>& rules) {
+    for (const PatternRule& rule : rules) patterns.push_back(rule.pattern.pattern());
+  };
+  std::stringstream list{std::string(sets)};
+  std::string name;
+  while (std::getline(list, name, ',')) {
+    if (name == "pii") {
+      add(tolmark::engines::DpdpPiiSniffer().rules());
+    } else if (name == "secrets") {
+      add(tolmark::engines::SecretScanner().rules());
+    } else if (name == "sql") {
+      add(tolmark::engines::SqlInterceptor().rules());
+    } else {
+      std::cerr << "regex_set_bench: unknown rule set " << name << "\n";
+      std::exit(2);
+    }
+  }
+  return patterns;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string sets = "pii,secrets";
+  bool print = false;
+  int repeat = 1;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--rules" && i + 1 < argc) {
+      sets = argv[++i];
+    } else if (arg == "--repeat" && i + 1 < argc) {
+      repeat = std::atoi(argv[++i]);
+    } else if (arg == "--print-patterns") {
+      print = true;
+    } else {
+      files.emplace_back(arg);
+    }
+  }
+  const std::vector<std::string> patterns = rule_patterns(sets);
+  if (print) {
+    for (const std::string& p : patterns) std::cout << p << "\n";
+    return 0;
+  }
+  std::vector<std::string_view> views(patterns.begin(), patterns.end());
+  const auto set = tolmark::regex::RegexSet::compile(views);
+  if (!set) {
+    std::cerr << "regex_set_bench: the rules do not compile\n";
+    return 1;
+  }
+  std::uint64_t bytes = 0;
+  std::uint64_t lines = 0;
+  double seconds = 0;
+  tolmark::regex::RegexSet::Scratch scratch;
+  for (const std::string& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      std::cerr << "regex_set_bench: cannot read " << file << "\n";
+      return 1;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (int r = 0; r < repeat; ++r) {
+      const auto start = std::chrono::steady_clock::now();
+      set->for_each_matching_line(text, scratch, [&](std::size_t, std::string_view) { ++lines; });
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      bytes += text.size();
+    }
+  }
+  std::printf("%llu %.6f %.1f %llu\n", static_cast<unsigned long long>(bytes), seconds,
+              seconds > 0 ? static_cast<double>(bytes) / (1 << 20) / seconds : 0.0,
+              static_cast<unsigned long long>(lines));
+  return 0;
+}

@@ -1,0 +1,270 @@
+// The lazy DFA's states, transitions and line walk; see lazy_dfa.h.
+#include "regex/lazy_dfa.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "regex/unicode.h"
+#include "regex/utf8.h"
+
+namespace tolmark::regex {
+
+namespace {
+
+constexpr std::size_t kMinStates = 8;            // kept whatever the byte bound
+constexpr std::size_t kIndexEntryOverhead = 64;  // rough cost of one hash-map node
+
+}  // namespace
+
+DfaCache::DfaCache(const SetProgram& program, std::uint64_t set_id, std::size_t max_bytes)
+    : program_(program),
+      set_id_(set_id),
+      max_bytes_(max_bytes),
+      stride_(program.class_count + 1),
+      visited_(program.insts.size() * program.states_per_pc, 0) {}
+
+void DfaCache::clear() {
+  transitions_.clear();
+  states_.clear();
+  pcs_.clear();
+  index_.clear();
+  index_bytes_ = 0;
+  start_rows_[0] = start_rows_[1] = kUnknown;
+}
+
+bool DfaCache::visit(std::uint32_t pc, std::uint32_t loop_state) {
+  std::uint32_t& mark = visited_[pc * program_.states_per_pc + loop_state];
+  if (mark == generation_) return false;
+  mark = generation_;
+  return true;
+}
+
+// The Pike VM's closure walk (pike_vm.cc), without priorities: every instruction reached
+// counts, none is cut.
+void DfaCache::walk(std::uint32_t pc0, bool boundary) {
+  const std::vector<Inst>& insts = program_.insts;
+  stack_.push_back(Branch{pc0, 0});
+  while (!stack_.empty()) {
+    Branch b = stack_.back();
+    stack_.pop_back();
+    while (true) {
+      const Inst& inst = insts[b.pc];
+      const bool waits = inst.op == Op::kClass || inst.op == Op::kMatch;
+      if (!visit(b.pc, waits ? 0 : b.state)) break;
+      if (inst.op == Op::kClass) {
+        waiting_.push_back(b.pc);
+        break;
+      }
+      if (inst.op == Op::kMatch) {
+        matched_ = true;
+        break;
+      }
+      bool follow = true;
+      switch (inst.op) {
+        case Op::kJmp:
+          b.pc = inst.x;
+          break;
+        case Op::kSplit:
+          stack_.push_back(Branch{inst.y, b.state});
+          b.pc = inst.x;
+          break;
+        case Op::kNop:
+          if (b.state == 0) b.state = inst.x;
+          ++b.pc;
+          break;
+        case Op::kLoop:
+          if (b.state != 0) {
+            if (b.state == inst.x) b.state = 0;
+            b.pc = inst.z;
+          } else {
+            b.pc = inst.y;
+          }
+          break;
+        case Op::kWordBoundary:
+          follow = boundary;
+          ++b.pc;
+          break;
+        case Op::kNotWordBoundary:
+          follow = !boundary;
+          ++b.pc;
+          break;
+        default:
+          follow = false;
+          break;
+      }
+      if (!follow) break;
+    }
+  }
+}
+
+bool DfaCache::closure(const State& state, bool boundary) {
+  if (++generation_ == 0) {
+    std::fill(visited_.begin(), visited_.end(), 0);
+    generation_ = 1;
+  }
+  waiting_.clear();
+  matched_ = false;
+  // pcs_ may not move while we read it: walk() does not touch it.
+  for (std::uint32_t i = state.pcs_begin; i < state.pcs_end && !matched_; ++i) {
+    walk(pcs_[i], boundary);
+  }
+  for (std::size_t i = 0; i < program_.starts.size() && !matched_; ++i) {
+    walk(program_.starts[i], boundary);
+  }
+  stack_.clear();
+  return matched_;
+}
+
+std::int32_t DfaCache::row_of(const std::vector<std::uint32_t>& pcs, bool prev_word,
+                              bool* cleared) {
+  key_.assign(1, prev_word ? '\1' : '\0');
+  key_.append(reinterpret_cast<const char*>(pcs.data()), pcs.size() * sizeof(std::uint32_t));
+  if (auto it = index_.find(key_); it != index_.end()) return it->second;
+  const std::size_t bytes = transitions_.size() * sizeof(std::int32_t) +
+                            states_.size() * sizeof(State) + pcs_.size() * sizeof(std::uint32_t) +
+                            index_bytes_;
+  if (states_.size() >= kMinStates && bytes + stride_ * sizeof(std::int32_t) > max_bytes_) {
+    clear();
+    ++resets_;
+    *cleared = true;
+  }
+  const auto row = static_cast<std::int32_t>(states_.size() * stride_);
+  State state;
+  state.pcs_begin = static_cast<std::uint32_t>(pcs_.size());
+  pcs_.insert(pcs_.end(), pcs.begin(), pcs.end());
+  state.pcs_end = static_cast<std::uint32_t>(pcs_.size());
+  state.prev_word = prev_word;
+  state.ends_in_match = -1;
+  states_.push_back(state);
+  transitions_.resize(transitions_.size() + stride_, kUnknown);
+  index_bytes_ += key_.size() + kIndexEntryOverhead;
+  index_.emplace(key_, row);
+  return row;
+}
+
+std::int32_t DfaCache::start_row(bool prev_word) {
+  std::int32_t& row = start_rows_[prev_word ? 1 : 0];
+  if (row == kUnknown) {
+    bool cleared = false;
+    next_pcs_.clear();
+    const std::int32_t r = row_of(next_pcs_, prev_word, &cleared);
+    start_rows_[prev_word ? 1 : 0] = r;  // clear() may have reset the other one
+    return r;
+  }
+  return row;
+}
+
+std::int32_t DfaCache::transition(std::int32_t row, std::uint32_t cls) {
+  const State state = states_[static_cast<std::size_t>(row) / stride_];
+  const bool word = program_.class_is_word[cls] != 0;
+  std::int32_t result;
+  if (closure(state, state.prev_word != word)) {
+    result = kMatch;
+  } else {
+    next_pcs_.clear();
+    for (std::uint32_t pc : waiting_) {
+      if (program_.accepts_class(pc, cls)) next_pcs_.push_back(pc + 1);
+    }
+    if (next_pcs_.empty() && program_.skip.enabled()) {
+      result = kToStart - (word ? 1 : 0);
+    } else {
+      std::sort(next_pcs_.begin(), next_pcs_.end());
+      bool cleared = false;
+      result = row_of(next_pcs_, word, &cleared);
+      if (cleared) return result;  // `row` is gone
+    }
+  }
+  transitions_[static_cast<std::size_t>(row) + cls] = result;
+  return result;
+}
+
+bool DfaCache::ends_in_match(std::int32_t row) {
+  State& state = states_[static_cast<std::size_t>(row) / stride_];
+  if (state.ends_in_match < 0) {
+    // The end of the line is no word character.
+    state.ends_in_match = closure(state, state.prev_word) ? 1 : 0;
+  }
+  return state.ends_in_match != 0;
+}
+
+bool DfaCache::next_matching_line(std::string_view text, std::size_t from, LineSpan* line) {
+  const auto* d = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const std::uint16_t* column = program_.byte_column.data();
+  const bool skipping = program_.skip.enabled();
+
+  // Reports the line that holds position p (p may be its end).
+  auto report = [&](std::size_t p) {
+    std::size_t begin = p;
+    while (begin > from && d[begin - 1] != '\n') --begin;
+    const void* lf = std::memchr(d + p, '\n', n - p);
+    std::size_t end =
+        lf == nullptr ? n : static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - d);
+    const std::size_t next = lf == nullptr ? n : end + 1;
+    if (lf != nullptr && end > begin && d[end - 1] == '\r') --end;
+    *line = LineSpan{begin, end, next};
+    return true;
+  };
+
+  if (from >= n) return false;  // empty text has no lines, nor has the end of a text
+  std::size_t p = from;
+  bool at_start = true;
+  bool start_word = false;  // whether the unit before a start position is a word character
+  std::int32_t s = 0;
+  while (true) {
+    if (at_start) {
+      if (skipping) {
+        const std::size_t q = program_.skip.find(text, p);
+        if (q == PairSearch::npos) return false;  // no pattern matches the empty string
+        if (q != p) start_word = is_word_unit(prev_unit(text, q).value);
+        p = q;
+      }
+      s = start_row(start_word);
+      at_start = false;
+    }
+    const std::int32_t* t = transitions_.data();
+    while (p < n) {
+      const std::int32_t next = t[static_cast<std::size_t>(s) + column[d[p]]];
+      if (next < 0) break;
+      s = next;
+      ++p;
+    }
+    if (p >= n) return ends_in_match(s) ? report(n) : false;
+    const unsigned b = d[p];
+    std::size_t line_end_width = 0;  // a line ends here: 1 for LF, 2 for CR LF
+    if (b == '\n') {
+      line_end_width = 1;
+    } else if (b == '\r' && p + 1 < n && d[p + 1] == '\n') {
+      line_end_width = 2;
+    }
+    if (line_end_width != 0) {
+      if (ends_in_match(s)) return report(p);
+      p += line_end_width;
+      if (p >= n) return false;  // no line after a final line feed
+      at_start = true;
+      start_word = false;
+      continue;
+    }
+    std::uint32_t cls;
+    std::size_t size = 1;
+    if (b < 0x80) {
+      cls = program_.ascii_class[b];
+    } else {
+      const Unit unit = decode_unit(text, p);
+      cls = program_.class_of(unit.value);
+      size = unit.size;
+    }
+    std::int32_t next = transitions_[static_cast<std::size_t>(s) + cls];
+    if (next == kUnknown) next = transition(s, cls);
+    if (next == kMatch) return report(p);
+    p += size;
+    if (next <= kToStart) {
+      at_start = true;
+      start_word = next == kToStart - 1;
+      continue;
+    }
+    s = next;
+  }
+}
+
+}  // namespace tolmark::regex

@@ -1,0 +1,111 @@
+// The lazy DFA of a RegexSet: decides, line by line, whether any pattern matches, in one pass
+// over the text. States are built on first use and kept in a bounded cache (DfaCache), which
+// is cleared when full and refilled as the search goes on. Private to regex/.
+//
+// A state is the set of instructions that the Pike VM's live threads would wait at (before
+// their epsilon closure is taken) plus one bit: whether the unit before the position is a word
+// character. The closure waits until the next unit is known, because \b and \B depend on it;
+// the transition on a unit class (which fixes whether that unit is a word character) takes
+// the closure, with every pattern's start added (the search is unanchored), and steps every
+// waiting instruction that accepts the class. A closure that reaches a match instruction means
+// the line matches; the walk then jumps to the next line. The closure is the Pike VM's, loop
+// states included, so the instructions reached are exactly those of the VM's threads, and a
+// line matches here exactly when Regex::find of some pattern finds a match in it.
+//
+// ASCII units go through the fast loop, one table load and one transition load per byte;
+// line feeds, carriage returns and non-ASCII bytes leave it (non-ASCII units are decoded and
+// classed, invalid ones take the invalid unit's class). When every pattern begins with a
+// literal, the walk skips from the start state to the next place one of them may begin
+// (PairSearch); the threads that would have started in the skipped text could never match.
+#ifndef TOLMARK_REGEX_LAZY_DFA_H_
+#define TOLMARK_REGEX_LAZY_DFA_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "regex/set_program.h"
+
+namespace tolmark::regex {
+
+struct LineSpan {
+  std::size_t begin = 0;  // offset of the line in the text
+  std::size_t end = 0;    // end of the line (its line feed, or the carriage return before it)
+  std::size_t next = 0;   // where the next line begins
+};
+
+class DfaCache {
+ public:
+  DfaCache(const SetProgram& program, std::uint64_t set_id, std::size_t max_bytes);
+
+  std::uint64_t set_id() const { return set_id_; }
+
+  // The first line at or after `from` (a line start) in which some pattern matches.
+  bool next_matching_line(std::string_view text, std::size_t from, LineSpan* line);
+
+  // Times the cache was cleared because it was full (for tests and tuning).
+  std::size_t resets() const { return resets_; }
+
+ private:
+  // Transition entries: >= 0 the next state's row offset, else one of these.
+  static constexpr std::int32_t kUnknown = -1;
+  static constexpr std::int32_t kMatch = -2;
+  static constexpr std::int32_t kToStart = -4;  // kToStart - prev_word: back to a start state
+
+  struct State {
+    std::uint32_t pcs_begin;  // waiting instructions: pcs_[pcs_begin, pcs_end)
+    std::uint32_t pcs_end;
+    bool prev_word;
+    std::int8_t ends_in_match;  // -1 unknown; whether the line matches if it ends here
+  };
+
+  void clear();
+  std::int32_t start_row(bool prev_word);
+  // The row of the state (pcs, prev_word), added if new; clears the cache first when full
+  // (then `*cleared` is set).
+  std::int32_t row_of(const std::vector<std::uint32_t>& pcs, bool prev_word, bool* cleared);
+  // Computes (and, unless the cache was cleared meanwhile, stores) the transition.
+  std::int32_t transition(std::int32_t row, std::uint32_t cls);
+  // Whether the line matches if it ends at the state's position.
+  bool ends_in_match(std::int32_t row);
+  // The epsilon closure of the state's instructions and every start, under `boundary`
+  // (whether \b holds here). Fills waiting_ with the consuming instructions reached and
+  // returns true if a match instruction is reached.
+  bool closure(const State& state, bool boundary);
+  void walk(std::uint32_t pc, bool boundary);
+  bool visit(std::uint32_t pc, std::uint32_t loop_state);
+
+  const SetProgram& program_;
+  const std::uint64_t set_id_;
+  const std::size_t max_bytes_;
+  const std::size_t stride_;  // columns per row: the classes and the by-hand column
+
+  std::vector<std::int32_t> transitions_;  // rows of stride_ entries, one row per state
+  std::vector<State> states_;
+  std::vector<std::uint32_t> pcs_;
+  std::unordered_map<std::string, std::int32_t> index_;  // state key -> row
+  std::size_t index_bytes_ = 0;
+  std::int32_t start_rows_[2] = {kUnknown, kUnknown};
+  std::size_t resets_ = 0;
+
+  // Closure scratch.
+  std::vector<std::uint32_t> visited_;  // (pc, loop state) -> generation
+  std::uint32_t generation_ = 0;
+  struct Branch {
+    std::uint32_t pc;
+    std::uint32_t state;
+  };
+  std::vector<Branch> stack_;
+  std::vector<std::uint32_t> waiting_;
+  bool matched_ = false;
+  std::vector<std::uint32_t> next_pcs_;
+  std::string key_;
+};
+
+}  // namespace tolmark::regex
+
+#endif  // TOLMARK_REGEX_LAZY_DFA_H_
