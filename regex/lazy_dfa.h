@@ -49,6 +49,7 @@ class DfaCache {
 
   // Times the cache was cleared because it was full (for tests and tuning).
   std::size_t resets() const { return resets_; }
+  std::size_t states() const { return states_.size(); }
 
  private:
   // Transition entries: >= 0 the next state's row offset, else one of these.

@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TOLMARK_PAIR_SEARCH_AVX2 1
+#endif
 
 namespace tolmark::regex {
 
@@ -40,10 +44,75 @@ PairSearch::PairSearch(const std::vector<std::string_view>& literals) {
   }
 }
 
+#if defined(TOLMARK_PAIR_SEARCH_AVX2)
+namespace {
+
+bool has_avx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+// The same search 32 positions at a time; returns the first candidate or the position where
+// fewer than 33 bytes are left.
+__attribute__((target("avx2"))) std::size_t find_avx2(const unsigned char* d, std::size_t n,
+                                                      std::size_t p, const unsigned char* firsts,
+                                                      const unsigned char* seconds,
+                                                      std::size_t pair_count,
+                                                      const unsigned char* singles,
+                                                      std::size_t single_count, bool* found) {
+  __m256i first[PairSearch::kMaxNeedles];
+  __m256i second[PairSearch::kMaxNeedles];
+  __m256i single[PairSearch::kMaxNeedles];
+  for (std::size_t k = 0; k < pair_count; ++k) {
+    first[k] = _mm256_set1_epi8(static_cast<char>(firsts[k]));
+    second[k] = _mm256_set1_epi8(static_cast<char>(seconds[k]));
+  }
+  for (std::size_t k = 0; k < single_count; ++k) {
+    single[k] = _mm256_set1_epi8(static_cast<char>(singles[k]));
+  }
+  while (p + 33 <= n) {  // bytes p .. p + 32 are read
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + p));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + p + 1));
+    __m256i hits = _mm256_setzero_si256();
+    for (std::size_t k = 0; k < pair_count; ++k) {
+      hits = _mm256_or_si256(hits, _mm256_and_si256(_mm256_cmpeq_epi8(v0, first[k]),
+                                                    _mm256_cmpeq_epi8(v1, second[k])));
+    }
+    for (std::size_t k = 0; k < single_count; ++k) {
+      hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(v0, single[k]));
+    }
+    const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hits));
+    if (mask != 0) {
+      *found = true;
+      return p + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+    p += 32;
+  }
+  *found = false;
+  return p;
+}
+
+}  // namespace
+#endif
+
 std::size_t PairSearch::find(std::string_view text, std::size_t from) const {
   const auto* d = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   std::size_t p = from;
+#if defined(TOLMARK_PAIR_SEARCH_AVX2)
+  if (has_avx2()) {
+    unsigned char firsts[kMaxNeedles];
+    unsigned char seconds[kMaxNeedles];
+    for (std::size_t k = 0; k < pairs_.size(); ++k) {
+      firsts[k] = pairs_[k].first;
+      seconds[k] = pairs_[k].second;
+    }
+    bool found = false;
+    p = find_avx2(d, n, p, firsts, seconds, pairs_.size(), singles_.data(), singles_.size(),
+                  &found);
+    if (found) return p;
+  }
+#endif
 #if defined(__SSE2__)
   __m128i firsts[kMaxNeedles];
   __m128i seconds[kMaxNeedles];

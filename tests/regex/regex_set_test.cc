@@ -117,6 +117,27 @@ TEST(RegexSetTest, CompileErrorNamesThePattern) {
   EXPECT_EQ(check_set_agrees(*empty, "a\nb"), "");
 }
 
+// Every pattern begins with a literal, so the set skips 16 or 32 bytes at a time to where one
+// may begin: hits, near misses and a one-byte literal at every offset of those blocks, and at
+// the very end of the text.
+TEST(RegexSetTest, SkipsToLiteralsAtEveryOffset) {
+  const std::vector<std::string_view> patterns = {"\\bAKIA[0-9]{2}\\b", "sk-\\w+", "#"};
+  auto set = RegexSet::compile(patterns);
+  ASSERT_TRUE(set.has_value());
+  const char* const kPlants[] = {"AKIA12", "xAKIA12", "AKIA123", "sk-", "sk-a", "s", "#", "AK"};
+  std::string text;
+  for (int line = 0; line < 400; ++line) {
+    text += std::string(static_cast<std::size_t>(line % 67), line % 2 ? 'k' : ' ');
+    text += kPlants[line % 8];
+    text += line % 5 == 0 ? "\r\n" : "\n";
+  }
+  EXPECT_EQ(check_set_agrees(*set, text), "");
+  for (const char* plant : kPlants) {
+    const std::string tail = std::string(40, '.') + plant;
+    EXPECT_EQ(check_set_agrees(*set, tail), "") << plant;
+  }
+}
+
 // A scratch far too small for the states a text needs is cleared and rebuilt again and again;
 // the answers must not change. One scratch serves two sets in turn, and threads share a set.
 TEST(RegexSetTest, SmallCacheSharedScratchAndThreads) {
