@@ -53,19 +53,36 @@ std::vector<InlineAllow> find_inline_allows(std::string_view line) {
   return allows;
 }
 
-void AllowTracker::next_line(std::string_view line) {
-  current_ = std::move(pending_);
-  pending_.clear();
-  for (InlineAllow& allow : find_inline_allows(line)) {
-    (allow.next_line ? pending_ : current_).push_back(std::move(allow));
+void InlineAllowIndex::add_text(std::string_view text, std::uint64_t first_line) {
+  std::uint64_t line_number = first_line;
+  std::size_t counted_to = 0;  // line feeds before this byte are counted in line_number
+  std::size_t at = text.find(kMarker);
+  while (at != std::string_view::npos) {
+    const std::size_t line_start = at == 0 ? 0 : text.rfind('\n', at - 1) + 1;  // npos + 1 == 0
+    std::size_t line_end = text.find('\n', at);
+    if (line_end == std::string_view::npos) line_end = text.size();
+    for (std::size_t i = counted_to; i < line_start; ++i) line_number += text[i] == '\n';
+    counted_to = line_start;
+    std::string_view line = text.substr(line_start, line_end - line_start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    for (InlineAllow& allow : find_inline_allows(line)) {
+      by_line_[line_number + (allow.next_line ? 1 : 0)].push_back(std::move(allow));
+    }
+    at = line_end >= text.size() ? std::string_view::npos : text.find(kMarker, line_end);
   }
 }
 
-bool AllowTracker::allows(std::string_view rule) const {
-  for (const InlineAllow& allow : current_) {
+bool InlineAllowIndex::allows(std::uint64_t line, std::string_view rule) const {
+  const auto found = by_line_.find(line);
+  if (found == by_line_.end()) return false;
+  for (const InlineAllow& allow : found->second) {
     if (!allow.rule || *allow.rule == rule) return true;
   }
   return false;
+}
+
+void InlineAllowIndex::forget_before(std::uint64_t line) {
+  by_line_.erase(by_line_.begin(), by_line_.lower_bound(line));
 }
 
 }  // namespace tolmark::scan

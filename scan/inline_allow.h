@@ -12,11 +12,13 @@
 // widens an allow. A line may hold several markers; their allows add up. "Next line" is the
 // line right after the marker's line, blank or not.
 //
-// Thread-safety: AllowTracker is a plain value used by one thread per input.
+// Thread-safety: an InlineAllowIndex is a plain value used by one thread per input.
 // Tested by tests/scan/inline_allow_test.cc.
 #ifndef TOLMARK_SCAN_INLINE_ALLOW_H_
 #define TOLMARK_SCAN_INLINE_ALLOW_H_
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,16 +35,21 @@ struct InlineAllow {
 // The well-formed markers of one line, left to right.
 std::vector<InlineAllow> find_inline_allows(std::string_view line);
 
-// Follows one input line by line and answers whether a finding of the current line is allowed.
-class AllowTracker {
+// The allows of one input, read run by run as the input is scanned: a run is whole lines (cut
+// at line feeds; a carriage return before a line feed is not part of the line) or one piece of
+// an overlong line. Only lines holding "tolmark:allow" cost more than one search, so the index
+// stays small; forget_before() drops the lines already scanned.
+class InlineAllowIndex {
  public:
-  // Moves to the next line of the input; `line` is its text (without the line ending).
-  void next_line(std::string_view line);
-  bool allows(std::string_view rule) const;
+  // Reads the markers of `text`, whose first line has number `first_line`.
+  void add_text(std::string_view text, std::uint64_t first_line);
+  // Whether a finding of rule `rule` on line `line` is allowed.
+  bool allows(std::uint64_t line, std::string_view rule) const;
+  // Forgets the allows of lines before `line`.
+  void forget_before(std::uint64_t line);
 
  private:
-  std::vector<InlineAllow> current_;  // allows that apply to the current line
-  std::vector<InlineAllow> pending_;  // allow-next-line markers of the current line
+  std::map<std::uint64_t, std::vector<InlineAllow>> by_line_;  // by the line they apply to
 };
 
 }  // namespace tolmark::scan

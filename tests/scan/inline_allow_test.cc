@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,27 +50,43 @@ TEST(InlineAllowTest, FindsMarkers) {
   }
 }
 
-TEST(InlineAllowTest, TrackerAppliesMarkersToTheirLines) {
-  const std::vector<std::string> lines = {
-      "a = secret  # tolmark:allow",                            // 0: all rules
-      "b = secret",                                             // 1: nothing
-      "# tolmark:allow-next-line rule=\"R1\"",                  // 2: nothing on itself
-      "c = secret",                                             // 3: R1 only
-      "# tolmark:allow-next-line",                              // 4
-      "",                                                       // 5: all rules (blank line)
-      "d = secret",                                             // 6: nothing
-      "e # tolmark:allow rule=\"R2\" tolmark:allow-next-line",  // 7: R2
-      "f # tolmark:allow rule=\"R1\"",                          // 8: all (from 7) and R1
-  };
-  const bool expected[][2] = {{true, true},   {false, false}, {false, false},
-                              {true, false},  {false, false}, {true, true},
-                              {false, false}, {false, true},  {true, true}};
-  AllowTracker tracker;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    SCOPED_TRACE(i);
-    tracker.next_line(lines[i]);
-    EXPECT_EQ(tracker.allows("R1"), expected[i][0]);
-    EXPECT_EQ(tracker.allows("R2"), expected[i][1]);
+TEST(InlineAllowTest, IndexAppliesMarkersToTheirLines) {
+  const std::string text =
+      "a = secret  # tolmark:allow\n"                            // 1: all rules
+      "b = secret\n"                                             // 2: nothing
+      "# tolmark:allow-next-line rule=\"R1\"\r\n"                // 3: nothing on itself
+      "c = secret\n"                                             // 4: R1 only
+      "# tolmark:allow-next-line\n"                              // 5
+      "\n"                                                       // 6: all rules (blank line)
+      "d = secret\n"                                             // 7: nothing
+      "e # tolmark:allow rule=\"R2\" tolmark:allow-next-line\n"  // 8: R2
+      "f # tolmark:allow rule=\"R1\"\n"                          // 9: all (from 8) and R1
+      "# tolmark:allow-next-line";                               // 10: (applies to 11)
+  const bool expected[][2] = {{true, true},   {false, false}, {false, false}, {true, false},
+                              {false, false}, {true, true},   {false, false}, {false, true},
+                              {true, true},   {false, false}, {true, true}};
+  // Whole, and cut into runs of whole lines at every line boundary: the same allows.
+  std::vector<std::vector<std::string>> cuts = {{text}};
+  for (std::size_t cut = text.find('\n'); cut != std::string::npos;
+       cut = text.find('\n', cut + 1)) {
+    cuts.push_back({text.substr(0, cut + 1), text.substr(cut + 1)});
+  }
+  for (const auto& runs : cuts) {
+    SCOPED_TRACE(runs[0].size());
+    InlineAllowIndex index;
+    std::uint64_t line = 1;
+    for (const std::string& run : runs) {
+      index.add_text(run, line);
+      line += std::count(run.begin(), run.end(), '\n');
+    }
+    for (std::uint64_t i = 1; i <= std::size(expected); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(index.allows(i, "R1"), expected[i - 1][0]);
+      EXPECT_EQ(index.allows(i, "R2"), expected[i - 1][1]);
+    }
+    index.forget_before(11);
+    EXPECT_FALSE(index.allows(9, "R1"));
+    EXPECT_TRUE(index.allows(11, "R1"));
   }
 }
 

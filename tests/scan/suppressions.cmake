@@ -5,6 +5,7 @@ tolmark_add_test(scan_suppressions_test
     ${CMAKE_CURRENT_LIST_DIR}/fingerprint_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/inline_allow_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/project_file_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/suppressor_test.cc
   LIBS tolmark_suppressions)
 
 # libFuzzer harnesses of the baseline and project-file readers (clang, TOLMARK_FUZZ=ON), run by

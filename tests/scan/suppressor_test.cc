@@ -1,0 +1,81 @@
+// The suppression filter: the order of inline allows, baseline recording and baseline
+// suppression, the counts, and the first path in walk order whatever order inputs finish in.
+#include "scan/suppressor.h"
+
+#include <gtest/gtest.h>
+
+namespace tolmark::scan {
+namespace {
+
+const std::string kKey = "0123456789abcdef0123456789abcdef";
+
+Suppressor::Settings settings_with_key() {
+  Suppressor::Settings settings;
+  settings.fingerprinter.emplace(base::Key(kKey));
+  return settings;
+}
+
+TEST(SuppressorTest, InlineAllowsComeFirstThenTheBaseline) {
+  const Fingerprinter fingerprinter{base::Key(kKey)};
+  BaselineBuilder accepted(fingerprinter.key_check(), {"secrets"});
+  accepted.add(fingerprinter.fingerprint("secrets", "R", "old"), "secrets", "R", "x");
+
+  Suppressor::Settings settings = settings_with_key();
+  settings.baseline = std::move(accepted).finish();
+  settings.record_baseline = true;
+  settings.rule_sets = {"secrets"};
+  Suppressor suppressor(std::move(settings));
+
+  // Walk order 1 finishes before walk order 0: the recorded path is still that of input 0.
+  Suppressor::Input later("b.txt", 1);
+  suppressor.see_text(later, "old\nnew # tolmark:allow\nnew\n", 1);
+  EXPECT_FALSE(suppressor.admit(later, "secrets", "R", "old", 1).report);  // baselined
+  const auto allowed = suppressor.admit(later, "secrets", "R", "new", 2);
+  EXPECT_FALSE(allowed.report);  // allowed inline, so never recorded
+  EXPECT_EQ(allowed.fingerprint, fingerprinter.fingerprint("secrets", "R", "new"));
+  EXPECT_TRUE(suppressor.admit(later, "secrets", "R", "new", 3).report);
+
+  Suppressor::Input earlier("a.txt", 0);
+  suppressor.see_text(earlier, "new\n", 1);
+  EXPECT_TRUE(suppressor.admit(earlier, "secrets", "R", "new", 1).report);
+
+  const SuppressionCounts counts = suppressor.counts();
+  EXPECT_EQ(counts.baselined, 1u);
+  EXPECT_EQ(counts.inline_allowed, 1u);
+
+  const Baseline recorded = suppressor.recorded_baseline();
+  EXPECT_EQ(recorded.key_check, fingerprinter.key_check());
+  EXPECT_EQ(recorded.rule_sets, std::vector<std::string>{"secrets"});
+  ASSERT_EQ(recorded.entries.size(), 2u);
+  for (const BaselineEntry& entry : recorded.entries) {
+    const bool is_old = entry.fingerprint == fingerprinter.fingerprint("secrets", "R", "old");
+    EXPECT_EQ(entry.path, is_old ? "b.txt" : "a.txt");
+  }
+}
+
+TEST(SuppressorTest, NoInlineAllowsAndNoKey) {
+  Suppressor::Settings settings;
+  settings.inline_allows = false;
+  Suppressor suppressor(std::move(settings));
+  Suppressor::Input input("a.txt", 0);
+  suppressor.see_text(input, "v # tolmark:allow\n", 1);
+  const auto verdict = suppressor.admit(input, "secrets", "R", "v", 1);
+  EXPECT_TRUE(verdict.report);
+  EXPECT_EQ(verdict.fingerprint, "");
+}
+
+TEST(SuppressorTest, SummaryEnding) {
+  struct Case {
+    SuppressionCounts counts;
+    std::string text;
+  } cases[] = {
+      {{0, 0}, ""},
+      {{0, 2}, "; suppressed 2 by the baseline"},
+      {{1, 0}, "; suppressed 1 by inline allows"},
+      {{3, 1}, "; suppressed 1 by the baseline, 3 by inline allows"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(suppression_summary(c.counts), c.text);
+}
+
+}  // namespace
+}  // namespace tolmark::scan
