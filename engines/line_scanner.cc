@@ -47,6 +47,7 @@ void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, st
         set.sample ? set.sample(ref.rule, value) : std::string(),
         std::string(value),
         set.judge ? set.judge(ref.rule, value) : Confidence::kPattern,
+        std::string(),  // the fingerprint, given by tolmark-scan's suppressions
     };
     visit(std::move(finding));
   };

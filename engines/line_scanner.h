@@ -46,6 +46,7 @@ struct ScanFinding {
   std::string sample;          // what reports show: never the whole value
   std::string value;           // the whole match; never printed
   Confidence confidence = Confidence::kPattern;
+  std::string fingerprint;  // keyed (tolmark-scan's suppressions); empty without a key
 };
 
 // Where a piece of text starts in the whole input.

@@ -11,6 +11,7 @@
 #include "app/text_style.h"
 #include "app/utf8.h"
 #include "scan/escape.h"
+#include "scan/suppression_rows.h"
 
 namespace tolmark::scan {
 namespace {
@@ -36,8 +37,10 @@ std::string shown(std::string_view word) {
   return text;
 }
 
+// `accept_any`: a first reading of the command line, made before a project file has named its
+// custom rule sets.
 std::optional<std::string> apply_rules(ScanOptions& options, std::string_view value,
-                                       const std::vector<std::string>& known) {
+                                       const std::vector<std::string>& known, bool accept_any) {
   std::vector<std::string> chosen;
   std::size_t start = 0;
   while (true) {
@@ -45,7 +48,7 @@ std::optional<std::string> apply_rules(ScanOptions& options, std::string_view va
     const std::string_view name =
         value.substr(start, comma == std::string_view::npos ? value.npos : comma - start);
     if (name.empty()) return "a rule set name is empty; expected one of " + join(known, ", ");
-    if (std::find(known.begin(), known.end(), name) == known.end()) {
+    if (!accept_any && std::find(known.begin(), known.end(), name) == known.end()) {
       return "unknown rule set '" + shown(name) + "'; expected one of " + join(known, ", ");
     }
     if (std::find(chosen.begin(), chosen.end(), name) == chosen.end()) {
@@ -55,6 +58,7 @@ std::optional<std::string> apply_rules(ScanOptions& options, std::string_view va
     start = comma + 1;
   }
   options.rule_sets = std::move(chosen);
+  options.rules_given = true;
   return std::nullopt;
 }
 
@@ -249,11 +253,13 @@ std::optional<std::uint64_t> parse_size(std::string_view text) {
 
 std::vector<OptionRow> option_table(const ParseContext& context) {
   const std::vector<std::string> known = context.rule_set_names;
-  return {
+  std::vector<OptionRow> table = {
       {"rules", 0, "LIST",
        "Rule sets to apply, comma-separated: " + join(known, ", ") + " [default: pii,secrets]",
        false, false,
-       [known](ScanOptions& o, std::string_view v) { return apply_rules(o, v, known); }},
+       [known, any = context.accept_any_rule_set](ScanOptions& o, std::string_view v) {
+         return apply_rules(o, v, known, any);
+       }},
       {"format", 0, "FORMAT", "Output format: text, json, sarif or csv [default: text]", false,
        false, apply_format},
       {"threads", 'j', "N", "Files scanned in parallel [default: logical processors]", false, false,
@@ -289,9 +295,11 @@ std::vector<OptionRow> option_table(const ParseContext& context) {
        [](ScanOptions& o, std::string_view v) { return apply_buffer_size(o.read_size, v, 1); }},
       {"testing-only-max-line", 0, "SIZE", "", false, true,
        [](ScanOptions& o, std::string_view v) { return apply_buffer_size(o.max_line, v, 16); }},
-      {"help", 'h', "", "Print help", false, false, nullptr},
-      {"version", 'V', "", "Print version", false, false, nullptr},
   };
+  for (OptionRow& row : suppression_option_rows()) table.push_back(std::move(row));
+  table.push_back({"help", 'h', "", "Print help", false, false, nullptr});
+  table.push_back({"version", 'V', "", "Print version", false, false, nullptr});
+  return table;
 }
 
 ParseOutcome parse_command_line(const std::vector<std::string>& words,

@@ -35,6 +35,9 @@ struct ParseContext {
   bool style_stdout = false;                        // help is styled
   bool style_stderr = false;                        // errors are styled
   bool stdin_is_terminal = false;
+  // --rules takes any name: a first reading that only looks for the project file, before its
+  // custom rule sets are known.
+  bool accept_any_rule_set = false;
 };
 
 // Help, version or a usage error: the text, where it goes and the exit status.

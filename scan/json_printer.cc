@@ -2,6 +2,7 @@
 // (no summary record), so every line parses on its own:
 //   {"path":"a.txt","line":3,"column":7,"offset":41,"rule_set":"pii",
 //    "rule":"Customer Personal Email","sample":"asha@example.****","confidence":"pattern"}
+// and, when a fingerprint key is set, "fingerprint":"<32 hex digits>" last.
 // A path that is not valid UTF-8 shows U+FFFD for each byte that is not.
 #include "scan/escape.h"
 #include "scan/printer.h"
@@ -28,6 +29,10 @@ class JsonPrinter final : public Printer {
     append_json_string(text, finding.sample);
     text.append(",\"confidence\":");
     append_json_string(text, engines::confidence_name(finding.confidence));
+    if (!finding.fingerprint.empty()) {
+      text.append(",\"fingerprint\":");
+      append_json_string(text, finding.fingerprint);
+    }
     text.append("}\n");
     out_.maybe_flush();
   }

@@ -15,17 +15,16 @@
 //     --min-confidence are option rows that filter findings in OrderedOutput::emit (by
 //     ScanFinding::confidence); --redact, --redact-style and --token-key-file are rows plus a
 //     printer-like pass that rewrites the input from ScanFinding::offset and ::value.
-//   - Suppressions: fingerprints are computed from ScanFinding::value (keyed, never printed)
-//     where findings are emitted; --write-baseline/--baseline, inline allows and the project
-//     file (.tolmark.toml, --config) are option rows, a filter beside the confidence filter,
-//     and [[custom_rules]] added to the registry with RuleSetRegistry::add before the
-//     LineScanner is built.
+//   - Suppressions (suppression_setup.h): the project file is found from a first reading of
+//     the command line, its custom rules join the registry before the real reading, and the
+//     Suppressor fingerprints and filters every finding in the workers (suppressor.h).
 //   - Python: the package wraps engines::LineScanner and RuleSetRegistry directly (no command
 //     line); --pipe/--pipe-plain are option rows selecting a printer that rewrites standard
 //     input to standard output line by line.
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <variant>
 #include <vector>
@@ -36,8 +35,10 @@
 #include "engines/rule_sets.h"
 #include "scan/command_line.h"
 #include "scan/diagnostics.h"
+#include "scan/escape.h"
 #include "scan/printer.h"
 #include "scan/scan_run.h"
+#include "scan/suppression_setup.h"
 
 namespace tolmark::scan {
 namespace {
@@ -51,7 +52,7 @@ std::string program_name(int argc, char** argv) {
 }
 
 int run(int argc, char** argv) {
-  const engines::RuleSetRegistry registry = engines::builtin_rule_sets();
+  engines::RuleSetRegistry registry = engines::builtin_rule_sets();
   const app::StyleEnvironment style = app::StyleEnvironment::from_process();
   const bool stderr_terminal = ::isatty(STDERR_FILENO) == 1;
   ParseContext context;
@@ -62,6 +63,28 @@ int run(int argc, char** argv) {
   context.stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;
 
   const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const auto fail = [&](std::string_view message) {
+    app::StyledText text(context.style_stderr);
+    std::string shown;
+    append_terminal_text(shown, message);
+    text.add(app::Style::kError, "error:").plain(" ").plain(shown).plain("\n");
+    (void)app::write_all(STDERR_FILENO, text.text());
+    return 2;
+  };
+
+  // A first reading finds the project file, whose custom rule sets --rules may then name.
+  ParseContext first_context = context;
+  first_context.accept_any_rule_set = true;
+  std::optional<LoadedProject> project;
+  const ParseOutcome first_reading = parse_command_line(words, first_context);
+  if (const auto* first = std::get_if<ScanOptions>(&first_reading)) {
+    auto loaded = load_project_file(*first, registry);
+    if (!loaded.ok()) return fail(loaded.error().message);
+    project = std::move(loaded).value();
+    if (project) apply_project_rules(project->file, registry);
+    context.rule_set_names = registry.names();
+  }
+
   ParseOutcome outcome = parse_command_line(words, context);
   app::StdoutSink stdout_sink;
   if (const ParseExit* exit = std::get_if<ParseExit>(&outcome)) {
@@ -72,7 +95,11 @@ int run(int argc, char** argv) {
     }
     return exit->status;
   }
-  const ScanOptions& options = std::get<ScanOptions>(outcome);
+  ScanOptions& options = std::get<ScanOptions>(outcome);
+  if (project) apply_project_options(*project, options);
+  auto settings = suppression_settings(options, std::getenv(kFingerprintKeyVariable));
+  if (!settings.ok()) return fail(settings.error().message);
+  Suppressor suppressor(std::move(settings).value());
 
   // Rule sets in registry order, whatever the order on the command line.
   std::vector<engines::RuleSet> sets;
@@ -85,10 +112,13 @@ int run(int argc, char** argv) {
 
   OutputBuffer out([&](std::string_view text) { stdout_sink.write_text(text); });
   const auto printer = make_printer(options.format, scanner, out,
-                                    context.style_stdout && options.format == OutputFormat::kText);
+                                    context.style_stdout && options.format == OutputFormat::kText,
+                                    options.suppressions.show_fingerprints);
   StderrDiagnostics diagnostics(options.quiet, stderr_terminal, context.style_stderr);
-  const RunSummary summary = run_scan(options, scanner, *printer, diagnostics);
+  const RunSummary summary = run_scan(options, scanner, *printer, diagnostics, &suppressor);
   if (options.format == OutputFormat::kText) diagnostics.summary(summary_line(summary));
+  auto written = write_recorded_baseline(options, suppressor);
+  if (!written.ok()) return fail(written.error().message);
   return summary.exit_status();
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "scan/suppression_options.h"
+
 namespace tolmark::scan {
 
 enum class OutputFormat { kText, kJson, kSarif, kCsv };
@@ -21,6 +23,7 @@ struct ScanOptions {
   std::vector<std::string> paths;
   // Rule-set names as given to --rules, without repeats; the default applies when unset.
   std::vector<std::string> rule_sets = {"pii", "secrets"};
+  bool rules_given = false;  // --rules was given (a project file's `rules` yields to it)
   OutputFormat format = OutputFormat::kText;
   std::size_t threads = 0;                    // 0: one per logical processor
   bool follow = false;                        // follow symbolic links met while walking
@@ -31,6 +34,7 @@ struct ScanOptions {
   std::size_t read_size = kDefaultReadSize;
   // The longest line kept whole; a longer one is scanned in pieces of this size.
   std::size_t max_line = kDefaultMaxLine;
+  SuppressionOptions suppressions;  // fingerprints, baselines, inline allows, project file
 };
 
 }  // namespace tolmark::scan

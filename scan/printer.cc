@@ -3,10 +3,10 @@
 namespace tolmark::scan {
 
 std::unique_ptr<Printer> make_printer(OutputFormat format, const engines::LineScanner& scanner,
-                                      OutputBuffer& out, bool styled) {
+                                      OutputBuffer& out, bool styled, bool show_fingerprints) {
   switch (format) {
     case OutputFormat::kText:
-      return make_text_printer(out, styled);
+      return make_text_printer(out, styled, show_fingerprints);
     case OutputFormat::kJson:
       return make_json_printer(out);
     case OutputFormat::kSarif:

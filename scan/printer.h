@@ -56,11 +56,14 @@ class Printer {
   virtual void flush() = 0;
 };
 
-// `styled`: text output on a terminal that shows styles.
+// `styled`: text output on a terminal that shows styles. `show_fingerprints`: text output
+// shows fingerprints (JSON and SARIF carry every fingerprint that was computed).
 std::unique_ptr<Printer> make_printer(OutputFormat format, const engines::LineScanner& scanner,
-                                      OutputBuffer& out, bool styled);
+                                      OutputBuffer& out, bool styled,
+                                      bool show_fingerprints = false);
 
-std::unique_ptr<Printer> make_text_printer(OutputBuffer& out, bool styled);
+std::unique_ptr<Printer> make_text_printer(OutputBuffer& out, bool styled,
+                                           bool show_fingerprints = false);
 std::unique_ptr<Printer> make_json_printer(OutputBuffer& out);
 std::unique_ptr<Printer> make_sarif_printer(OutputBuffer& out, const engines::LineScanner& scanner);
 std::unique_ptr<Printer> make_csv_printer(OutputBuffer& out, const engines::LineScanner& scanner);

@@ -5,7 +5,9 @@
 // A rule's id is its set and a slug of its name ("secrets.aws-access-key-id"); a result
 // points at the file (a relative URI reference, "-" for standard input) and the region: line,
 // column counted in Unicode code points (the run's columnKind), byte offset and byte length.
-// The sample, the rule set and the confidence travel in the result's properties.
+// The sample, the rule set and the confidence travel in the result's properties. With a
+// fingerprint key, partialFingerprints holds the keyed fingerprint as "tolmarkFingerprint/v1",
+// which code-scanning services use to follow a result across commits.
 #include <cctype>
 #include <vector>
 
@@ -92,7 +94,13 @@ class SarifPrinter final : public Printer {
     text.append(",\"startColumn\":").append(std::to_string(finding.char_column));
     text.append(",\"byteOffset\":").append(std::to_string(finding.offset));
     text.append(",\"byteLength\":").append(std::to_string(finding.value.size()));
-    text.append("}}}],\"properties\":{\"rule_set\":");
+    text.append("}}}]");
+    if (!finding.fingerprint.empty()) {
+      text.append(",\"partialFingerprints\":{\"tolmarkFingerprint/v1\":");
+      append_json_string(text, finding.fingerprint);
+      text.append("}");
+    }
+    text.append(",\"properties\":{\"rule_set\":");
     append_json_string(text, finding.rule_set);
     text.append(",\"sample\":");
     append_json_string(text, finding.sample);

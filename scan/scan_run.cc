@@ -84,10 +84,11 @@ OutputEvent message_event(Kind kind, std::string text) {
 class Worker {
  public:
   Worker(const ScanOptions& options, const engines::LineScanner& scanner, OrderedOutput& output,
-         LiveCounts& live)
+         LiveCounts& live, Suppressor* suppressor)
       : scanner_(scanner),
         output_(output),
         live_(live),
+        suppressor_(suppressor),
         reader_(options.read_size, options.max_line) {}
 
   void run(const Job& job) {
@@ -140,7 +141,14 @@ class Worker {
     OutputEvent begin;
     begin.kind = Kind::kBeginInput;
     output_.deliver(job.id, std::move(begin));
+    Suppressor::Input suppression_input(job.item.path, job.id);
     const engines::LineScanner::Visitor on_finding = [&](engines::ScanFinding&& finding) {
+      if (suppressor_ != nullptr) {
+        Suppressor::Verdict verdict = suppressor_->admit(suppression_input, finding.rule_set,
+                                                         finding.rule, finding.value, finding.line);
+        if (!verdict.report) return;
+        finding.fingerprint = std::move(verdict.fingerprint);
+      }
       live_.findings.fetch_add(1, std::memory_order_relaxed);
       OutputEvent event;
       event.kind = Kind::kFinding;
@@ -149,6 +157,8 @@ class Worker {
     };
     const ReadResult result = reader_.read_fd(fd, !from_stdin, [&](const LineRun& run) {
       live_.bytes.fetch_add(run.text.size(), std::memory_order_relaxed);
+      if (suppressor_ != nullptr)
+        suppressor_->see_text(suppression_input, run.text, run.start.line);
       if (run.piece) {
         scanner_.scan_line(run.text, run.start.line, run.start.offset, *run.piece, on_finding);
       } else {
@@ -178,6 +188,7 @@ class Worker {
   const engines::LineScanner& scanner_;
   OrderedOutput& output_;
   LiveCounts& live_;
+  Suppressor* suppressor_;  // may be null
   LineReader reader_;
 };
 
@@ -209,6 +220,7 @@ std::string summary_line(const RunSummary& summary) {
                      plural(out.inputs_with_findings, "file", "files") + "; " +
                      plural(out.inputs_scanned, "file", "files") + " scanned (" +
                      plural(out.bytes_scanned, "byte", "bytes") + ")";
+  line += suppression_summary(summary.suppressed);
   std::vector<std::string> skipped;
   const WalkCounts& walk = summary.walk;
   if (out.binary_files > 0)
@@ -235,7 +247,7 @@ std::string summary_line(const RunSummary& summary) {
 }
 
 RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scanner,
-                    Printer& printer, Diagnostics& diagnostics) {
+                    Printer& printer, Diagnostics& diagnostics, Suppressor* suppressor) {
   std::size_t threads = options.threads;
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
 
@@ -247,7 +259,7 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
   std::vector<std::thread> workers;
   for (std::size_t i = 0; i < threads; ++i) {
     workers.emplace_back([&] {
-      Worker worker(options, scanner, output, live);
+      Worker worker(options, scanner, output, live, suppressor);
       while (const std::optional<Job> job = queue.pop()) worker.run(*job);
     });
   }
@@ -283,7 +295,8 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
     diagnostics.end_progress();
   }
 
-  RunSummary summary{output.counts(), walker.counts()};
+  RunSummary summary{output.counts(), walker.counts(),
+                     suppressor != nullptr ? suppressor->counts() : SuppressionCounts{}};
   printer.end_run(summary.complete());
   printer.flush();
   return summary;

@@ -19,6 +19,7 @@
 #include "scan/options.h"
 #include "scan/ordered_output.h"
 #include "scan/printer.h"
+#include "scan/suppressor.h"
 #include "scan/walker.h"
 
 namespace tolmark::scan {
@@ -28,6 +29,7 @@ inline constexpr std::size_t kOutputBudget = 4 * 1024 * 1024;
 struct RunSummary {
   OutputCounts output;
   WalkCounts walk;
+  SuppressionCounts suppressed;
   bool complete() const { return output.unreadable == 0; }
   // 3 when an input could not be read, else 1 when something was found, else 0.
   int exit_status() const;
@@ -36,8 +38,9 @@ struct RunSummary {
 // "2 findings in 1 file; 3 files scanned (120 bytes); skipped: 1 binary file".
 std::string summary_line(const RunSummary& summary);
 
+// `suppressor`, when not null, fingerprints every finding and drops the suppressed ones.
 RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scanner,
-                    Printer& printer, Diagnostics& diagnostics);
+                    Printer& printer, Diagnostics& diagnostics, Suppressor* suppressor = nullptr);
 
 }  // namespace tolmark::scan
 

@@ -6,6 +6,8 @@ add_library(tolmark_suppressions STATIC
   ${CMAKE_CURRENT_LIST_DIR}/inline_allow.cc
   ${CMAKE_CURRENT_LIST_DIR}/project_file.cc
   ${CMAKE_CURRENT_LIST_DIR}/suppressor.cc
+  ${CMAKE_CURRENT_LIST_DIR}/suppression_rows.cc
+  ${CMAKE_CURRENT_LIST_DIR}/suppression_setup.cc
 )
 target_include_directories(tolmark_suppressions PUBLIC ${PROJECT_SOURCE_DIR})
 # tolmark_engines for the hex encoder, tolmark_cli for similar-name suggestions.

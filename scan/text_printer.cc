@@ -1,4 +1,5 @@
-// Text format: one line per finding, "path:line:column: rule name: sample". The path and the
+// Text format: one line per finding, "path:line:column: rule name: sample", followed by
+// " [fingerprint]" with --show-fingerprints. The path and the
 // sample go through the terminal escape (a file name or a matched SQL comment may hold control
 // characters); on a terminal the path is bold and the rule name yellow, as brisvane-tolmark
 // styles literals and flagged words.
@@ -11,7 +12,8 @@ namespace {
 
 class TextPrinter final : public Printer {
  public:
-  TextPrinter(OutputBuffer& out, bool styled) : out_(out), styled_(styled) {}
+  TextPrinter(OutputBuffer& out, bool styled, bool show_fingerprints)
+      : out_(out), styled_(styled), show_fingerprints_(show_fingerprints) {}
 
   void finding(std::string_view path, const engines::ScanFinding& finding) override {
     std::string shown_path;
@@ -23,8 +25,11 @@ class TextPrinter final : public Printer {
         .plain(":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": ")
         .add(app::Style::kInvalid, finding.rule)
         .plain(": ")
-        .plain(sample)
-        .plain("\n");
+        .plain(sample);
+    if (show_fingerprints_ && !finding.fingerprint.empty()) {
+      line.plain(" [" + finding.fingerprint + "]");
+    }
+    line.plain("\n");
     out_.text().append(line.text());
     out_.maybe_flush();
   }
@@ -34,12 +39,13 @@ class TextPrinter final : public Printer {
  private:
   OutputBuffer& out_;
   bool styled_;
+  bool show_fingerprints_;
 };
 
 }  // namespace
 
-std::unique_ptr<Printer> make_text_printer(OutputBuffer& out, bool styled) {
-  return std::make_unique<TextPrinter>(out, styled);
+std::unique_ptr<Printer> make_text_printer(OutputBuffer& out, bool styled, bool show_fingerprints) {
+  return std::make_unique<TextPrinter>(out, styled, show_fingerprints);
 }
 
 }  // namespace tolmark::scan

@@ -18,3 +18,11 @@ if(TOLMARK_FUZZ)
     target_link_options(${harness} PRIVATE -fsanitize=fuzzer)
   endforeach()
 endif()
+
+# The suppressions of tolmark-scan as a black box.
+tolmark_add_test(scan_suppression_cli_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/suppression_cli_test.cc
+  LIBS tolmark_suppressions)
+target_compile_definitions(scan_suppression_cli_test
+  PRIVATE TOLMARK_SCAN_BINARY="$<TARGET_FILE:tolmark-scan>")
+add_dependencies(scan_suppression_cli_test tolmark-scan)
