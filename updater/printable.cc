@@ -32,8 +32,6 @@ std::string printable(std::string_view text) {
     auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x20 || byte == 0x7f) {
       append_escape(out, byte);
-    } else if (byte == '\\') {
-      out += "\\\\";
     } else if (byte == 0xC2 && i + 1 < text.size() &&
                static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                static_cast<unsigned char>(text[i + 1]) <= 0x9F) {

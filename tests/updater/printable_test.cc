@@ -18,7 +18,7 @@ TEST(PrintableTest, Table) {
       {"\x1b[31mred", "\\u{1b}[31mred"},
       {std::string("nul\0end", 7), "nul\\u{0}end"},
       {"del\x7f", "del\\u{7f}"},
-      {"back\\slash", "back\\\\slash"},
+      {"back\\slash", "back\\slash"},  // Windows paths stay readable
       {"c1 \xC2\x85 \xC2\x9B", "c1 \\u{85} \\u{9b}"},
       {"kept: \xC2\xA0 \xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80",
        "kept: \xC2\xA0 \xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80"},

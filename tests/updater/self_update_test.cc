@@ -128,7 +128,9 @@ TEST_F(SelfUpdateTest, FailedFinalRenameRollsBack) {
             "rolled back: Invalid cross-device link (os error 18)\n");
   EXPECT_EQ(result.status, 0);
 
-  EXPECT_EQ(names_in(folder_.path()), (std::set<std::string>{kName}));
+  // Nothing of the attempt stays, and the backup of the earlier update is kept.
+  EXPECT_EQ(names_in(folder_.path()), (std::set<std::string>{kName, kName + ".old"}));
+  EXPECT_EQ(read_file(folder_.path() / (kName + ".old")), "backup of an earlier update");
   EXPECT_EQ(read_file(exe_), original_);
   testing::ProgramResult again = run_plain({exe_.string(), "--probe"});
   EXPECT_EQ(again.out, "old build\n");

@@ -1,48 +1,48 @@
-// POSIX file operations of the swap. Beyond the plain steps, three things keep the swapped-in
-// program sound: the staged file gets the running executable's permission bits (a file created
-// with default bits would not be executable, and the next start would fail); its bytes are
-// fsync'ed before any rename and the directory is fsync'ed after the renames (otherwise a crash
-// could leave an empty or partial file under the program's name); and the staging path is
-// opened with O_NOFOLLOW, so a symbolic link planted there is not followed to overwrite some
-// other file. Tested by tests/updater/swap_posix_test.cc and tests/updater/self_update_test.cc.
+// POSIX file operations of the swap. What keeps the swapped-in program sound:
+// - the staging file is created with O_CREAT|O_EXCL|O_NOFOLLOW under a name no one can predict,
+//   so nothing planted at that name (a symbolic link, another user's hard link) is written
+//   through, and just before it is used it must still have one link and the expected owner;
+// - it gets the running executable's owner and group back with fchown (possible as root) and
+//   its permission bits with fchmod (not the mode argument of open: the umask must not strip
+//   the executable bits); when the owner or group cannot be kept, set-user-ID and set-group-ID
+//   are dropped, so another user's setuid program never becomes ours. File capabilities
+//   (security.capability) are not carried over;
+// - its bytes are fsync'ed before any rename, and the directory after the renames;
+// - the swap lock is flock on the directory itself, which leaves no file behind;
+// - set_aside is a hard link, so the executable's path names a complete program throughout.
 #include "updater/platform/swap_posix.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "updater/platform/utf8_text.h"
 
 namespace tolmark::updater::platform {
-namespace {
 
-// Closes a descriptor on every path out of a function.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now and reports the result (a deferred write error can surface here).
-  int release_and_close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd);
-  }
-
- private:
-  int fd_;
-};
-
-}  // namespace
+int PosixCalls::open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int PosixCalls::close(int fd) { return ::close(fd); }
+ssize_t PosixCalls::write(int fd, const void* data, std::size_t size) {
+  return ::write(fd, data, size);
+}
+int PosixCalls::fsync(int fd) { return ::fsync(fd); }
+int PosixCalls::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int PosixCalls::fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+int PosixCalls::fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
+int PosixCalls::stat(const char* path, struct stat* info) { return ::stat(path, info); }
+int PosixCalls::link(const char* from, const char* to) { return ::link(from, to); }
+int PosixCalls::rename(const char* from, const char* to) { return ::rename(from, to); }
+int PosixCalls::unlink(const char* path) { return ::unlink(path); }
+int PosixCalls::flock(int fd, int operation) { return ::flock(fd, operation); }
 
 OsError os_error_from_errno(int code) {
   char buffer[256] = {};
@@ -51,13 +51,32 @@ OsError os_error_from_errno(int code) {
   return OsError{code, text};
 }
 
+namespace {
+
+OsError last_error() { return os_error_from_errno(errno); }
+
+}  // namespace
+
+PosixSwapPlatform::PosixSwapPlatform() : calls_(std::make_shared<PosixCalls>()) {}
+
+PosixSwapPlatform::PosixSwapPlatform(std::filesystem::path executable,
+                                     std::shared_ptr<PosixCalls> calls)
+    : executable_override_(std::move(executable)), calls_(std::move(calls)) {
+  struct stat info;
+  if (::stat(executable_override_->c_str(), &info) == 0) {
+    running_image_ = std::make_pair(info.st_dev, info.st_ino);
+  }
+}
+
+PosixSwapPlatform::~PosixSwapPlatform() { unlock_swaps(); }
+
 std::optional<std::filesystem::path> PosixSwapPlatform::current_executable(OsError* error) {
   if (executable_override_) return *executable_override_;
   std::vector<char> buffer(256);
   while (true) {
     ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (n < 0) {
-      *error = os_error_from_errno(errno);
+      *error = last_error();
       return std::nullopt;
     }
     if (static_cast<std::size_t>(n) < buffer.size()) {
@@ -69,52 +88,141 @@ std::optional<std::filesystem::path> PosixSwapPlatform::current_executable(OsErr
 
 std::uint64_t PosixSwapPlatform::process_id() { return static_cast<std::uint64_t>(::getpid()); }
 
-std::optional<OsError> PosixSwapPlatform::write_file(
-    const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-    const std::filesystem::path& permissions_from) {
-  mode_t mode = 0755;
-  struct stat source;
-  if (::stat(permissions_from.c_str(), &source) == 0) mode = source.st_mode & 07777;
-
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (fd.get() < 0) return os_error_from_errno(errno);
-  // fchmod, not the mode argument of open: the umask must not strip the executable bits.
-  if (::fchmod(fd.get(), mode) != 0) return os_error_from_errno(errno);
-  const std::uint8_t* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd.get(), data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return os_error_from_errno(errno);
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
+std::string PosixSwapPlatform::random_token() {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::random_device source;  // the kernel's random source
+  std::string token;
+  for (int word = 0; word < 2; ++word) {
+    std::uint32_t bits = source();
+    for (int i = 0; i < 8; ++i, bits >>= 4) token += kDigits[bits & 0x0f];
   }
-  if (::fsync(fd.get()) != 0) return os_error_from_errno(errno);
-  if (fd.release_and_close() != 0) return os_error_from_errno(errno);
+  return token;
+}
+
+std::optional<OsError> PosixSwapPlatform::lock_swaps(const std::filesystem::path& directory) {
+  unlock_swaps();
+  int fd = calls_->open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return last_error();
+  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  while (calls_->flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    OsError error = last_error();
+    if (error.code != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+      calls_->close(fd);
+      return error;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  lock_fd_ = fd;
   return std::nullopt;
 }
 
-bool PosixSwapPlatform::exists(const std::filesystem::path& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
+void PosixSwapPlatform::unlock_swaps() {
+  if (lock_fd_ < 0) return;
+  calls_->close(lock_fd_);  // closing the only descriptor releases the lock
+  lock_fd_ = -1;
+}
+
+bool PosixSwapPlatform::names_running_program(const std::filesystem::path& executable) {
+  struct stat at_path;
+  if (calls_->stat(executable.c_str(), &at_path) != 0) return false;
+  std::pair<dev_t, ino_t> image;
+  if (running_image_) {
+    image = *running_image_;
+  } else {
+    struct stat running;  // /proc/self/exe leads to the running file whatever its name now
+    if (calls_->stat("/proc/self/exe", &running) != 0) return false;
+    image = {running.st_dev, running.st_ino};
+  }
+  return image == std::make_pair(at_path.st_dev, at_path.st_ino);
+}
+
+std::vector<std::string> PosixSwapPlatform::list_names(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
+       it.increment(error)) {
+    names.push_back(it->path().filename().native());
+  }
+  return names;
+}
+
+bool PosixSwapPlatform::process_exists(std::uint64_t process_id) {
+  if (process_id == 0 || process_id > static_cast<std::uint64_t>(INT_MAX)) return false;
+  return ::kill(static_cast<pid_t>(process_id), 0) == 0 || errno == EPERM;
+}
+
+std::optional<OsError> PosixSwapPlatform::write_new_file(
+    const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+    const std::filesystem::path& permissions_from) {
+  struct stat source;
+  if (calls_->stat(permissions_from.c_str(), &source) != 0) return last_error();
+  int fd = calls_->open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return last_error();  // nothing of ours is there: leave it alone
+  // From here on the file is ours, and every failure removes it.
+  auto fail = [&](OsError error) -> std::optional<OsError> {
+    if (fd >= 0) calls_->close(fd);
+    calls_->unlink(path.c_str());
+    return error;
+  };
+
+  mode_t mode = source.st_mode & 07777;
+  uid_t owner = ::geteuid();
+  if (source.st_uid != ::geteuid() || source.st_gid != ::getegid()) {
+    if (calls_->fchown(fd, source.st_uid, source.st_gid) == 0) {
+      owner = source.st_uid;
+    } else {
+      mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);  // never our setuid file in their name
+    }
+  }
+  if (calls_->fchmod(fd, mode) != 0) return fail(last_error());
+  const std::uint8_t* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = calls_->write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(n < 0 ? last_error() : os_error_from_errno(EIO));
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (calls_->fsync(fd) != 0) return fail(last_error());
+  struct stat written;
+  if (calls_->fstat(fd, &written) != 0) return fail(last_error());
+  if (written.st_nlink != 1 || written.st_uid != owner) {
+    return fail(OsError{EPERM, "the staging file gained another link or owner"});
+  }
+  int closed = calls_->close(fd);
+  fd = -1;
+  if (closed != 0) return fail(last_error());  // a deferred write error can surface here
+  return std::nullopt;
+}
+
+std::optional<OsError> PosixSwapPlatform::set_aside(const std::filesystem::path& executable,
+                                                    const std::filesystem::path& aside) {
+  if (calls_->link(executable.c_str(), aside.c_str()) != 0) return last_error();
+  return std::nullopt;
+}
+
+std::optional<OsError> PosixSwapPlatform::undo_set_aside(const std::filesystem::path& aside,
+                                                         const std::filesystem::path&) {
+  return remove_file(aside);
 }
 
 std::optional<OsError> PosixSwapPlatform::remove_file(const std::filesystem::path& path) {
-  if (::unlink(path.c_str()) != 0) return os_error_from_errno(errno);
+  if (calls_->unlink(path.c_str()) != 0) return last_error();
   return std::nullopt;
 }
 
 std::optional<OsError> PosixSwapPlatform::rename_replacing(const std::filesystem::path& from,
                                                            const std::filesystem::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return os_error_from_errno(errno);
+  if (calls_->rename(from.c_str(), to.c_str()) != 0) return last_error();
   return std::nullopt;
 }
 
 void PosixSwapPlatform::sync_directory(const std::filesystem::path& directory) {
-  Fd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() >= 0) ::fsync(fd.get());  // best effort: the renames themselves are done
+  int fd = calls_->open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return;  // best effort: the renames themselves are done
+  calls_->fsync(fd);
+  calls_->close(fd);
 }
 
 std::optional<std::string> PosixSwapPlatform::file_name_text(const std::filesystem::path& path) {

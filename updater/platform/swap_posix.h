@@ -1,30 +1,71 @@
-// The POSIX layer of the swap: /proc/self/exe, getpid, open(O_NOFOLLOW), fsync and rename.
-// Exposed (rather than hidden behind native_swap_platform) so tests can point it at a file of
-// their own instead of the running executable and inject faults by overriding one call.
-// Tested by tests/updater/swap_posix_test.cc and tests/updater/self_update_test.cc.
+// The POSIX layer of the swap: /proc/self/exe, flock on the directory, open with O_EXCL and
+// O_NOFOLLOW, fchown/fchmod, fsync, link and rename. Every system call that changes or checks
+// the file system goes through PosixCalls, so a test can fail any one of them in turn
+// (tests/support/updater/failing_posix_calls.h) without LD_PRELOAD. Exposed (rather than hidden
+// behind native_swap_platform) so tests can also point it at a file of their own instead of
+// the running executable. Tested by tests/updater/platform/swap_posix_test.cc and
+// tests/updater/self_update_test.cc.
 #ifndef TOLMARK_UPDATER_PLATFORM_SWAP_POSIX_H_
 #define TOLMARK_UPDATER_PLATFORM_SWAP_POSIX_H_
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "updater/platform/swap_platform.h"
 
 namespace tolmark::updater::platform {
 
+// The system calls of the layer, each as the C library has it (-1 and errno on failure).
+class PosixCalls {
+ public:
+  virtual ~PosixCalls() = default;
+  virtual int open(const char* path, int flags, mode_t mode);
+  virtual int close(int fd);
+  virtual ssize_t write(int fd, const void* data, std::size_t size);
+  virtual int fsync(int fd);
+  virtual int fchmod(int fd, mode_t mode);
+  virtual int fchown(int fd, uid_t owner, gid_t group);
+  virtual int fstat(int fd, struct stat* info);
+  virtual int stat(const char* path, struct stat* info);
+  virtual int link(const char* from, const char* to);
+  virtual int rename(const char* from, const char* to);
+  virtual int unlink(const char* path);
+  virtual int flock(int fd, int operation);
+};
+
 class PosixSwapPlatform : public SwapPlatform {
  public:
-  PosixSwapPlatform() = default;
-  // For tests: `executable` stands in for the running executable's path.
-  explicit PosixSwapPlatform(std::filesystem::path executable)
-      : executable_override_(std::move(executable)) {}
+  // How long lock_swaps waits for another process's swap.
+  static constexpr std::chrono::milliseconds kLockWait{10000};
+
+  PosixSwapPlatform();
+  // For tests: `executable` stands in for the running executable (its file at construction is
+  // "the running program"), and `calls` for the system calls.
+  explicit PosixSwapPlatform(std::filesystem::path executable,
+                             std::shared_ptr<PosixCalls> calls = std::make_shared<PosixCalls>());
+  ~PosixSwapPlatform() override;
 
   std::optional<std::filesystem::path> current_executable(OsError* error) override;
   std::uint64_t process_id() override;
-  std::optional<OsError> write_file(const std::filesystem::path& path,
-                                    std::span<const std::uint8_t> bytes,
-                                    const std::filesystem::path& permissions_from) override;
-  bool exists(const std::filesystem::path& path) override;
+  std::string random_token() override;
+  std::optional<OsError> lock_swaps(const std::filesystem::path& directory) override;
+  void unlock_swaps() override;
+  bool names_running_program(const std::filesystem::path& executable) override;
+  std::vector<std::string> list_names(const std::filesystem::path& directory) override;
+  bool process_exists(std::uint64_t process_id) override;
+  std::optional<OsError> write_new_file(const std::filesystem::path& path,
+                                        std::span<const std::uint8_t> bytes,
+                                        const std::filesystem::path& permissions_from) override;
+  std::optional<OsError> set_aside(const std::filesystem::path& executable,
+                                   const std::filesystem::path& aside) override;
+  std::optional<OsError> undo_set_aside(const std::filesystem::path& aside,
+                                        const std::filesystem::path& executable) override;
+  bool set_aside_keeps_executable() override { return true; }
   std::optional<OsError> remove_file(const std::filesystem::path& path) override;
   std::optional<OsError> rename_replacing(const std::filesystem::path& from,
                                           const std::filesystem::path& to) override;
@@ -34,6 +75,10 @@ class PosixSwapPlatform : public SwapPlatform {
 
  private:
   std::optional<std::filesystem::path> executable_override_;
+  // The file the program runs from: device and inode (for tests, of the stand-in at start).
+  std::optional<std::pair<dev_t, ino_t>> running_image_;
+  std::shared_ptr<PosixCalls> calls_;
+  int lock_fd_ = -1;
 };
 
 // "{strerror(code)}" with `code` as the error code.

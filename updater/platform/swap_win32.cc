@@ -1,16 +1,23 @@
 // The Windows layer of the swap: GetModuleFileNameW, GetCurrentProcessId, CreateFileW and
-// WriteFile (flushed with FlushFileBuffers), GetFileAttributesW, DeleteFileW and MoveFileExW
-// with MOVEFILE_REPLACE_EXISTING. Windows lets a running executable be renamed (not deleted),
-// which is what the swap relies on. The staging file is opened with FILE_FLAG_OPEN_REPARSE_POINT
-// so a link planted at its path is not followed, and renames use MOVEFILE_WRITE_THROUGH so they
-// are on disk when the call returns (the counterpart of the POSIX fsync calls). Error texts come
-// from FormatMessageW. Compiled by scripts/check-win32 with the MinGW-w64 cross compiler.
+// WriteFile (flushed with FlushFileBuffers), DeleteFileW and MoveFileExW. Windows lets a running
+// executable be renamed (not deleted or replaced), which is what the swap relies on: set_aside
+// moves it to its new name and the new file is then moved into its place, two MoveFileExW
+// steps. The staging file is created with CREATE_NEW (never an existing file) and
+// FILE_FLAG_OPEN_REPARSE_POINT (a link planted at its path is not followed), and renames use
+// MOVEFILE_WRITE_THROUGH so they are on disk when the call returns (the counterpart of the POSIX
+// fsync calls). The swap lock is a file opened without sharing and deleted on close, so it
+// leaves nothing behind. The running image is not compared with the executable's path here:
+// the lock keeps two swaps apart. Error texts come from FormatMessageW. Compiled by
+// scripts/check-win32 with the MinGW-w64 cross compiler.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
+#include <chrono>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "updater/platform/swap_platform.h"
@@ -78,28 +85,108 @@ class Win32SwapPlatform final : public SwapPlatform {
 
   std::uint64_t process_id() override { return GetCurrentProcessId(); }
 
-  std::optional<OsError> write_file(const std::filesystem::path& path,
-                                    std::span<const std::uint8_t> bytes,
-                                    const std::filesystem::path&) override {
-    HandleCloser file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (file.handle == INVALID_HANDLE_VALUE) return last_error();
-    const std::uint8_t* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-      DWORD piece = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
-      DWORD written = 0;
-      if (!WriteFile(file.handle, data, piece, &written, nullptr)) return last_error();
-      data += written;
-      left -= written;
+  std::string random_token() override {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::random_device source;
+    std::string token;
+    for (int word = 0; word < 2; ++word) {
+      std::uint32_t bits = source();
+      for (int i = 0; i < 8; ++i, bits >>= 4) token += kDigits[bits & 0x0f];
     }
-    if (!FlushFileBuffers(file.handle)) return last_error();
+    return token;
+  }
+
+  std::optional<OsError> lock_swaps(const std::filesystem::path& directory) override {
+    unlock_swaps();
+    const std::filesystem::path lock_path = directory / L".update_swap.lock";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (true) {
+      HANDLE handle =
+          CreateFileW(lock_path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) {
+        lock_ = handle;
+        return std::nullopt;
+      }
+      DWORD code = GetLastError();
+      if (code != ERROR_SHARING_VIOLATION || std::chrono::steady_clock::now() >= deadline) {
+        return os_error_from_code(code);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  void unlock_swaps() override {
+    if (lock_ == INVALID_HANDLE_VALUE) return;
+    CloseHandle(lock_);
+    lock_ = INVALID_HANDLE_VALUE;
+  }
+
+  bool names_running_program(const std::filesystem::path& executable) override {
+    return GetFileAttributesW(executable.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  std::vector<std::string> list_names(const std::filesystem::path& directory) override {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
+         it.increment(error)) {
+      if (auto name = to_utf8(it->path().filename().native(), /*strict=*/true)) {
+        names.push_back(*name);
+      }
+    }
+    return names;
+  }
+
+  bool process_exists(std::uint64_t process_id) override {
+    if (process_id > 0xFFFFFFFFu) return false;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process_id));
+    if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+    bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+  }
+
+  std::optional<OsError> write_new_file(const std::filesystem::path& path,
+                                        std::span<const std::uint8_t> bytes,
+                                        const std::filesystem::path&) override {
+    std::optional<OsError> error;
+    {
+      HandleCloser file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+      if (file.handle == INVALID_HANDLE_VALUE) return last_error();  // not ours: left alone
+      const std::uint8_t* data = bytes.data();
+      std::size_t left = bytes.size();
+      while (left > 0 && !error) {
+        DWORD piece = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+        DWORD written = 0;
+        if (!WriteFile(file.handle, data, piece, &written, nullptr)) {
+          error = last_error();
+          break;
+        }
+        data += written;
+        left -= written;
+      }
+      if (!error && !FlushFileBuffers(file.handle)) error = last_error();
+    }
+    if (error) DeleteFileW(path.c_str());
+    return error;
+  }
+
+  std::optional<OsError> set_aside(const std::filesystem::path& executable,
+                                   const std::filesystem::path& aside) override {
+    if (!MoveFileExW(executable.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      return last_error();
+    }
     return std::nullopt;
   }
 
-  bool exists(const std::filesystem::path& path) override {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  std::optional<OsError> undo_set_aside(const std::filesystem::path& aside,
+                                        const std::filesystem::path& executable) override {
+    return rename_replacing(aside, executable);
   }
+
+  bool set_aside_keeps_executable() override { return false; }
 
   std::optional<OsError> remove_file(const std::filesystem::path& path) override {
     if (!DeleteFileW(path.c_str())) return last_error();
@@ -124,6 +211,11 @@ class Win32SwapPlatform final : public SwapPlatform {
   std::string display_text(const std::filesystem::path& path) override {
     return to_utf8(path.native(), /*strict=*/false).value_or(std::string());
   }
+
+  ~Win32SwapPlatform() override { unlock_swaps(); }
+
+ private:
+  HANDLE lock_ = INVALID_HANDLE_VALUE;
 };
 
 }  // namespace
