@@ -11,6 +11,7 @@
 #include "engines/dpdp_pii_sniffer.h"
 #include "engines/secret_scanner.h"
 #include "engines/sql_interceptor.h"
+#include "scanner_binding.h"
 #include "text_argument.h"
 
 namespace py = pybind11;
@@ -103,4 +104,5 @@ PYBIND11_MODULE(_native, module) {
   module.def("inspect_sql", &python::inspect_sql, py::arg("query"));
   module.def("redact_secret", &python::redact_secret, py::arg("matched_text"));
   module.def("mask_sample", &python::mask_sample, py::arg("match"));
+  python::register_scanner(module);
 }

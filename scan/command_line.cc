@@ -11,6 +11,7 @@
 #include "app/text_style.h"
 #include "app/utf8.h"
 #include "scan/escape.h"
+#include "scan/pipe_mode.h"
 #include "scan/suppression_rows.h"
 
 namespace tolmark::scan {
@@ -291,6 +292,8 @@ std::vector<OptionRow> option_table(const ParseContext& context) {
          o.quiet = true;
          return std::nullopt;
        }},
+      pipe_option_rows()[0],
+      pipe_option_rows()[1],
       {"testing-only-read-size", 0, "SIZE", "", false, true,
        [](ScanOptions& o, std::string_view v) { return apply_buffer_size(o.read_size, v, 1); }},
       {"testing-only-max-line", 0, "SIZE", "", false, true,
@@ -363,7 +366,16 @@ ParseOutcome parse_command_line(const std::vector<std::string>& words,
       return render.error("invalid value ", value, " for '" + option_form(*row) + "': " + *problem);
     }
   }
-  if (options.paths.empty() && context.stdin_is_terminal) {
+  std::vector<std::string> given;
+  for (const OptionRow* row : seen) given.push_back(row->long_name);
+  if (const std::optional<std::string> conflict = pipe_conflict(options, given)) {
+    const std::string pipe = options.pipe == PipeMode::kPlainLines ? "--pipe-plain" : "--pipe";
+    const OptionRow* row = find_long(table, *conflict);
+    return render.error("the argument ", row == nullptr ? pipe : option_form(*row),
+                        row == nullptr ? " cannot be used with a PATH; it reads standard input"
+                                       : " cannot be used with '" + pipe + "'");
+  }
+  if (options.paths.empty() && context.stdin_is_terminal && options.pipe == PipeMode::kOff) {
     return render.error("no PATH given and standard input is a terminal", "", "",
                         "name files or directories to scan, or pipe text in");
   }

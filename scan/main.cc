@@ -36,6 +36,7 @@
 #include "scan/command_line.h"
 #include "scan/diagnostics.h"
 #include "scan/escape.h"
+#include "scan/pipe_mode.h"
 #include "scan/printer.h"
 #include "scan/scan_run.h"
 #include "scan/suppression_setup.h"
@@ -110,6 +111,10 @@ int run(int argc, char** argv) {
   }
   const engines::LineScanner scanner(std::move(sets));
 
+  if (options.pipe != PipeMode::kOff) {
+    return run_pipe_mode(options, scanner,
+                         [&](std::string_view text) { stdout_sink.write_text(text); });
+  }
   OutputBuffer out([&](std::string_view text) { stdout_sink.write_text(text); });
   const auto printer = make_printer(options.format, scanner, out,
                                     context.style_stdout && options.format == OutputFormat::kText,

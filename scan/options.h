@@ -15,6 +15,9 @@ namespace tolmark::scan {
 
 enum class OutputFormat { kText, kJson, kSarif, kCsv };
 
+// --pipe and --pipe-plain (scan/pipe_mode.h): standard input as records, one answer per line.
+enum class PipeMode { kOff, kJsonRecords, kPlainLines };
+
 inline constexpr std::size_t kDefaultReadSize = 256 * 1024;
 inline constexpr std::size_t kDefaultMaxLine = 8 * 1024 * 1024;
 
@@ -35,6 +38,7 @@ struct ScanOptions {
   // The longest line kept whole; a longer one is scanned in pieces of this size.
   std::size_t max_line = kDefaultMaxLine;
   SuppressionOptions suppressions;  // fingerprints, baselines, inline allows, project file
+  PipeMode pipe = PipeMode::kOff;
 };
 
 }  // namespace tolmark::scan

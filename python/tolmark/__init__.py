@@ -1,5 +1,9 @@
 """Tolmark's engines for Python: personal data, leaked secrets and SQL injection.
 
+scan_pii, scan_secrets and inspect_sql run one engine each, as brisvane-tolmark's subcommands
+do; Scanner is tolmark-scan's bulk line scanner (several rule sets, every finding with its
+place); tolmark.dask scans files and table columns on a Dask cluster with it.
+
 The scans run in the native engine library (the one the command-line programs use), with the
 interpreter lock released, so threads scan in parallel. Every function takes str or bytes.
 Bytes pass to the engines as they are, invalid UTF-8 included (the engines skip bytes that are
@@ -17,13 +21,18 @@ from dataclasses import dataclass
 from typing import ClassVar, List, Union
 
 from . import _native
+from ._scanner import DEFAULT_RULES, Finding, Scanner, rule_set_names
 
 __all__ = [
+    "DEFAULT_RULES",
     "BlockedInjection",
+    "Finding",
     "PiiFinding",
     "Safe",
+    "Scanner",
     "SecretFinding",
     "inspect_sql",
+    "rule_set_names",
     "scan_pii",
     "scan_secrets",
 ]

@@ -32,3 +32,17 @@ def run(args, stdin=None):
 
 def fixture_lines(name):
     return (FIXTURES / name).read_text(encoding="utf-8").split("\n")[:-1]
+
+
+TREE = FIXTURES / "tree"
+RULE_CHOICES = [("pii", "secrets"), ("sql",), ("pii", "secrets", "sql")]
+
+
+def tolmark_scan_json(paths, rules):
+    """tolmark-scan's findings (--format json) for `paths`, one dict per finding, in order."""
+    import json
+
+    status, out, err = run([program("tolmark-scan"), "--format=json", "--quiet",
+                            "--rules=" + ",".join(rules), *map(str, paths)])
+    assert status in (0, 1), err
+    return [json.loads(line) for line in out.decode("utf-8").splitlines()]

@@ -1,0 +1,189 @@
+// tolmark._native.LineScanner: the bulk line scanner of tolmark-scan (engines/line_scanner.h)
+// over the same rule-set registry, and the same reader and walk, so that the package finds
+// exactly what tolmark-scan finds: a file is read in bounded runs of whole lines (an overlong
+// line in pieces), a file with a NUL byte in its first 8 KiB is binary and not scanned, and a
+// tree is walked in tolmark-scan's order with its skips.
+//
+// Every scan runs with the interpreter lock released; the scanner is immutable, so any number
+// of threads may share one. Findings come back as plain tuples
+// (rule_set, rule, line, column, offset, sample, confidence) for the package to wrap.
+#include "scanner_binding.h"
+
+#include <fcntl.h>
+#include <pybind11/stl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "engines/line_scanner.h"
+#include "engines/rule_sets.h"
+#include "scan/line_reader.h"
+#include "scan/options.h"
+#include "scan/walker.h"
+#include "text_argument.h"
+
+namespace py = pybind11;
+
+namespace tolmark::python {
+namespace {
+
+struct Found {
+  std::string_view rule_set;  // points into the scanner's rule sets
+  std::string_view rule;
+  std::uint64_t line;
+  std::uint64_t column;
+  std::uint64_t offset;
+  std::string sample;
+  engines::Confidence confidence;
+};
+
+py::list to_list(const std::vector<Found>& found) {
+  py::list result;
+  for (const Found& f : found) {
+    result.append(py::make_tuple(to_str(f.rule_set), to_str(f.rule), f.line, f.column, f.offset,
+                                 to_str(f.sample), to_str(engines::confidence_name(f.confidence))));
+  }
+  return result;
+}
+
+engines::LineScanner::Visitor collect_into(std::vector<Found>& found) {
+  return [&found](engines::ScanFinding&& finding) {
+    found.push_back(Found{finding.rule_set, finding.rule, finding.line, finding.column,
+                          finding.offset, std::move(finding.sample), finding.confidence});
+  };
+}
+
+// Rule sets in registry order, as tolmark-scan builds them, whatever order they are named in.
+std::vector<engines::RuleSet> make_rule_sets(const std::vector<std::string>& names) {
+  const engines::RuleSetRegistry registry = engines::builtin_rule_sets();
+  const std::vector<std::string> known = registry.names();
+  for (const std::string& name : names) {
+    if (!registry.contains(name)) {
+      std::string list;
+      for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
+      throw py::value_error("unknown rule set '" + name + "'; known: " + list);
+    }
+  }
+  if (names.empty()) throw py::value_error("no rule set chosen; known: pii, secrets, sql");
+  std::vector<engines::RuleSet> sets;
+  for (const std::string& name : known) {
+    for (const std::string& chosen : names) {
+      if (chosen == name) {
+        sets.push_back(*registry.make(name));
+        break;
+      }
+    }
+  }
+  return sets;
+}
+
+std::string path_bytes(py::handle path) {
+  py::object fspath = py::module_::import("os").attr("fsencode")(path);
+  return fspath.cast<std::string>();
+}
+
+class NativeLineScanner {
+ public:
+  explicit NativeLineScanner(const std::vector<std::string>& rule_sets)
+      : scanner_(make_rule_sets(rule_sets)) {}
+
+  std::vector<std::string> rule_sets() const {
+    std::vector<std::string> names;
+    for (const engines::RuleSet& set : scanner_.sets()) names.push_back(set.name);
+    return names;
+  }
+
+  // (findings, next_line, next_offset): scans `text` as lines starting at (line, offset).
+  py::tuple scan(py::handle text, std::uint64_t line, std::uint64_t offset) const {
+    const TextArgument argument(text, "scan", "text");
+    std::vector<Found> found;
+    engines::TextPosition end;
+    {
+      py::gil_scoped_release unlocked;
+      end =
+          scanner_.scan(argument.view(), engines::TextPosition{line, offset}, collect_into(found));
+    }
+    return py::make_tuple(to_list(found), end.line, end.offset);
+  }
+
+  // (findings, binary): reads the file as tolmark-scan reads it. OSError when it cannot.
+  py::tuple scan_file(py::handle path) const {
+    const std::string name = path_bytes(path);
+    std::vector<Found> found;
+    scan::ReadResult result;
+    int open_error = 0;
+    {
+      py::gil_scoped_release unlocked;
+      const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0) {
+        open_error = errno;
+      } else {
+        scan::LineReader reader(scan::kDefaultReadSize, scan::kDefaultMaxLine);
+        const auto visit = collect_into(found);
+        result = reader.read_fd(fd, true, [&](const scan::LineRun& run) {
+          if (run.piece) {
+            scanner_.scan_line(run.text, run.start.line, run.start.offset, *run.piece, visit);
+          } else {
+            scanner_.scan(run.text, run.start, visit);
+          }
+        });
+        ::close(fd);
+      }
+    }
+    const int error = open_error != 0                                     ? open_error
+                      : result.status == scan::ReadResult::Status::kError ? result.error
+                                                                          : 0;
+    if (error != 0) {
+      errno = error;
+      PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, path.ptr());
+      throw py::error_already_set();
+    }
+    return py::make_tuple(to_list(found), result.status == scan::ReadResult::Status::kBinary);
+  }
+
+ private:
+  engines::LineScanner scanner_;
+};
+
+// [(kind, path, message, size), ...] for the given paths, in tolmark-scan's walk order; kind is
+// "file", "note" or "error"; paths are file-system bytes decoded as os.fsdecode does.
+py::list walk(const std::vector<py::object>& paths, const std::vector<std::string>& excludes,
+              bool follow) {
+  scan::ScanOptions options;
+  for (const py::object& path : paths) options.paths.push_back(path_bytes(path));
+  options.excludes = excludes;
+  options.follow = follow;
+  std::vector<scan::WalkItem> items;
+  {
+    py::gil_scoped_release unlocked;
+    scan::Walker walker(options);
+    while (std::optional<scan::WalkItem> item = walker.next()) items.push_back(std::move(*item));
+  }
+  py::object fsdecode = py::module_::import("os").attr("fsdecode");
+  py::list result;
+  for (const scan::WalkItem& item : items) {
+    const char* kind = item.kind == scan::WalkItem::Kind::kNote    ? "note"
+                       : item.kind == scan::WalkItem::Kind::kError ? "error"
+                                                                   : "file";
+    result.append(
+        py::make_tuple(kind, fsdecode(py::bytes(item.path)), to_str(item.message), item.size));
+  }
+  return result;
+}
+
+}  // namespace
+
+void register_scanner(py::module_& module) {
+  py::class_<NativeLineScanner>(module, "LineScanner")
+      .def(py::init<const std::vector<std::string>&>(), py::arg("rule_sets"))
+      .def_property_readonly("rule_sets", &NativeLineScanner::rule_sets)
+      .def("scan", &NativeLineScanner::scan, py::arg("text"), py::arg("line") = 1,
+           py::arg("offset") = 0)
+      .def("scan_file", &NativeLineScanner::scan_file, py::arg("path"));
+  module.def("walk", &walk, py::arg("paths"), py::arg("excludes"), py::arg("follow"));
+  module.def("rule_set_names", [] { return engines::builtin_rule_sets().names(); });
+}
+
+}  // namespace tolmark::python

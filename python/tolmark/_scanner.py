@@ -1,0 +1,120 @@
+"""tolmark.Scanner: the bulk line scanner of tolmark-scan, for texts, line streams and files.
+
+A Scanner applies the chosen rule sets ("pii", "secrets", "sql") line by line and reports each
+finding with its place, exactly as tolmark-scan does: the same rule sets in the same order, the
+same line cutting, the same masked samples, the same reading of files (binary files skipped,
+overlong lines in pieces). Scans run with the interpreter lock released, and one Scanner may
+be shared by any number of threads. A Scanner pickles as its settings and is rebuilt from them
+where it is unpickled, so it can be shipped to the workers of a cluster.
+"""
+
+from dataclasses import dataclass
+from typing import Iterable, Iterator, List, Sequence, Tuple, Union
+
+from . import _native
+
+Text = Union[str, bytes]
+
+DEFAULT_RULES = ("pii", "secrets")
+
+# Lines of scan_lines() are gathered into pieces of about this size and scanned at once.
+_BATCH_BYTES = 256 * 1024
+
+
+@dataclass(frozen=True)
+class Finding:
+    """One finding of the bulk scanner; the members of a tolmark-scan JSON line but the path."""
+
+    rule_set: str  # "pii", "secrets" or "sql"
+    rule: str  # the rule's name, e.g. "Customer Personal Email"
+    line: int  # 1 for the first line
+    column: int  # 1-based, in bytes from the start of the line
+    offset: int  # byte offset of the match in the whole input
+    sample: str  # what a report shows instead of the match; never the whole value
+    confidence: str  # "pattern", "validated" or "rejected"
+
+
+def rule_set_names() -> List[str]:
+    """The rule sets a Scanner can apply, in the order their findings come within a line."""
+    return list(_native.rule_set_names())
+
+
+def _rule_names(rules) -> Tuple[str, ...]:
+    if isinstance(rules, str):
+        rules = rules.split(",")
+    try:
+        names = tuple(rules)
+    except TypeError:
+        raise TypeError(
+            f"rules must be a rule-set name or a sequence of them, not {type(rules).__name__}"
+        ) from None
+    for name in names:
+        if not isinstance(name, str):
+            raise TypeError(f"a rule-set name must be str, not {type(name).__name__}")
+    return names
+
+
+def _utf8(item, function: str) -> bytes:
+    if isinstance(item, bytes):
+        return item
+    if isinstance(item, bytearray):
+        return bytes(item)
+    if isinstance(item, str):
+        try:
+            return item.encode("utf-8", "surrogateescape")
+        except UnicodeEncodeError:
+            return item.encode("utf-8", "surrogatepass")
+    raise TypeError(f"{function}() items must be str or bytes, not {type(item).__name__}")
+
+
+class Scanner:
+    """Scans texts, line streams and files with the chosen rule sets."""
+
+    def __init__(self, rules: Union[str, Sequence[str]] = DEFAULT_RULES):
+        self._native = _native.LineScanner(list(_rule_names(rules)))
+        self._rules = tuple(self._native.rule_sets)
+
+    @property
+    def rules(self) -> Tuple[str, ...]:
+        """The chosen rule sets, in the order their findings come within a line."""
+        return self._rules
+
+    def __repr__(self) -> str:
+        return f"Scanner(rules={self._rules!r})"
+
+    def __eq__(self, other) -> bool:
+        return isinstance(other, Scanner) and other._rules == self._rules
+
+    def __hash__(self) -> int:
+        return hash(self._rules)
+
+    def __reduce__(self):
+        return (Scanner, (self._rules,))
+
+    def scan(self, text: Text) -> List[Finding]:
+        """The findings of `text`, as tolmark-scan reports them for a file holding `text`."""
+        findings, _, _ = self._native.scan(text)
+        return [Finding(*finding) for finding in findings]
+
+    def scan_lines(self, lines: Iterable[Text]) -> Iterator[Finding]:
+        """The findings of a stream of lines, as they come: each item is one line, with or
+        without its line feed (a file object's lines or plain strings), numbered from 1."""
+        line, offset = 1, 0
+        batch, size = [], 0
+        for item in lines:
+            data = _utf8(item, "scan_lines")
+            batch.append(data if data.endswith(b"\n") else data + b"\n")
+            size += len(batch[-1])
+            if size >= _BATCH_BYTES:
+                findings, line, offset = self._native.scan(b"".join(batch), line, offset)
+                batch, size = [], 0
+                yield from (Finding(*finding) for finding in findings)
+        if batch:
+            findings, line, offset = self._native.scan(b"".join(batch), line, offset)
+            yield from (Finding(*finding) for finding in findings)
+
+    def scan_file(self, path) -> List[Finding]:
+        """The findings of one file, read as tolmark-scan reads it; a binary file (a NUL byte in
+        its first 8 KiB) has none. OSError when the file cannot be read."""
+        findings, _binary = self._native.scan_file(path)
+        return [Finding(*finding) for finding in findings]

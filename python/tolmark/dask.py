@@ -1,0 +1,214 @@
+"""tolmark.dask: Tolmark scans on a Dask cluster, for files and for table columns.
+
+The scanning runs inside ordinary Dask tasks on whatever cluster the caller uses (a
+LocalCluster, or any scheduler address): nothing of ours runs as a service. Each task gets the
+Scanner's settings (a Scanner pickles as its rule-set names) and builds one Scanner per worker
+process, which its threads then share; scans release the interpreter lock.
+
+    from dask.distributed import Client, LocalCluster
+    import tolmark.dask
+    client = Client(LocalCluster(n_workers=2, threads_per_worker=1))
+    result = tolmark.dask.scan_paths("/data/exports/**/*.csv", rules=("pii", "secrets"))
+    findings, inventory, errors = dask.compute(*result)       # pandas DataFrames, one pass
+
+Files are named on the machine that calls scan_paths and read by the workers, so every worker
+must see them at the same paths (a shared or replicated file system).
+"""
+
+import functools
+import os
+from typing import NamedTuple, Optional, Sequence, Union
+
+import dask
+import dask.dataframe as dd
+import pandas as pd
+
+from ._scanner import DEFAULT_RULES, Scanner, _rule_names
+from . import _native
+
+__all__ = ["PathScan", "scan_column", "scan_paths", "walk"]
+
+# A finding of a file: the members of a tolmark-scan JSON line, in the same order.
+FINDING_COLUMNS = {
+    "path": "object",
+    "line": "int64",
+    "column": "int64",
+    "offset": "int64",
+    "rule_set": "object",
+    "rule": "object",
+    "sample": "object",
+    "confidence": "object",
+}
+INVENTORY_COLUMNS = {"path": "object", "rule_set": "object", "rule": "object", "count": "int64"}
+ERROR_COLUMNS = {"path": "object", "error": "object"}
+
+# A task scans consecutive files of the walk until it holds about this many bytes or files.
+BYTES_PER_TASK = 64 * 1024 * 1024
+FILES_PER_TASK = 2000
+
+
+class PathScan(NamedTuple):
+    """What scan_paths gives: three lazy Dask DataFrames (persisted when a client was given).
+
+    findings: one row per finding, FINDING_COLUMNS; inventory: findings per path and rule
+    (only paths with findings); errors: inputs that could not be read or were skipped
+    (missing paths, unreadable files, binary files), with the reason."""
+
+    findings: dd.DataFrame
+    inventory: dd.DataFrame
+    errors: dd.DataFrame
+
+
+def _empty(columns, index=None) -> pd.DataFrame:
+    frame = pd.DataFrame({name: pd.Series(dtype=dtype) for name, dtype in columns.items()})
+    if index is not None:
+        frame.index = index
+    return frame
+
+
+@functools.lru_cache(maxsize=16)
+def _scanner(rules) -> Scanner:
+    """One Scanner per worker process and rule choice, built on first use."""
+    return Scanner(rules)
+
+
+def _is_glob(path: str) -> bool:
+    return any(mark in path for mark in "*?[")
+
+
+def walk(paths_or_glob, excludes: Sequence[str] = (), follow: bool = False):
+    """The files tolmark-scan would scan for these paths, in its order: a list of
+    (kind, path, message, size) with kind "file", "note" or "error". A str holding *, ? or [
+    is a glob (** spans directories) expanded, sorted, before the walk."""
+    if isinstance(paths_or_glob, (str, bytes, os.PathLike)):
+        paths_or_glob = [paths_or_glob]
+    import glob
+
+    paths = []
+    for path in paths_or_glob:
+        path = os.fsdecode(path)
+        if _is_glob(path):
+            paths.extend(sorted(glob.glob(path, recursive=True)))
+        else:
+            paths.append(path)
+    return _native.walk(paths, list(excludes), follow)
+
+
+def _scan_files(paths, rules):
+    """A task: the findings, per-rule counts and errors of some files, as pandas frames."""
+    scanner = _scanner(rules)
+    rows, errors = [], []
+    for path in paths:
+        try:
+            found, binary = scanner._native.scan_file(path)
+        except OSError as error:
+            errors.append((path, f"{error.strerror or error}"))
+            continue
+        if binary:
+            errors.append((path, "skipped: binary file"))
+        for rule_set, rule, line, column, offset, sample, confidence in found:
+            rows.append((path, line, column, offset, rule_set, rule, sample, confidence))
+    findings = pd.DataFrame(rows, columns=list(FINDING_COLUMNS)).astype(FINDING_COLUMNS)
+    counts = findings.groupby(["path", "rule_set", "rule"], sort=False).size()
+    inventory = counts.rename("count").reset_index().astype(INVENTORY_COLUMNS)
+    errors = pd.DataFrame(errors, columns=list(ERROR_COLUMNS)).astype(ERROR_COLUMNS)
+    return findings, inventory, errors
+
+
+def _tasks(files, bytes_per_task, files_per_task):
+    group, size = [], 0
+    for path, file_size in files:
+        if group and (size + file_size > bytes_per_task or len(group) >= files_per_task):
+            yield group
+            group, size = [], 0
+        group.append(path)
+        size += file_size
+    if group:
+        yield group
+
+
+def _client(client):
+    if client is None or not isinstance(client, str):
+        return client
+    from dask.distributed import Client
+
+    return Client(client)  # the default from now on, as Client(address) in a script would be
+
+
+def scan_paths(
+    paths_or_glob,
+    rules: Union[str, Sequence[str]] = DEFAULT_RULES,
+    client=None,
+    *,
+    excludes: Sequence[str] = (),
+    follow: bool = False,
+    bytes_per_task: int = BYTES_PER_TASK,
+    files_per_task: int = FILES_PER_TASK,
+) -> PathScan:
+    """Scans files in parallel on a cluster's workers: the paths (files, directories, globs)
+    are walked here as tolmark-scan walks them, then cut into tasks of consecutive files.
+
+    Without `client` the frames are lazy and run on the current scheduler when computed (a
+    distributed Client that is the default, or Dask's local threads). With `client` (a
+    distributed Client, or a scheduler address such as "tcp://10.0.0.5:8786", which connects
+    a Client that becomes the default) they are persisted on that cluster at once. Findings
+    keep tolmark-scan's order."""
+    rules = Scanner(_rule_names(rules)).rules  # checks the names here, not on a worker
+    files, walk_errors = [], []
+    for kind, path, message, size in walk(paths_or_glob, excludes, follow):
+        if kind == "file":
+            files.append((path, size))
+        elif kind == "error":
+            walk_errors.append((path, message))
+    parts = [
+        dask.delayed(_scan_files, pure=True, nout=3)(group, rules)
+        for group in _tasks(files, bytes_per_task, files_per_task)
+    ]
+    if parts:
+        findings = dd.from_delayed([p[0] for p in parts], meta=_empty(FINDING_COLUMNS))
+        inventory = dd.from_delayed([p[1] for p in parts], meta=_empty(INVENTORY_COLUMNS))
+        errors = dd.from_delayed([p[2] for p in parts], meta=_empty(ERROR_COLUMNS))
+    else:
+        findings = dd.from_pandas(_empty(FINDING_COLUMNS), npartitions=1)
+        inventory = dd.from_pandas(_empty(INVENTORY_COLUMNS), npartitions=1)
+        errors = dd.from_pandas(_empty(ERROR_COLUMNS), npartitions=1)
+    if walk_errors:
+        found = pd.DataFrame(walk_errors, columns=list(ERROR_COLUMNS)).astype(ERROR_COLUMNS)
+        errors = dd.concat([dd.from_pandas(found, npartitions=1), errors])
+    result = PathScan(findings, inventory, errors)
+    client = _client(client)
+    if client is not None:
+        result = PathScan(*client.persist(list(result)))
+    return result
+
+
+def _scan_texts(texts: pd.Series, rules, columns, index_dtype) -> pd.DataFrame:
+    """A task: the findings of one partition of a text column, indexed by the rows' index."""
+    scanner = _scanner(rules)
+    index, rows = [], []
+    for label, text in texts.items():
+        if text is None or (not isinstance(text, (str, bytes)) and pd.isna(text)):
+            continue
+        if not isinstance(text, (str, bytes, bytearray)):
+            text = str(text)  # a number read from a CSV is scanned as it is written
+        for finding in scanner._native.scan(text)[0]:
+            rule_set, rule, line, column, offset, sample, confidence = finding
+            index.append(label)
+            rows.append((line, column, offset, rule_set, rule, sample, confidence))
+    frame = pd.DataFrame(rows, columns=list(columns)).astype(columns)
+    frame.index = pd.Index(index, dtype=index_dtype, name=texts.index.name)
+    return frame
+
+
+def scan_column(ddf: dd.DataFrame, column: str, rules: Union[str, Sequence[str]] = DEFAULT_RULES):
+    """The findings of the texts in one column of a Dask DataFrame, one row per finding,
+    indexed by the index of the row it was found in, so it joins back to the records
+    (`ddf.join(findings)`; give the frame a unique index, e.g. set_index("id"), since
+    read_csv numbers the rows of each partition from 0). Empty cells are skipped; a value
+    that is not text is scanned as str() writes it."""
+    if column not in ddf.columns:
+        raise KeyError(f"no column {column!r}; the columns are {list(ddf.columns)}")
+    rules = Scanner(_rule_names(rules)).rules
+    columns = {name: dtype for name, dtype in FINDING_COLUMNS.items() if name != "path"}
+    meta = _empty(columns, index=pd.Index([], dtype=ddf.index.dtype, name=ddf.index.name))
+    return ddf[column].map_partitions(_scan_texts, rules, columns, ddf.index.dtype, meta=meta)

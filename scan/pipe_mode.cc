@@ -1,0 +1,225 @@
+// The pipe mode of tolmark-scan; see pipe_mode.h. Records are parsed with nlohmann::json, which
+// rejects invalid UTF-8, so every text echoed back (the id) is valid JSON; findings are written
+// with the escapes of the JSON printer.
+#include "scan/pipe_mode.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "app/stdout_sink.h"
+#include "engines/rule_sets.h"
+#include "scan/escape.h"
+
+namespace tolmark::scan {
+namespace {
+
+constexpr std::size_t kReadSize = 64 * 1024;
+
+// The id and text of a JSON record, or why there are none (with the id when it was readable).
+struct JsonRecord {
+  std::string id = "null";  // compact JSON
+  std::string text;
+  std::optional<std::string> error;
+};
+
+bool is_scalar(const nlohmann::json& value) {
+  return value.is_string() || value.is_number() || value.is_boolean() || value.is_null();
+}
+
+JsonRecord read_json_record(std::string_view line) {
+  JsonRecord record;
+  nlohmann::json value;
+  try {
+    value = nlohmann::json::parse(line.begin(), line.end());
+  } catch (const nlohmann::json::parse_error& error) {
+    record.error = "malformed JSON at byte " + std::to_string(error.byte);
+    return record;
+  } catch (const nlohmann::json::exception&) {
+    record.error = "malformed JSON";  // e.g. a number out of range
+    return record;
+  }
+  if (!value.is_object()) {
+    record.error = "a record must be a JSON object";
+    return record;
+  }
+  const auto id = value.find("id");
+  if (id == value.end()) {
+    record.error = "the record has no \"id\"";
+    return record;
+  }
+  if (!is_scalar(*id)) {
+    record.error = "\"id\" must be a string, a number, true, false or null";
+    return record;
+  }
+  record.id = id->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const auto text = value.find("text");
+  if (text == value.end()) {
+    record.error = "the record has no \"text\"";
+  } else if (!text->is_string()) {
+    record.error = "\"text\" must be a string";
+  } else {
+    record.text = std::move(text->get_ref<std::string&>());
+  }
+  return record;
+}
+
+void append_error(std::string& out, std::string_view id, std::string_view message) {
+  out.append("{\"id\":").append(id).append(",\"error\":");
+  append_json_string(out, message);
+  out.append("}\n");
+}
+
+void append_findings(std::string& out, std::string_view id, std::string_view text,
+                     const engines::LineScanner& scanner) {
+  out.append("{\"id\":").append(id).append(",\"findings\":[");
+  bool first = true;
+  scanner.scan(text, engines::TextPosition{}, [&](engines::ScanFinding&& finding) {
+    if (!first) out.push_back(',');
+    first = false;
+    out.append("{\"line\":").append(std::to_string(finding.line));
+    out.append(",\"column\":").append(std::to_string(finding.column));
+    out.append(",\"offset\":").append(std::to_string(finding.offset));
+    out.append(",\"rule_set\":");
+    append_json_string(out, finding.rule_set);
+    out.append(",\"rule\":");
+    append_json_string(out, finding.rule);
+    out.append(",\"sample\":");
+    append_json_string(out, finding.sample);
+    out.append(",\"confidence\":");
+    append_json_string(out, engines::confidence_name(finding.confidence));
+    out.push_back('}');
+  });
+  out.append("]}\n");
+}
+
+std::string_view without_carriage_return(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+}  // namespace
+
+void append_pipe_answer(std::string& out, std::string_view record, std::uint64_t number,
+                        PipeMode input, const engines::LineScanner& scanner) {
+  record = without_carriage_return(record);
+  if (input == PipeMode::kPlainLines) {
+    append_findings(out, std::to_string(number), record, scanner);
+    return;
+  }
+  const JsonRecord json = read_json_record(record);
+  if (json.error) {
+    append_error(out, json.id, *json.error);
+  } else {
+    append_findings(out, json.id, json.text, scanner);
+  }
+}
+
+void append_pipe_overlong(std::string& out, std::uint64_t number, PipeMode input,
+                          std::size_t max_record) {
+  const std::string id = input == PipeMode::kPlainLines ? std::to_string(number) : "null";
+  append_error(out, id, "the line is longer than " + std::to_string(max_record) + " bytes");
+}
+
+PipeResult run_pipe(int in_fd, PipeMode input, std::size_t max_record,
+                    const engines::LineScanner& scanner,
+                    const std::function<void(std::string_view)>& write) {
+  PipeResult result;
+  std::string pending;    // the start of a line whose line feed has not come yet
+  bool overlong = false;  // the current line passed max_record and is being skipped
+  std::string out;
+  std::string chunk(kReadSize, '\0');
+  for (;;) {
+    if (!out.empty()) {
+      write(out);
+      out.clear();
+    }
+    const ssize_t got = ::read(in_fd, chunk.data(), chunk.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      result.read_errno = errno;
+      return result;
+    }
+    if (got == 0) break;
+    std::string_view data(chunk.data(), static_cast<std::size_t>(got));
+    while (!data.empty()) {
+      const std::size_t line_feed = data.find('\n');
+      const std::string_view piece = data.substr(0, line_feed);
+      if (!overlong && pending.size() + piece.size() > max_record + 1) {
+        overlong = true;  // +1: a carriage return before the line feed may still come
+        pending.clear();
+      }
+      if (!overlong) pending.append(piece);
+      if (line_feed == std::string_view::npos) break;
+      data.remove_prefix(line_feed + 1);
+      ++result.records;
+      if (overlong || without_carriage_return(pending).size() > max_record) {
+        append_pipe_overlong(out, result.records, input, max_record);
+      } else {
+        append_pipe_answer(out, pending, result.records, input, scanner);
+      }
+      pending.clear();
+      overlong = false;
+    }
+  }
+  if (overlong || !pending.empty()) {  // a last line without its line feed
+    ++result.records;
+    if (overlong || without_carriage_return(pending).size() > max_record) {
+      append_pipe_overlong(out, result.records, input, max_record);
+    } else {
+      append_pipe_answer(out, pending, result.records, input, scanner);
+    }
+  }
+  if (!out.empty()) write(out);
+  return result;
+}
+
+std::vector<OptionRow> pipe_option_rows() {
+  const auto choose = [](PipeMode mode) {
+    return [mode](ScanOptions& options, std::string_view) -> std::optional<std::string> {
+      options.pipe = mode;
+      return std::nullopt;
+    };
+  };
+  return {
+      {"pipe", 0, "",
+       "Filter JSON Lines {\"id\":..,\"text\":..} from standard input: one JSON answer per line",
+       false, false, choose(PipeMode::kJsonRecords)},
+      {"pipe-plain", 0, "", "Like --pipe, each input line a text and its line number the id", false,
+       false, choose(PipeMode::kPlainLines)},
+  };
+}
+
+std::optional<std::string> pipe_conflict(const ScanOptions& options,
+                                         const std::vector<std::string>& given) {
+  if (options.pipe == PipeMode::kOff) return std::nullopt;
+  if (!options.paths.empty()) return "";
+  bool pipe_seen = false;
+  for (const std::string& name : given) {
+    if (name == "pipe" || name == "pipe-plain") {
+      if (pipe_seen) return name;
+      pipe_seen = true;
+    } else if (name == "format" || name == "threads" || name == "follow" || name == "exclude" ||
+               name == "max-filesize") {
+      return name;  // the walk, the printers and the workers are not used
+    }
+  }
+  return std::nullopt;
+}
+
+int run_pipe_mode(const ScanOptions& options, const engines::LineScanner& scanner,
+                  const std::function<void(std::string_view)>& write) {
+  const PipeResult result = run_pipe(STDIN_FILENO, options.pipe, options.max_line, scanner, write);
+  if (result.read_errno == 0) return 0;
+  const std::string message =
+      "error: standard input: read failed: " + std::string(std::strerror(result.read_errno)) + "\n";
+  (void)app::write_all(STDERR_FILENO, message);
+  return 3;
+}
+
+}  // namespace tolmark::scan

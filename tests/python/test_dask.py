@@ -1,0 +1,87 @@
+"""tolmark.dask on a LocalCluster of two worker processes, against tolmark-scan on the same
+fixture tree and CSV file."""
+
+import collections
+import os
+
+import dask
+import dask.dataframe as dd
+import pytest
+from dask.distributed import Client, LocalCluster, default_client
+
+import tolmark.dask
+from conftest import FIXTURES, TREE, tolmark_scan_json
+
+RULES = ("pii", "secrets", "sql")
+
+
+@pytest.fixture(scope="module")
+def client():
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                      dashboard_address=None) as cluster, Client(cluster) as client:
+        yield client
+
+
+def test_scan_paths_finds_what_tolmark_scan_finds(client):
+    # One file per task, so the files are spread over both workers.
+    result = tolmark.dask.scan_paths(str(TREE), rules=RULES, client=client, files_per_task=1)
+    findings, inventory, skipped = dask.compute(*result)
+    expected = tolmark_scan_json([TREE], RULES)
+    assert findings.to_dict("records") == expected
+    counts = collections.Counter((row["path"], row["rule_set"], row["rule"]) for row in expected)
+    assert sorted(map(tuple, inventory.values.tolist())) == sorted(
+        (*key, count) for key, count in counts.items())
+    assert skipped.values.tolist() == [[str(TREE / "logs" / "core.bin"), "skipped: binary file"]]
+    workers = client.run(os.getpid)
+    assert len(set(workers.values())) == 2
+
+
+def test_scan_paths_by_glob_and_address(client, tmp_path):
+    (tmp_path / "a").mkdir()
+    (tmp_path / "a" / "one.txt").write_text("PAN ABCDE1234F\n")
+    (tmp_path / "a" / "two.log").write_text("PAN ABCDE1234F\n")
+    (tmp_path / "b.txt").write_text("mail x@y.in\n")
+    (tmp_path / ".git").mkdir()
+    (tmp_path / ".git" / "c.txt").write_text("mail x@y.in\n")
+    result = tolmark.dask.scan_paths([str(tmp_path / "**" / "*.txt"), str(tmp_path / "gone")],
+                                     client=client.scheduler.address)
+    connected = default_client()  # the address connected a Client of its own
+    try:
+        assert connected is not client
+        findings, _, skipped = dask.compute(*result)
+    finally:
+        connected.close()
+    assert findings[["path", "rule"]].values.tolist() == [
+        [str(tmp_path / "a" / "one.txt"), "Indian Income Tax PAN Card"],
+        [str(tmp_path / "b.txt"), "Customer Personal Email"]]
+    assert skipped.values.tolist() == [[str(tmp_path / "gone"), "No such file or directory"]]
+
+
+def test_scan_column_keeps_the_row_index(client):
+    csv = FIXTURES / "people.csv"
+    people = dd.read_csv(csv, blocksize=None).set_index("id", sorted=True).repartition(npartitions=2)
+    assert people.npartitions == 2
+    findings = tolmark.dask.scan_column(people, "comment", rules=RULES).compute()
+    # tolmark-scan reads the CSV file itself: row `id` is line id + 1, after "id,name,".
+    frame = people.compute()
+    expected = []
+    for row in tolmark_scan_json([csv], RULES):
+        if row["line"] == 1:
+            continue
+        person = row["line"] - 1
+        prefix = len(f"{person},{frame.loc[person, 'name']},".encode())
+        expected.append((person, 1, row["column"] - prefix, row["rule_set"], row["rule"],
+                         row["sample"], row["confidence"]))
+    rows = [(index, *values) for index, values in zip(findings.index,
+            findings[["line", "column", "rule_set", "rule", "sample", "confidence"]].values.tolist())]
+    assert rows == expected
+    joined = frame.join(findings, how="inner")
+    assert joined.loc[5, "name"] == "Dev" and joined.loc[5, "rule"] == "AWS Access Key ID"
+
+
+def test_scan_column_checks_its_arguments():
+    frame = dd.from_dict({"text": ["a"]}, npartitions=1)
+    with pytest.raises(KeyError):
+        tolmark.dask.scan_column(frame, "missing")
+    with pytest.raises(ValueError):
+        tolmark.dask.scan_column(frame, "text", rules=("nope",))

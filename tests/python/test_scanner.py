@@ -1,0 +1,111 @@
+"""tolmark.Scanner against tolmark-scan: the same findings, field for field and in the same
+order, on the shared fixtures; a Scanner pickles as its settings."""
+
+import concurrent.futures
+import dataclasses
+import errno
+import pickle
+
+import pytest
+
+import tolmark
+from conftest import FIXTURES, RULE_CHOICES, TREE, tolmark_scan_json
+
+FILES = sorted(path for path in TREE.rglob("*") if path.is_file()) + [FIXTURES / "people.csv"]
+
+
+def as_rows(findings):
+    return [dataclasses.asdict(finding) for finding in findings]
+
+
+def without_path(rows):
+    return [{key: value for key, value in row.items() if key != "path"} for row in rows]
+
+
+@pytest.mark.parametrize("rules", RULE_CHOICES, ids=",".join)
+@pytest.mark.parametrize("path", FILES, ids=lambda path: path.name)
+def test_scan_file_finds_what_tolmark_scan_finds(path, rules):
+    expected = without_path(tolmark_scan_json([path], rules))
+    assert as_rows(tolmark.Scanner(rules).scan_file(path)) == expected
+
+
+def test_fixtures_have_findings_of_every_rule_set():
+    found = {row["rule_set"] for row in tolmark_scan_json([TREE], ("pii", "secrets", "sql"))}
+    assert found == {"pii", "secrets", "sql"}
+
+
+@pytest.mark.parametrize("path", [p for p in FILES if p.name != "core.bin"],
+                         ids=lambda path: path.name)
+def test_text_lines_and_file_agree(path):
+    scanner = tolmark.Scanner(("pii", "secrets", "sql"))
+    expected = scanner.scan_file(path)
+    data = path.read_bytes()
+    assert scanner.scan(data) == expected
+    assert scanner.scan(data.decode("utf-8", "surrogateescape")) == expected
+    with open(path, "rb") as lines:
+        assert list(scanner.scan_lines(lines)) == expected
+    # Lines without their line feeds, as str: numbered and offset as the whole text.
+    if data.endswith(b"\n") and b"\r" not in data:
+        text = data.decode("utf-8", "surrogateescape")
+        assert list(scanner.scan_lines(text.split("\n")[:-1])) == expected
+
+
+def test_scan_lines_spans_batches():
+    scanner = tolmark.Scanner()
+    lines = [f"row {n} mail user{n}@example.in" for n in range(20000)]
+    found = list(scanner.scan_lines(lines))
+    assert len(found) == 20000
+    assert (found[-1].line, found[-1].offset) == (20000, scanner.scan("\n".join(lines))[-1].offset)
+
+
+def test_binary_file_has_no_findings():
+    assert tolmark.Scanner().scan_file(TREE / "logs" / "core.bin") == []
+
+
+@pytest.mark.parametrize("path,code", [("missing.txt", errno.ENOENT), ("logs", errno.EISDIR)])
+def test_unreadable_file_raises_os_error(path, code):
+    with pytest.raises(OSError) as raised:
+        tolmark.Scanner().scan_file(TREE / path)
+    assert (raised.value.errno, raised.value.filename) == (code, TREE / path)
+
+
+def test_rule_sets_are_chosen_by_name_and_kept_in_registry_order():
+    assert tolmark.rule_set_names()[:3] == ["pii", "secrets", "sql"]
+    assert tolmark.Scanner().rules == ("pii", "secrets")
+    assert tolmark.Scanner(("sql", "pii")).rules == ("pii", "sql")
+    assert tolmark.Scanner("secrets,pii").rules == ("pii", "secrets")
+
+
+@pytest.mark.parametrize("rules,error,message", [
+    (("pii", "nope"), ValueError, "unknown rule set 'nope'; known: "),
+    ((), ValueError, "no rule set chosen"),
+    (5, TypeError, "rules must be a rule-set name or a sequence of them, not int"),
+    ((b"pii",), TypeError, "a rule-set name must be str, not bytes"),
+])
+def test_bad_rule_choices_raise(rules, error, message):
+    with pytest.raises(error) as raised:
+        tolmark.Scanner(rules)
+    assert str(raised.value).startswith(message)
+
+
+@pytest.mark.parametrize("call", [
+    lambda s: s.scan(3), lambda s: list(s.scan_lines([b"ok", 3])), lambda s: s.scan_file(3.5)])
+def test_bad_arguments_raise_type_error(call):
+    with pytest.raises(TypeError):
+        call(tolmark.Scanner())
+
+
+def test_pickled_scanner_is_rebuilt_from_its_settings():
+    scanner = tolmark.Scanner(("sql", "secrets"))
+    copy = pickle.loads(pickle.dumps(scanner))
+    assert copy is not scanner and copy == scanner and copy.rules == ("secrets", "sql")
+    text = (FIXTURES / "mixed.txt").read_text(encoding="utf-8")
+    assert copy.scan(text) == scanner.scan(text) != []
+
+
+def test_threads_share_one_scanner():
+    scanner = tolmark.Scanner(("pii", "secrets", "sql"))
+    texts = [path.read_bytes() for path in FILES] * 20
+    expected = [scanner.scan(text) for text in texts]
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        assert list(pool.map(scanner.scan, texts)) == expected

@@ -1,0 +1,150 @@
+// The pipe mode: exactly one answer line per input line, in order, whatever the line holds;
+// the exact answers for good and malformed records; lines cut across reads; overlong lines
+// skipped without being held.
+#include "scan/pipe_mode.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engines/rule_sets.h"
+
+namespace tolmark::scan {
+namespace {
+
+const engines::LineScanner& pii_and_secrets() {
+  static const engines::LineScanner scanner(
+      std::vector<engines::RuleSet>{engines::pii_rule_set(), engines::secrets_rule_set()});
+  return scanner;
+}
+
+constexpr char kPanFinding[] =
+    R"({"line":1,"column":5,"offset":4,"rule_set":"pii","rule":"Indian Income Tax PAN Card",)"
+    R"("sample":"ABCDE1****","confidence":"pattern"})";
+
+struct AnswerCase {
+  const char* name;
+  PipeMode input;
+  std::string record;
+  std::string answer;
+};
+
+std::string findings(const std::string& id, const std::string& list) {
+  return "{\"id\":" + id + ",\"findings\":[" + list + "]}\n";
+}
+
+std::string error(const std::string& id, const std::string& message) {
+  return "{\"id\":" + id + ",\"error\":\"" + message + "\"}\n";
+}
+
+const AnswerCase kAnswerCases[] = {
+    {"string id", PipeMode::kJsonRecords, R"({"id":"r1","text":"PAN ABCDE1234F"})",
+     findings(R"("r1")", kPanFinding)},
+    {"number id, other members ignored", PipeMode::kJsonRecords,
+     R"({"text":"PAN ABCDE1234F","source":"crm","id":17})", findings("17", kPanFinding)},
+    {"null id, nothing found", PipeMode::kJsonRecords, R"({"id":null,"text":"hello"})",
+     findings("null", "")},
+    {"id echoed compactly, escapes kept", PipeMode::kJsonRecords,
+     R"({ "id" : "a\"b\u00e9" , "text" : "" })", findings(R"("a\"bé")", "")},
+    {"text with line feeds counts its own lines", PipeMode::kJsonRecords,
+     R"({"id":1,"text":"x\nPAN ABCDE1234F"})",
+     findings("1", R"({"line":2,"column":5,"offset":6,"rule_set":"pii",)"
+                   R"("rule":"Indian Income Tax PAN Card","sample":"ABCDE1****",)"
+                   R"("confidence":"pattern"})")},
+    {"carriage return before the line feed dropped", PipeMode::kJsonRecords,
+     "{\"id\":1,\"text\":\"PAN ABCDE1234F\"}\r", findings("1", kPanFinding)},
+    {"not JSON", PipeMode::kJsonRecords, "PAN ABCDE1234F",
+     error("null", "malformed JSON at byte 1")},
+    {"empty line", PipeMode::kJsonRecords, "", error("null", "malformed JSON at byte 1")},
+    {"trailing garbage", PipeMode::kJsonRecords, R"({"id":1,"text":""} x)",
+     error("null", "malformed JSON at byte 20")},
+    {"invalid UTF-8 in a string", PipeMode::kJsonRecords, "{\"id\":1,\"text\":\"\xff\"}",
+     error("null", "malformed JSON at byte 17")},
+    {"an array", PipeMode::kJsonRecords, "[1,2]", error("null", "a record must be a JSON object")},
+    {"no id", PipeMode::kJsonRecords, R"({"text":"x"})",
+     error("null", R"(the record has no \"id\")")},
+    {"id not a scalar", PipeMode::kJsonRecords, R"({"id":[1],"text":"x"})",
+     error("null", R"(\"id\" must be a string, a number, true, false or null)")},
+    {"no text", PipeMode::kJsonRecords, R"({"id":"k"})",
+     error(R"("k")", R"(the record has no \"text\")")},
+    {"text not a string", PipeMode::kJsonRecords, R"({"id":"k","text":5})",
+     error(R"("k")", R"(\"text\" must be a string)")},
+    {"plain line, its number the id", PipeMode::kPlainLines, "PAN ABCDE1234F",
+     findings("7", kPanFinding)},
+    {"plain line with invalid UTF-8 scanned as bytes", PipeMode::kPlainLines,
+     "\xff"
+     "AKIAIOSFODNN7EXAMPLE\xc3",
+     findings("7", R"({"line":1,"column":2,"offset":1,"rule_set":"secrets",)"
+                   R"("rule":"AWS Access Key ID","sample":"AKIA****","confidence":"pattern"})")},
+    {"plain line that looks like JSON", PipeMode::kPlainLines, R"({"id":1})", findings("7", "")},
+};
+
+class PipeAnswerTest : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(PipeAnswerTest, AnswersExactly) {
+  std::string out;
+  append_pipe_answer(out, GetParam().record, 7, GetParam().input, pii_and_secrets());
+  EXPECT_EQ(out, GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, PipeAnswerTest, testing::ValuesIn(kAnswerCases),
+                         [](const testing::TestParamInfo<AnswerCase>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c) {
+                             name.push_back(std::isalnum(static_cast<unsigned char>(*c)) ? *c
+                                                                                         : '_');
+                           }
+                           return name;
+                         });
+
+// Runs the pipe mode over `input`, written into a pipe in pieces of `piece` bytes.
+std::string run_over_pipe(const std::string& input, std::size_t piece, std::size_t max_record,
+                          PipeMode mode = PipeMode::kPlainLines) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  std::thread writer([&] {
+    for (std::size_t at = 0; at < input.size(); at += piece) {
+      const std::string_view part = std::string_view(input).substr(at, piece);
+      EXPECT_EQ(::write(fds[1], part.data(), part.size()), static_cast<ssize_t>(part.size()));
+    }
+    ::close(fds[1]);
+  });
+  std::string out;
+  const PipeResult result = run_pipe(fds[0], mode, max_record, pii_and_secrets(),
+                                     [&](std::string_view text) { out.append(text); });
+  writer.join();
+  ::close(fds[0]);
+  EXPECT_EQ(result.read_errno, 0);
+  return out;
+}
+
+TEST(PipeRunTest, OneAnswerPerLineWhereverTheReadsEnd) {
+  const std::string input = "a\nPAN ABCDE1234F\r\n\n\nlast without line feed";
+  const std::string expected = findings("1", "") + findings("2", kPanFinding) + findings("3", "") +
+                               findings("4", "") + findings("5", "");
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, input.size()}) {
+    EXPECT_EQ(run_over_pipe(input, piece, 1024), expected) << piece;
+  }
+}
+
+TEST(PipeRunTest, EmptyInputHasNoAnswer) { EXPECT_EQ(run_over_pipe("", 1, 1024), ""); }
+
+TEST(PipeRunTest, OverlongLinesAreSkippedAndTheStreamGoesOn) {
+  const std::string limit_line(16, 'x');  // exactly the limit: answered
+  const std::string input =
+      std::string(100000, 'y') + "\nPAN ABCDE1234F\n" + limit_line + "\r\n" + std::string(17, 'z');
+  const std::string expected = error("1", "the line is longer than 16 bytes") +
+                               findings("2", kPanFinding) + findings("3", "") +
+                               error("4", "the line is longer than 16 bytes");
+  for (const std::size_t piece : {std::size_t{5}, std::size_t{70000}}) {
+    EXPECT_EQ(run_over_pipe(input, piece, 16), expected) << piece;
+  }
+  EXPECT_EQ(run_over_pipe(std::string(40, '{') + "\n", 7, 16, PipeMode::kJsonRecords),
+            error("null", "the line is longer than 16 bytes"));
+}
+
+}  // namespace
+}  // namespace tolmark::scan
