@@ -8,7 +8,7 @@
 // for HTTPS support once, at the first request (updater/curl_library.h), so a run that never
 // downloads pays nothing for it; when it cannot be loaded, get() reports kUnavailable with the
 // reason.
-// Tested by tests/updater/http_client_test.cc and tests/updater/download_test.cc.
+// Tested by tests/updater/download_test.cc and tests/updater/update_feed_test.cc.
 #ifndef TOLMARK_UPDATER_HTTP_CLIENT_H_
 #define TOLMARK_UPDATER_HTTP_CLIENT_H_
 

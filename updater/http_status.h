@@ -1,6 +1,6 @@
 // Status-line text for HTTP errors: the three-digit code, a blank and the standard reason phrase
 // from our own table, never the server's text (a server must not choose what we print).
-// Tested by tests/updater/download_test.cc.
+// Tested by tests/updater/http_status_test.cc.
 #ifndef TOLMARK_UPDATER_HTTP_STATUS_H_
 #define TOLMARK_UPDATER_HTTP_STATUS_H_
 

@@ -1,5 +1,5 @@
 // The transport rule for update downloads: HTTPS, or plain HTTP to this machine only.
-// Tested by tests/updater/download_test.cc.
+// Tested by tests/updater/transport_test.cc.
 #ifndef TOLMARK_UPDATER_TRANSPORT_H_
 #define TOLMARK_UPDATER_TRANSPORT_H_
 

@@ -52,6 +52,14 @@ TEST(ReadUpdateMetadataTest, AcceptedRecords) {
        make_record(std::nullopt, false)},
       {"array of five", R"(["0.2.0","https://u.example/app","ab12",null,true])",
        make_record(std::nullopt, true)},
+      {"release signature",
+       R"({"version_available":"0.2.0","download_url":"https://u.example/app","sha256":"ab12",
+           "release_signature_hex":"0a0b"})",
+       UpdateMetadata{"0.2.0", "https://u.example/app", "ab12", std::nullopt, false, "0a0b"}},
+      {"null release signature",
+       R"({"version_available":"0.2.0","download_url":"https://u.example/app","sha256":"ab12",
+           "release_signature_hex":null})",
+       make_record(std::nullopt, false)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -92,6 +100,12 @@ TEST(ReadUpdateMetadataTest, RejectedRecords) {
        R"({"version_available":2,"download_url":"https://u.example/app","sha256":"ab12"})"},
       {"sha256 null",
        R"({"version_available":"0.2.0","download_url":"https://u.example/app","sha256":null})"},
+      {"release signature given twice",
+       R"({"version_available":"0.2.0","download_url":"https://u.example/app","sha256":"ab12",
+           "release_signature_hex":"0a","release_signature_hex":"0a"})"},
+      {"release signature as a number",
+       R"({"version_available":"0.2.0","download_url":"https://u.example/app","sha256":"ab12",
+           "release_signature_hex":1})"},
       {"signature as a number",
        R"({"version_available":"0.2.0","download_url":"https://u.example/app","sha256":"ab12",
            "signature_hex":12})"},
@@ -114,7 +128,8 @@ TEST(ReadUpdateMetadataTest, RejectedRecords) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Result<UpdateMetadata> record = read_update_metadata(row.json);
-    EXPECT_FALSE(record.ok());
+    ASSERT_FALSE(record.ok());
+    EXPECT_EQ(record.code(), ErrorCode::kInvalidRecord);
   }
 }
 
@@ -140,6 +155,15 @@ TEST(UpdateNoticeTest, PrintsVersionAsReceived) {
   record.mandatory = false;
   EXPECT_EQ(update_notice(record, "0.1.0"),
             "[OTA UPDATER] New version available: v 0.3  (Current: v0.1.0) | Mandatory: false");
+}
+
+// A version text cannot start a line of its own or send terminal escapes.
+TEST(UpdateNoticeTest, ControlCharactersAreEscaped) {
+  UpdateMetadata record{"0.2.0\n[OTA UPDATER] Atomic binary swap successful\x1b[2K",
+                        "https://u.example/app", "ab12", std::nullopt, false};
+  EXPECT_EQ(update_notice(record, "0.1.0"),
+            "[OTA UPDATER] New version available: v0.2.0\\n[OTA UPDATER] Atomic binary swap "
+            "successful\\u{1b}[2K (Current: v0.1.0) | Mandatory: false");
 }
 
 }  // namespace

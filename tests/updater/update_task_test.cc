@@ -90,6 +90,25 @@ TEST_F(UpdateTaskTest, SameVersionIsTakenUpOnce) {
   EXPECT_EQ(runner_.task_count(), 3u);
 }
 
+// The attempted set is keyed on the exact bytes received; only the printed form is escaped.
+TEST_F(UpdateTaskTest, VersionsWithControlCharactersAreKeptExactly) {
+  offer_update(context_, record("0.2.0\n"), runner_);
+  offer_update(context_, record("0.2.0\n"), runner_);
+  offer_update(context_, record("0.2.0\r"), runner_);
+  EXPECT_EQ(runner_.task_count(), 2u);
+  EXPECT_TRUE(context_->was_attempted("0.2.0\n"));
+  EXPECT_FALSE(context_->was_attempted("0.2.0\\n"));
+  EXPECT_EQ(output_->lines(),
+            (std::vector<Line>{
+                {false,
+                 "[OTA UPDATER] New version available: v0.2.0\\n (Current: v0.1.0) | Mandatory: "
+                 "false"},
+                {false,
+                 "[OTA UPDATER] New version available: v0.2.0\\r (Current: v0.1.0) | Mandatory: "
+                 "false"},
+            }));
+}
+
 TEST_F(UpdateTaskTest, ConcurrentOffersOfOneVersionStartOneTask) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {

@@ -1,5 +1,5 @@
 // UTF-8 checks for byte-string paths (POSIX file names are bytes, not text).
-// Tested by tests/updater/swap_posix_test.cc.
+// Tested by tests/updater/platform/swap_posix_test.cc.
 #ifndef TOLMARK_UPDATER_PLATFORM_UTF8_TEXT_H_
 #define TOLMARK_UPDATER_PLATFORM_UTF8_TEXT_H_
 
