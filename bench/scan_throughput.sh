@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Side-by-side scan throughput: our pattern engine and tolmark-scan against ripgrep, pcre2grep
+# and Hyperscan, on the same files with the same patterns (the four personal-data rules, the
+# six secret rules, and all ten), one run, for the ASCII part and the multilingual part of the
+# corpus separately; then peak memory of tolmark-scan on the whole corpus and on a long stream.
+#
+#   bench/scan_throughput.sh [--build DIR] [--corpus DIR] [--ascii-mb N] [--multi-mb N]
+#                            [--stream-gb N] [--slow-mb N]
+#
+#   --build DIR     configured build with the benchmarks (default build-bench; the targets
+#                   regex_set_bench, hyperscan_scan and tolmark-scan are built there)
+#   --corpus DIR    where bench/make_scan_corpus.py writes (or has written) the corpus
+#                   (default build-bench/scan-corpus-<ascii>-<multi>)
+#   --ascii-mb N    size of the ASCII part (default 768); --multi-mb N the multilingual part
+#                   (default 256): 1 GiB in all. A quick run: --ascii-mb 32 --multi-mb 16.
+#   --stream-gb N   length of the stream fed to tolmark-scan on standard input (default 10)
+#   --slow-mb N     ripgrep and pcre2grep fall back to a slow path on non-ASCII word
+#                   boundaries, so on the multilingual part they read only the first N MiB of
+#                   files (default 32); their rate is still a rate
+#
+# Rates: "RegexSet" is RegexSet::for_each_matching_line alone (bench/regex_set_bench, text in
+# memory, one thread) and "Hyperscan" its raw counterpart (bench/hyperscan_scan, in memory,
+# ASCII \b: it cannot compile a Unicode \b). ripgrep (rg -j1 -c -f), pcre2grep (-c, UTF with
+# invalid UTF-8 allowed, (*UCP)) and tolmark-scan (--format json, -j 1 and -j all) are timed as
+# whole processes over the files (from the page cache, which is warmed first). Peak memory is
+# the maximum resident set size from /usr/bin/time -v. Never run by the test script.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-bench"
+ascii_mb=768
+multi_mb=256
+stream_gb=10
+slow_mb=32
+corpus=""
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --build) build=$2; shift 2 ;;
+    --corpus) corpus=$2; shift 2 ;;
+    --ascii-mb) ascii_mb=$2; shift 2 ;;
+    --multi-mb) multi_mb=$2; shift 2 ;;
+    --stream-gb) stream_gb=$2; shift 2 ;;
+    --slow-mb) slow_mb=$2; shift 2 ;;
+    *) echo "usage: $0 [--build DIR] [--corpus DIR] [--ascii-mb N] [--multi-mb N] [--stream-gb N] [--slow-mb N]" >&2; exit 2 ;;
+  esac
+done
+corpus=${corpus:-$build/scan-corpus-$ascii_mb-$multi_mb}
+jobs=$(nproc)
+
+if [[ ! -d "$build" ]]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLMARK_BUILD_TESTS=OFF \
+    -DTOLMARK_BUILD_BENCH=ON >/dev/null
+fi
+cmake --build "$build" --target regex_set_bench hyperscan_scan -j "$jobs" >/dev/null
+scan="$build/bin/tolmark-scan"
+if ! cmake --build "$build" --target tolmark-scan -j "$jobs" >/dev/null 2>&1; then
+  scan=""
+fi
+if [[ ! -d "$corpus/ascii" || ! -d "$corpus/multilingual" ]]; then
+  echo "writing the corpus to $corpus ..."
+  python3 "$root/bench/make_scan_corpus.py" "$corpus" --ascii-mb "$ascii_mb" --multi-mb "$multi_mb"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/bin/regex_set_bench" --print-patterns --rules pii >"$work/pii.pat"
+"$build/bin/regex_set_bench" --print-patterns --rules secrets >"$work/secrets.pat"
+"$build/bin/regex_set_bench" --print-patterns --rules pii,secrets >"$work/pii,secrets.pat"
+for p in "$work"/*.pat; do sed 's/^/(*UCP)/' "$p" >"${p%.pat}.ucp"; done
+
+seconds_since() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.6f", b - a }'; }
+mib_per_s() { awk -v bytes="$1" -v s="$2" 'BEGIN { if (s > 0) printf "%.1f", bytes / 1048576 / s; else print "inf" }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }'; }
+bytes_of() { cat "$@" | wc -c; }
+# Runs a command over files as a whole process; prints its rate in MiB/s.
+process_rate() {
+  local bytes=$1
+  shift
+  local t0
+  t0=$(date +%s.%N)
+  "$@" >/dev/null 2>&1 || true
+  mib_per_s "$bytes" "$(seconds_since "$t0")"
+}
+# The rate an in-memory harness prints (third field).
+harness_rate() { "$@" | awk '{ print $3 }'; }
+
+row() { printf '%-13s %-12s %-34s %10s %12s\n' "$@"; }
+
+echo "scan throughput, one run on $(hostname) at $(date -u +%FT%TZ), $(nproc) logical processors"
+echo "corpus: $corpus (ascii ${ascii_mb} MiB, multilingual ${multi_mb} MiB)"
+[[ -z "$scan" ]] && echo "note: tolmark-scan is not built on this tree; its rows are skipped"
+echo
+row part rules tool "MiB/s" "ours/tool"
+for part in ascii multilingual; do
+  mapfile -t files < <(find "$corpus/$part" -type f | sort)
+  cat "${files[@]}" >/dev/null  # warm the page cache
+  bytes=$(bytes_of "${files[@]}")
+  slow_files=("${files[@]}")
+  slow_bytes=$bytes
+  if [[ $part == multilingual ]]; then
+    slow_files=()
+    slow_bytes=0
+    for f in "${files[@]}"; do
+      (( slow_bytes >= slow_mb * 1048576 )) && break
+      slow_files+=("$f")
+      slow_bytes=$(( slow_bytes + $(stat -c %s "$f") ))
+    done
+  fi
+  for rules in secrets pii pii,secrets; do
+    ours=$(harness_rate "$build/bin/regex_set_bench" --rules "$rules" "${files[@]}")
+    hs=$(harness_rate "$build/bin/hyperscan_scan" "$work/$rules.pat" "${files[@]}")
+    rg_rate=$(process_rate "$slow_bytes" rg -j1 -c -f "$work/$rules.pat" "${slow_files[@]}")
+    pc_rate=$(process_rate "$slow_bytes" pcre2grep -c -U -f "$work/$rules.ucp" "${slow_files[@]}")
+    row "$part" "$rules" "RegexSet (engine, in memory)" "$ours" ""
+    row "$part" "$rules" "ripgrep -j1" "$rg_rate" "$(ratio "$ours" "$rg_rate")"
+    row "$part" "$rules" "pcre2grep" "$pc_rate" "$(ratio "$ours" "$pc_rate")"
+    row "$part" "$rules" "Hyperscan (ASCII \\b, in memory)" "$hs" "$(ratio "$ours" "$hs")"
+    if [[ $rules == pii,secrets && -n "$scan" ]]; then
+      s1=$(process_rate "$bytes" "$scan" --rules pii,secrets --format json -j 1 "${files[@]}")
+      sn=$(process_rate "$bytes" "$scan" --rules pii,secrets --format json -j "$jobs" "${files[@]}")
+      row "$part" "$rules" "tolmark-scan -j 1" "$s1" "scan/rg $(ratio "$s1" "$rg_rate")"
+      row "$part" "$rules" "tolmark-scan -j $jobs" "$sn" "x$(ratio "$sn" "$s1") of -j 1"
+    fi
+  done
+done
+
+echo
+echo "peak memory (max RSS)"
+max_rss() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { printf "%.1f MiB", $2 / 1024 }'; }
+mapfile -t all_files < <(find "$corpus" -type f | sort)
+if [[ -n "$scan" ]]; then
+  echo "tolmark-scan -j 1 over the corpus ($(( $(bytes_of "${all_files[@]}") >> 20 )) MiB): $(max_rss "$scan" --rules pii,secrets --format json -j 1 "${all_files[@]}")"
+  echo "tolmark-scan -j $jobs over the corpus: $(max_rss "$scan" --rules pii,secrets --format json -j "$jobs" "${all_files[@]}")"
+  corpus_bytes=$(bytes_of "${all_files[@]}")
+  rounds=$(( (stream_gb * 1073741824 + corpus_bytes - 1) / corpus_bytes ))
+  stream() { for ((i = 0; i < rounds; i++)); do cat "${all_files[@]}"; done; }
+  t0=$(date +%s.%N)
+  rss=$(stream | max_rss "$scan" --rules pii,secrets --format json -j 1 -)
+  elapsed=$(seconds_since "$t0")
+  echo "tolmark-scan -j 1 on a ${stream_gb} GiB stream on standard input: $rss ($(mib_per_s $(( rounds * corpus_bytes )) "$elapsed") MiB/s)"
+fi
+mapfile -t ascii_files < <(find "$corpus/ascii" -type f | sort)
+echo "ripgrep -j1 over the ASCII part: $(max_rss rg -j1 -c -f "$work/pii,secrets.pat" "${ascii_files[@]}")"
