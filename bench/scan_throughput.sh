@@ -5,7 +5,7 @@
 # corpus separately; then peak memory of tolmark-scan on the whole corpus and on a long stream.
 #
 #   bench/scan_throughput.sh [--build DIR] [--corpus DIR] [--ascii-mb N] [--multi-mb N]
-#                            [--stream-gb N] [--slow-mb N]
+#                            [--stream-mb N] [--slow-mb N] [--runs N]
 #
 #   --build DIR     configured build with the benchmarks (default build-bench; the targets
 #                   regex_set_bench, hyperscan_scan and tolmark-scan are built there)
@@ -13,10 +13,13 @@
 #                   (default build-bench/scan-corpus-<ascii>-<multi>)
 #   --ascii-mb N    size of the ASCII part (default 768); --multi-mb N the multilingual part
 #                   (default 256): 1 GiB in all. A quick run: --ascii-mb 32 --multi-mb 16.
-#   --stream-gb N   length of the stream fed to tolmark-scan on standard input (default 10)
+#   --stream-mb N   length of the stream fed to tolmark-scan on standard input, in MiB
+#                   (default 10240: 10 GiB, the corpus repeated through a pipe)
 #   --slow-mb N     ripgrep and pcre2grep fall back to a slow path on non-ASCII word
 #                   boundaries, so on the multilingual part they read only the first N MiB of
 #                   files (default 32); their rate is still a rate
+#   --runs N        time every rate N times and keep the best (default 2): the machine may be
+#                   shared, and the best run is the one least disturbed
 #
 # Rates: "RegexSet" is RegexSet::for_each_matching_line alone (bench/regex_set_bench, text in
 # memory, one thread) and "Hyperscan" its raw counterpart (bench/hyperscan_scan, in memory,
@@ -29,8 +32,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
 ascii_mb=768
 multi_mb=256
-stream_gb=10
+stream_mb=10240
 slow_mb=32
+runs=2
 corpus=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -38,9 +42,10 @@ while [[ $# -gt 0 ]]; do
     --corpus) corpus=$2; shift 2 ;;
     --ascii-mb) ascii_mb=$2; shift 2 ;;
     --multi-mb) multi_mb=$2; shift 2 ;;
-    --stream-gb) stream_gb=$2; shift 2 ;;
+    --stream-mb) stream_mb=$2; shift 2 ;;
     --slow-mb) slow_mb=$2; shift 2 ;;
-    *) echo "usage: $0 [--build DIR] [--corpus DIR] [--ascii-mb N] [--multi-mb N] [--stream-gb N] [--slow-mb N]" >&2; exit 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    *) echo "usage: $0 [--build DIR] [--corpus DIR] [--ascii-mb N] [--multi-mb N] [--stream-mb N] [--slow-mb N] [--runs N]" >&2; exit 2 ;;
   esac
 done
 corpus=${corpus:-$build/scan-corpus-$ascii_mb-$multi_mb}
@@ -71,22 +76,26 @@ seconds_since() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.6f", b 
 mib_per_s() { awk -v bytes="$1" -v s="$2" 'BEGIN { if (s > 0) printf "%.1f", bytes / 1048576 / s; else print "inf" }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }'; }
 bytes_of() { cat "$@" | wc -c; }
-# Runs a command over files as a whole process; prints its rate in MiB/s.
+best() { sort -g | tail -n 1; }
+# Runs a command over files as a whole process; prints its best rate in MiB/s.
 process_rate() {
   local bytes=$1
   shift
   local t0
-  t0=$(date +%s.%N)
-  "$@" >/dev/null 2>&1 || true
-  mib_per_s "$bytes" "$(seconds_since "$t0")"
+  for ((r = 0; r < runs; r++)); do
+    t0=$(date +%s.%N)
+    "$@" >/dev/null 2>&1 || true
+    mib_per_s "$bytes" "$(seconds_since "$t0")"
+    echo
+  done | best
 }
-# The rate an in-memory harness prints (third field).
-harness_rate() { "$@" | awk '{ print $3 }'; }
+# The best rate an in-memory harness prints (third field).
+harness_rate() { for ((r = 0; r < runs; r++)); do "$@" | awk '{ print $3 }'; done | best; }
 
 row() { printf '%-13s %-12s %-34s %10s %12s\n' "$@"; }
 
 echo "scan throughput, one run on $(hostname) at $(date -u +%FT%TZ), $(nproc) logical processors"
-echo "corpus: $corpus (ascii ${ascii_mb} MiB, multilingual ${multi_mb} MiB)"
+echo "corpus: $corpus (ascii $(( $(cat "$corpus"/ascii/* | wc -c) >> 20 )) MiB, multilingual $(( $(cat "$corpus"/multilingual/* | wc -c) >> 20 )) MiB); best of $runs runs"
 [[ -z "$scan" ]] && echo "note: tolmark-scan is not built on this tree; its rows are skipped"
 echo
 row part rules tool "MiB/s" "ours/tool"
@@ -125,18 +134,21 @@ done
 
 echo
 echo "peak memory (max RSS)"
-max_rss() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { printf "%.1f MiB", $2 / 1024 }'; }
+max_rss() {
+  { /usr/bin/time -v "$@" 2>&1 >/dev/null || true; } |
+    awk -F': ' '/Maximum resident set size/ { printf "%.1f MiB", $2 / 1024 }'
+}
 mapfile -t all_files < <(find "$corpus" -type f | sort)
 if [[ -n "$scan" ]]; then
   echo "tolmark-scan -j 1 over the corpus ($(( $(bytes_of "${all_files[@]}") >> 20 )) MiB): $(max_rss "$scan" --rules pii,secrets --format json -j 1 "${all_files[@]}")"
   echo "tolmark-scan -j $jobs over the corpus: $(max_rss "$scan" --rules pii,secrets --format json -j "$jobs" "${all_files[@]}")"
   corpus_bytes=$(bytes_of "${all_files[@]}")
-  rounds=$(( (stream_gb * 1073741824 + corpus_bytes - 1) / corpus_bytes ))
+  rounds=$(( (stream_mb * 1048576 + corpus_bytes - 1) / corpus_bytes ))
   stream() { for ((i = 0; i < rounds; i++)); do cat "${all_files[@]}"; done; }
   t0=$(date +%s.%N)
-  rss=$(stream | max_rss "$scan" --rules pii,secrets --format json -j 1 -)
+  rss=$(stream | max_rss "$scan" --rules pii,secrets --format json -j 1 - || true)
   elapsed=$(seconds_since "$t0")
-  echo "tolmark-scan -j 1 on a ${stream_gb} GiB stream on standard input: $rss ($(mib_per_s $(( rounds * corpus_bytes )) "$elapsed") MiB/s)"
+  echo "tolmark-scan -j 1 on a $(( rounds * corpus_bytes >> 20 )) MiB stream on standard input: $rss ($(mib_per_s $(( rounds * corpus_bytes )) "$elapsed") MiB/s)"
 fi
 mapfile -t ascii_files < <(find "$corpus/ascii" -type f | sort)
 echo "ripgrep -j1 over the ASCII part: $(max_rss rg -j1 -c -f "$work/pii,secrets.pat" "${ascii_files[@]}")"

@@ -187,6 +187,43 @@ bool DfaCache::ends_in_match(std::int32_t row) {
   return state.ends_in_match != 0;
 }
 
+// Text with non-ASCII characters: ASCII bytes and well-formed two- and three-byte sequences
+// (all of the Basic Multilingual Plane that Indian scripts use) step the DFA here without
+// leaving the loop; anything else (line ends, four-byte or invalid sequences, transitions not
+// built yet) returns to the caller's slow path at that position.
+std::size_t DfaCache::run_mixed(const unsigned char* d, std::size_t n, std::size_t p,
+                                std::int32_t* state) {
+  const std::int32_t* t = transitions_.data();
+  const std::uint16_t* column = program_.byte_column.data();
+  std::int32_t s = *state;
+  while (p < n) {
+    const unsigned b = d[p];
+    std::uint32_t col;
+    std::size_t size;
+    if (b < 0x80) {
+      col = column[b];
+      size = 1;
+    } else if (b >= 0xE0 && b <= 0xEF && p + 2 < n && (d[p + 1] & 0xC0) == 0x80 &&
+               (d[p + 2] & 0xC0) == 0x80) {
+      const char32_t c = ((b & 0x0Fu) << 12) | ((d[p + 1] & 0x3Fu) << 6) | (d[p + 2] & 0x3Fu);
+      if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) break;  // overlong or surrogate: invalid
+      col = program_.class_of(c);
+      size = 3;
+    } else if (b >= 0xC2 && b <= 0xDF && p + 1 < n && (d[p + 1] & 0xC0) == 0x80) {
+      col = program_.class_of(((b & 0x1Fu) << 6) | (d[p + 1] & 0x3Fu));
+      size = 2;
+    } else {
+      break;
+    }
+    const std::int32_t next = t[static_cast<std::size_t>(s) + col];
+    if (next < 0) break;
+    s = next;
+    p += size;
+  }
+  *state = s;
+  return p;
+}
+
 bool DfaCache::next_matching_line(std::string_view text, std::size_t from, LineSpan* line) {
   const auto* d = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
@@ -229,6 +266,7 @@ bool DfaCache::next_matching_line(std::string_view text, std::size_t from, LineS
       s = next;
       ++p;
     }
+    if (p < n && d[p] >= 0x80) p = run_mixed(d, n, p, &s);
     if (p >= n) return ends_in_match(s) ? report(n) : false;
     const unsigned b = d[p];
     std::size_t line_end_width = 0;  // a line ends here: 1 for LF, 2 for CR LF

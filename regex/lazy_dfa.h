@@ -64,6 +64,9 @@ class DfaCache {
     std::int8_t ends_in_match;  // -1 unknown; whether the line matches if it ends here
   };
 
+  // Steps state `*state` over text with non-ASCII characters from `p`; returns where it
+  // stopped (see lazy_dfa.cc).
+  std::size_t run_mixed(const unsigned char* d, std::size_t n, std::size_t p, std::int32_t* state);
   void clear();
   std::int32_t start_row(bool prev_word);
   // The row of the state (pcs, prev_word), added if new; clears the cache first when full
