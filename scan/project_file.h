@@ -3,7 +3,7 @@
 //
 //   exclude = ["vendor", "*.min.js", "build/*"]    # more --exclude globs
 //   rules = ["pii", "secrets", "acme"]              # the rule sets to run
-//   disabled_rules = ["Email Address"]              # rules left out, by name
+//   disabled_rules = ["Customer Personal Email"]    # rules left out, by name
 //
 //   [[custom_rules]]
 //   name = "Acme API Key"

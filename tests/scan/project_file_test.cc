@@ -24,7 +24,7 @@ name = "Acme API Key"
 rule_set = "acme"
 pattern = "acme_[0-9a-f]{8}"
 
-[[custom_rules]]
+[[custom_rules]]  # é in a comment
 name = "Acme Token"
 rule_set = "acme"
 pattern = 'tok-\d+'
@@ -60,6 +60,8 @@ TEST(ProjectFileTest, ErrorsNameFileAndLine) {
     std::string message;
   } cases[] = {
       {"exclude = [\"a\"\n", "p.toml:1: not valid TOML: "},  // description follows, see below
+      // A letter of U+00A1..U+0499 in a bare key made toml++ 3.3 reach undefined behaviour.
+      {"disable\xc9\xa0rules = 1\n", "p.toml:1: not valid TOML: "},
       {"\nexlude = []\n", "p.toml:2: unknown key \"exlude\"; did you mean \"exclude\"?"},
       {"zzz = 1\n", "p.toml:1: unknown key \"zzz\""},
       {"exclude = \"vendor\"\n", "p.toml:1: \"exclude\" must be an array of strings"},
