@@ -2,7 +2,10 @@
 //   - the hex digest as the download and the swap compute it (engines::sha256 + hex_digest),
 //   - raw OpenSSL SHA-256 (EVP_Digest) on the same buffer, the speed the digest should reach,
 //   - Ed25519 verification as the updater does it (over the 64-character digest text), and
-//   - Ed25519 verification over the whole buffer, for scale.
+//   - Ed25519 verification over the whole buffer, for scale, and
+//   - collecting a body of unknown length (16 KiB chunks, as libcurl hands them over) in the
+//     download's ByteBuffer against a std::vector: time, and the bytes each holds at the end
+//     ("reserved_MiB"; a vector's doubling ends at 256 MiB for 150 MiB of body).
 // After the table it prints the digest's throughput as a fraction of raw OpenSSL's.
 //
 // Run by hand: build with -DTOLMARK_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release, then
@@ -11,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "engines/hex_digest.h"
+#include "updater/byte_buffer.h"
 #include "updater/download.h"
 #include "updater/ed25519.h"
 
@@ -120,6 +125,39 @@ void BM_Ed25519VerifyWholeBuffer(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_Ed25519VerifyWholeBuffer)->Unit(benchmark::kMillisecond);
+
+void BM_CollectChunkedBody_ByteBuffer(benchmark::State& state) {
+  const auto& bytes = buffer();
+  constexpr std::size_t kChunk = 16384;
+  for (auto _ : state) {
+    tolmark::updater::ByteBuffer body;
+    for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
+      std::size_t n = std::min(kChunk, bytes.size() - at);
+      if (!body.append({bytes.data() + at, n}, kMaxUpdateBytes)) state.SkipWithError("no memory");
+    }
+    state.counters["reserved_MiB"] = static_cast<double>(body.capacity()) / (1 << 20);
+    benchmark::DoNotOptimize(body.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_CollectChunkedBody_ByteBuffer)->Unit(benchmark::kMillisecond);
+
+void BM_CollectChunkedBody_Vector(benchmark::State& state) {
+  const auto& bytes = buffer();
+  constexpr std::size_t kChunk = 16384;
+  for (auto _ : state) {
+    std::vector<std::uint8_t> body;
+    for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
+      std::size_t n = std::min(kChunk, bytes.size() - at);
+      body.insert(body.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    state.counters["reserved_MiB"] = static_cast<double>(body.capacity()) / (1 << 20);
+    benchmark::DoNotOptimize(body.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_CollectChunkedBody_Vector)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's bytes per second so the comparison can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
