@@ -4,9 +4,13 @@
 // line in pieces), a file with a NUL byte in its first 8 KiB is binary and not scanned, and a
 // tree is walked in tolmark-scan's order with its skips.
 //
+// With a fingerprint key file, each finding also carries tolmark-scan's keyed fingerprint (the
+// key is read once, here; only its path travels when a Scanner is pickled).
+//
 // Every scan runs with the interpreter lock released; the scanner is immutable, so any number
 // of threads may share one. Findings come back as plain tuples
-// (rule_set, rule, line, column, offset, sample, confidence) for the package to wrap.
+// (rule_set, rule, line, column, offset, sample, confidence, fingerprint or None) for the package
+// to wrap.
 #include "scanner_binding.h"
 
 #include <fcntl.h>
@@ -17,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "base/crypto/key_file.h"
 #include "engines/line_scanner.h"
 #include "engines/rule_sets.h"
+#include "scan/fingerprint.h"
 #include "scan/line_reader.h"
 #include "scan/options.h"
 #include "scan/walker.h"
@@ -37,22 +43,51 @@ struct Found {
   std::uint64_t offset;
   std::string sample;
   engines::Confidence confidence;
+  std::string fingerprint;  // empty without a key
 };
 
 py::list to_list(const std::vector<Found>& found) {
   py::list result;
   for (const Found& f : found) {
-    result.append(py::make_tuple(to_str(f.rule_set), to_str(f.rule), f.line, f.column, f.offset,
-                                 to_str(f.sample), to_str(engines::confidence_name(f.confidence))));
+    result.append(py::make_tuple(
+        to_str(f.rule_set), to_str(f.rule), f.line, f.column, f.offset, to_str(f.sample),
+        to_str(engines::confidence_name(f.confidence)),
+        f.fingerprint.empty() ? py::object(py::none()) : py::object(to_str(f.fingerprint))));
   }
   return result;
 }
 
-engines::LineScanner::Visitor collect_into(std::vector<Found>& found) {
-  return [&found](engines::ScanFinding&& finding) {
+engines::LineScanner::Visitor collect_into(std::vector<Found>& found,
+                                           const std::optional<scan::Fingerprinter>& keyed) {
+  return [&found, &keyed](engines::ScanFinding&& finding) {
+    std::string fingerprint;
+    if (keyed) fingerprint = keyed->fingerprint(finding.rule_set, finding.rule, finding.value);
     found.push_back(Found{finding.rule_set, finding.rule, finding.line, finding.column,
-                          finding.offset, std::move(finding.sample), finding.confidence});
+                          finding.offset, std::move(finding.sample), finding.confidence,
+                          std::move(fingerprint)});
   };
+}
+
+// The fingerprinter for the key in `path`; a missing or unreadable file is an OSError, a key
+// of the wrong size a ValueError, each with the key-file reader's message.
+std::optional<scan::Fingerprinter> load_fingerprinter(const std::optional<std::string>& path) {
+  if (!path) return std::nullopt;
+  auto key = base::read_key_file(*path, "fingerprint key file");
+  if (!key.ok()) {
+    const auto& error = key.error();
+    switch (error.code) {
+      case base::KeyFileError::kMissing:
+        PyErr_SetString(PyExc_FileNotFoundError, error.message.c_str());
+        throw py::error_already_set();
+      case base::KeyFileError::kNotRegular:
+      case base::KeyFileError::kUnreadable:
+        PyErr_SetString(PyExc_OSError, error.message.c_str());
+        throw py::error_already_set();
+      default:
+        throw py::value_error(error.message);
+    }
+  }
+  return scan::Fingerprinter(std::move(key).value());
 }
 
 // Rule sets in registry order, as tolmark-scan builds them, whatever order they are named in.
@@ -86,8 +121,10 @@ std::string path_bytes(py::handle path) {
 
 class NativeLineScanner {
  public:
-  explicit NativeLineScanner(const std::vector<std::string>& rule_sets)
-      : scanner_(make_rule_sets(rule_sets)) {}
+  NativeLineScanner(const std::vector<std::string>& rule_sets,
+                    const std::optional<std::string>& fingerprint_key_file)
+      : scanner_(make_rule_sets(rule_sets)),
+        fingerprinter_(load_fingerprinter(fingerprint_key_file)) {}
 
   std::vector<std::string> rule_sets() const {
     std::vector<std::string> names;
@@ -102,8 +139,8 @@ class NativeLineScanner {
     engines::TextPosition end;
     {
       py::gil_scoped_release unlocked;
-      end =
-          scanner_.scan(argument.view(), engines::TextPosition{line, offset}, collect_into(found));
+      end = scanner_.scan(argument.view(), engines::TextPosition{line, offset},
+                          collect_into(found, fingerprinter_));
     }
     return py::make_tuple(to_list(found), end.line, end.offset);
   }
@@ -121,7 +158,7 @@ class NativeLineScanner {
         open_error = errno;
       } else {
         scan::LineReader reader(scan::kDefaultReadSize, scan::kDefaultMaxLine);
-        const auto visit = collect_into(found);
+        const auto visit = collect_into(found, fingerprinter_);
         result = reader.read_fd(fd, true, [&](const scan::LineRun& run) {
           if (run.piece) {
             scanner_.scan_line(run.text, run.start.line, run.start.offset, *run.piece, visit);
@@ -145,6 +182,7 @@ class NativeLineScanner {
 
  private:
   engines::LineScanner scanner_;
+  std::optional<scan::Fingerprinter> fingerprinter_;
 };
 
 // [(kind, path, message, size), ...] for the given paths, in tolmark-scan's walk order; kind is
@@ -177,7 +215,8 @@ py::list walk(const std::vector<py::object>& paths, const std::vector<std::strin
 
 void register_scanner(py::module_& module) {
   py::class_<NativeLineScanner>(module, "LineScanner")
-      .def(py::init<const std::vector<std::string>&>(), py::arg("rule_sets"))
+      .def(py::init<const std::vector<std::string>&, const std::optional<std::string>&>(),
+           py::arg("rule_sets"), py::arg("fingerprint_key_file") = py::none())
       .def_property_readonly("rule_sets", &NativeLineScanner::rule_sets)
       .def("scan", &NativeLineScanner::scan, py::arg("text"), py::arg("line") = 1,
            py::arg("offset") = 0)

@@ -112,8 +112,11 @@ int run(int argc, char** argv) {
   const engines::LineScanner scanner(std::move(sets));
 
   if (options.pipe != PipeMode::kOff) {
-    return run_pipe_mode(options, scanner,
-                         [&](std::string_view text) { stdout_sink.write_text(text); });
+    const int status = run_pipe_mode(options, scanner, suppressor,
+                                     [&](std::string_view text) { stdout_sink.write_text(text); });
+    auto written = write_recorded_baseline(options, suppressor);
+    if (!written.ok()) return fail(written.error().message);
+    return status;
   }
   OutputBuffer out([&](std::string_view text) { stdout_sink.write_text(text); });
   const auto printer = make_printer(options.format, scanner, out,

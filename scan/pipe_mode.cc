@@ -76,10 +76,19 @@ void append_error(std::string& out, std::string_view id, std::string_view messag
 }
 
 void append_findings(std::string& out, std::string_view id, std::string_view text,
-                     const engines::LineScanner& scanner) {
+                     std::uint64_t number, const engines::LineScanner& scanner,
+                     Suppressor* suppressor) {
   out.append("{\"id\":").append(id).append(",\"findings\":[");
   bool first = true;
+  Suppressor::Input input("-", number);
+  if (suppressor != nullptr) suppressor->see_text(input, text, 1);
   scanner.scan(text, engines::TextPosition{}, [&](engines::ScanFinding&& finding) {
+    if (suppressor != nullptr) {
+      Suppressor::Verdict verdict =
+          suppressor->admit(input, finding.rule_set, finding.rule, finding.value, finding.line);
+      if (!verdict.report) return;
+      finding.fingerprint = std::move(verdict.fingerprint);
+    }
     if (!first) out.push_back(',');
     first = false;
     out.append("{\"line\":").append(std::to_string(finding.line));
@@ -93,6 +102,10 @@ void append_findings(std::string& out, std::string_view id, std::string_view tex
     append_json_string(out, finding.sample);
     out.append(",\"confidence\":");
     append_json_string(out, engines::confidence_name(finding.confidence));
+    if (!finding.fingerprint.empty()) {
+      out.append(",\"fingerprint\":");
+      append_json_string(out, finding.fingerprint);
+    }
     out.push_back('}');
   });
   out.append("]}\n");
@@ -106,17 +119,18 @@ std::string_view without_carriage_return(std::string_view line) {
 }  // namespace
 
 void append_pipe_answer(std::string& out, std::string_view record, std::uint64_t number,
-                        PipeMode input, const engines::LineScanner& scanner) {
+                        PipeMode input, const engines::LineScanner& scanner,
+                        Suppressor* suppressor) {
   record = without_carriage_return(record);
   if (input == PipeMode::kPlainLines) {
-    append_findings(out, std::to_string(number), record, scanner);
+    append_findings(out, std::to_string(number), record, number, scanner, suppressor);
     return;
   }
   const JsonRecord json = read_json_record(record);
   if (json.error) {
     append_error(out, json.id, *json.error);
   } else {
-    append_findings(out, json.id, json.text, scanner);
+    append_findings(out, json.id, json.text, number, scanner, suppressor);
   }
 }
 
@@ -127,7 +141,7 @@ void append_pipe_overlong(std::string& out, std::uint64_t number, PipeMode input
 }
 
 PipeResult run_pipe(int in_fd, PipeMode input, std::size_t max_record,
-                    const engines::LineScanner& scanner,
+                    const engines::LineScanner& scanner, Suppressor* suppressor,
                     const std::function<void(std::string_view)>& write) {
   PipeResult result;
   std::string pending;    // the start of a line whose line feed has not come yet
@@ -161,7 +175,7 @@ PipeResult run_pipe(int in_fd, PipeMode input, std::size_t max_record,
       if (overlong || without_carriage_return(pending).size() > max_record) {
         append_pipe_overlong(out, result.records, input, max_record);
       } else {
-        append_pipe_answer(out, pending, result.records, input, scanner);
+        append_pipe_answer(out, pending, result.records, input, scanner, suppressor);
       }
       pending.clear();
       overlong = false;
@@ -172,7 +186,7 @@ PipeResult run_pipe(int in_fd, PipeMode input, std::size_t max_record,
     if (overlong || without_carriage_return(pending).size() > max_record) {
       append_pipe_overlong(out, result.records, input, max_record);
     } else {
-      append_pipe_answer(out, pending, result.records, input, scanner);
+      append_pipe_answer(out, pending, result.records, input, scanner, suppressor);
     }
   }
   if (!out.empty()) write(out);
@@ -213,8 +227,9 @@ std::optional<std::string> pipe_conflict(const ScanOptions& options,
 }
 
 int run_pipe_mode(const ScanOptions& options, const engines::LineScanner& scanner,
-                  const std::function<void(std::string_view)>& write) {
-  const PipeResult result = run_pipe(STDIN_FILENO, options.pipe, options.max_line, scanner, write);
+                  Suppressor& suppressor, const std::function<void(std::string_view)>& write) {
+  const PipeResult result =
+      run_pipe(STDIN_FILENO, options.pipe, options.max_line, scanner, &suppressor, write);
   if (result.read_errno == 0) return 0;
   const std::string message =
       "error: standard input: read failed: " + std::string(std::strerror(result.read_errno)) + "\n";

@@ -3,8 +3,10 @@
 // every input line exactly one line is written, in input order:
 //   {"id":<id>,"findings":[{"line":1,"column":7,"offset":6,"rule_set":"pii","rule":"...",
 //                           "sample":"...","confidence":"pattern"},...]}
-// The finding members are those of --format json without "path"; line, column and offset
-// count within the record's text (a text may hold line feeds).
+// The finding members are those of --format json without "path" ("fingerprint" last when a
+// fingerprint key is set); line, column and offset count within the record's text (a text may
+// hold line feeds). Suppressions apply as in a scan: an inline allow marker in a record's text,
+// a --baseline, and --write-baseline, which records the findings of all records (path "-").
 //
 // Records: with --pipe a JSON object {"id": ..., "text": "..."} (the id any JSON value, echoed
 // back as it came; other members ignored); with --pipe-plain the line itself, its id the line
@@ -35,6 +37,7 @@
 #include "engines/line_scanner.h"
 #include "scan/command_line.h"
 #include "scan/options.h"
+#include "scan/suppressor.h"
 
 namespace tolmark::scan {
 
@@ -47,9 +50,11 @@ std::optional<std::string> pipe_conflict(const ScanOptions& options,
                                          const std::vector<std::string>& given);
 
 // Appends the answer to one record (the input line without its line feed), line feed included.
-// `number` is the line's 1-based position in the input.
+// `number` is the line's 1-based position in the input. `suppressor` may be null (no
+// fingerprints, nothing suppressed).
 void append_pipe_answer(std::string& out, std::string_view record, std::uint64_t number,
-                        PipeMode input, const engines::LineScanner& scanner);
+                        PipeMode input, const engines::LineScanner& scanner,
+                        Suppressor* suppressor = nullptr);
 
 // The answer to a line of more than `max_record` bytes, which is never read whole.
 void append_pipe_overlong(std::string& out, std::uint64_t number, PipeMode input,
@@ -62,7 +67,7 @@ struct PipeResult {
 
 // Answers every line read from `in_fd` until end of input. `write` takes whole answers.
 PipeResult run_pipe(int in_fd, PipeMode input, std::size_t max_record,
-                    const engines::LineScanner& scanner,
+                    const engines::LineScanner& scanner, Suppressor* suppressor,
                     const std::function<void(std::string_view)>& write);
 
 // The pipe mode of tolmark-scan on standard input, records up to options.max_line bytes.
@@ -70,7 +75,7 @@ PipeResult run_pipe(int in_fd, PipeMode input, std::size_t max_record,
 // failure, which Spark and Hadoop would take a non-zero status for), 3 when standard input
 // could not be read (the reason on standard error).
 int run_pipe_mode(const ScanOptions& options, const engines::LineScanner& scanner,
-                  const std::function<void(std::string_view)>& write);
+                  Suppressor& suppressor, const std::function<void(std::string_view)>& write);
 
 }  // namespace tolmark::scan
 

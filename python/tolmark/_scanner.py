@@ -8,8 +8,9 @@ be shared by any number of threads. A Scanner pickles as its settings and is reb
 where it is unpickled, so it can be shipped to the workers of a cluster.
 """
 
+import os
 from dataclasses import dataclass
-from typing import Iterable, Iterator, List, Sequence, Tuple, Union
+from typing import Iterable, Iterator, List, Optional, Sequence, Tuple, Union
 
 from . import _native
 
@@ -32,6 +33,7 @@ class Finding:
     offset: int  # byte offset of the match in the whole input
     sample: str  # what a report shows instead of the match; never the whole value
     confidence: str  # "pattern", "validated" or "rejected"
+    fingerprint: Optional[str] = None  # keyed, 32 hex digits; only with a fingerprint key
 
 
 def rule_set_names() -> List[str]:
@@ -68,28 +70,44 @@ def _utf8(item, function: str) -> bytes:
 
 
 class Scanner:
-    """Scans texts, line streams and files with the chosen rule sets."""
+    """Scans texts, line streams and files with the chosen rule sets.
 
-    def __init__(self, rules: Union[str, Sequence[str]] = DEFAULT_RULES):
-        self._native = _native.LineScanner(list(_rule_names(rules)))
+    fingerprint_key_file: the key tolmark-scan's --fingerprint-key-file names; with it each
+    finding carries the same keyed fingerprint as in tolmark-scan's output. The key is read
+    here; a pickled Scanner carries only the path, and is rebuilt by reading it again."""
+
+    def __init__(self, rules: Union[str, Sequence[str]] = DEFAULT_RULES,
+                 fingerprint_key_file=None):
+        if fingerprint_key_file is not None:
+            fingerprint_key_file = os.fsdecode(fingerprint_key_file)
+        self._native = _native.LineScanner(list(_rule_names(rules)), fingerprint_key_file)
         self._rules = tuple(self._native.rule_sets)
+        self._key_file = fingerprint_key_file
 
     @property
     def rules(self) -> Tuple[str, ...]:
         """The chosen rule sets, in the order their findings come within a line."""
         return self._rules
 
+    @property
+    def fingerprint_key_file(self) -> Optional[str]:
+        return self._key_file
+
+    def _settings(self):
+        return (self._rules, self._key_file)
+
     def __repr__(self) -> str:
-        return f"Scanner(rules={self._rules!r})"
+        key = f", fingerprint_key_file={self._key_file!r}" if self._key_file else ""
+        return f"Scanner(rules={self._rules!r}{key})"
 
     def __eq__(self, other) -> bool:
-        return isinstance(other, Scanner) and other._rules == self._rules
+        return isinstance(other, Scanner) and other._settings() == self._settings()
 
     def __hash__(self) -> int:
-        return hash(self._rules)
+        return hash(self._settings())
 
     def __reduce__(self):
-        return (Scanner, (self._rules,))
+        return (Scanner, self._settings())
 
     def scan(self, text: Text) -> List[Finding]:
         """The findings of `text`, as tolmark-scan reports them for a file holding `text`."""

@@ -39,6 +39,8 @@ FINDING_COLUMNS = {
     "sample": "object",
     "confidence": "object",
 }
+# With a fingerprint key, as in tolmark-scan's JSON: the keyed fingerprint last.
+FINGERPRINT_COLUMN = {"fingerprint": "object"}
 INVENTORY_COLUMNS = {"path": "object", "rule_set": "object", "rule": "object", "count": "int64"}
 ERROR_COLUMNS = {"path": "object", "error": "object"}
 
@@ -67,9 +69,16 @@ def _empty(columns, index=None) -> pd.DataFrame:
 
 
 @functools.lru_cache(maxsize=16)
-def _scanner(rules) -> Scanner:
-    """One Scanner per worker process and rule choice, built on first use."""
-    return Scanner(rules)
+def _scanner(rules, key_file) -> Scanner:
+    """One Scanner per worker process and settings, built on first use."""
+    return Scanner(rules, fingerprint_key_file=key_file)
+
+
+def _finding_columns(key_file, path=True):
+    columns = dict(FINDING_COLUMNS, **(FINGERPRINT_COLUMN if key_file else {}))
+    if not path:
+        del columns["path"]
+    return columns
 
 
 def _is_glob(path: str) -> bool:
@@ -94,9 +103,10 @@ def walk(paths_or_glob, excludes: Sequence[str] = (), follow: bool = False):
     return _native.walk(paths, list(excludes), follow)
 
 
-def _scan_files(paths, rules):
+def _scan_files(paths, rules, key_file):
     """A task: the findings, per-rule counts and errors of some files, as pandas frames."""
-    scanner = _scanner(rules)
+    scanner = _scanner(rules, key_file)
+    columns = _finding_columns(key_file)
     rows, errors = [], []
     for path in paths:
         try:
@@ -106,9 +116,10 @@ def _scan_files(paths, rules):
             continue
         if binary:
             errors.append((path, "skipped: binary file"))
-        for rule_set, rule, line, column, offset, sample, confidence in found:
-            rows.append((path, line, column, offset, rule_set, rule, sample, confidence))
-    findings = pd.DataFrame(rows, columns=list(FINDING_COLUMNS)).astype(FINDING_COLUMNS)
+        for rule_set, rule, line, column, offset, sample, confidence, fingerprint in found:
+            row = (path, line, column, offset, rule_set, rule, sample, confidence)
+            rows.append(row + (fingerprint,) if key_file else row)
+    findings = pd.DataFrame(rows, columns=list(columns)).astype(columns)
     counts = findings.groupby(["path", "rule_set", "rule"], sort=False).size()
     inventory = counts.rename("count").reset_index().astype(INVENTORY_COLUMNS)
     errors = pd.DataFrame(errors, columns=list(ERROR_COLUMNS)).astype(ERROR_COLUMNS)
@@ -144,6 +155,7 @@ def scan_paths(
     follow: bool = False,
     bytes_per_task: int = BYTES_PER_TASK,
     files_per_task: int = FILES_PER_TASK,
+    fingerprint_key_file=None,
 ) -> PathScan:
     """Scans files in parallel on a cluster's workers: the paths (files, directories, globs)
     are walked here as tolmark-scan walks them, then cut into tasks of consecutive files.
@@ -152,8 +164,10 @@ def scan_paths(
     distributed Client that is the default, or Dask's local threads). With `client` (a
     distributed Client, or a scheduler address such as "tcp://10.0.0.5:8786", which connects
     a Client that becomes the default) they are persisted on that cluster at once. Findings
-    keep tolmark-scan's order."""
-    rules = Scanner(_rule_names(rules)).rules  # checks the names here, not on a worker
+    keep tolmark-scan's order. With `fingerprint_key_file` (a path every worker can read)
+    findings carry tolmark-scan's keyed fingerprint in a last column."""
+    checked = Scanner(_rule_names(rules), fingerprint_key_file)  # fails here, not on a worker
+    rules, key_file = checked.rules, checked.fingerprint_key_file
     files, walk_errors = [], []
     for kind, path, message, size in walk(paths_or_glob, excludes, follow):
         if kind == "file":
@@ -161,15 +175,15 @@ def scan_paths(
         elif kind == "error":
             walk_errors.append((path, message))
     parts = [
-        dask.delayed(_scan_files, pure=True, nout=3)(group, rules)
+        dask.delayed(_scan_files, pure=True, nout=3)(group, rules, key_file)
         for group in _tasks(files, bytes_per_task, files_per_task)
     ]
     if parts:
-        findings = dd.from_delayed([p[0] for p in parts], meta=_empty(FINDING_COLUMNS))
+        findings = dd.from_delayed([p[0] for p in parts], meta=_empty(_finding_columns(key_file)))
         inventory = dd.from_delayed([p[1] for p in parts], meta=_empty(INVENTORY_COLUMNS))
         errors = dd.from_delayed([p[2] for p in parts], meta=_empty(ERROR_COLUMNS))
     else:
-        findings = dd.from_pandas(_empty(FINDING_COLUMNS), npartitions=1)
+        findings = dd.from_pandas(_empty(_finding_columns(key_file)), npartitions=1)
         inventory = dd.from_pandas(_empty(INVENTORY_COLUMNS), npartitions=1)
         errors = dd.from_pandas(_empty(ERROR_COLUMNS), npartitions=1)
     if walk_errors:
@@ -182,9 +196,9 @@ def scan_paths(
     return result
 
 
-def _scan_texts(texts: pd.Series, rules, columns, index_dtype) -> pd.DataFrame:
+def _scan_texts(texts: pd.Series, rules, key_file, columns, index_dtype) -> pd.DataFrame:
     """A task: the findings of one partition of a text column, indexed by the rows' index."""
-    scanner = _scanner(rules)
+    scanner = _scanner(rules, key_file)
     index, rows = [], []
     for label, text in texts.items():
         if text is None or (not isinstance(text, (str, bytes)) and pd.isna(text)):
@@ -192,15 +206,17 @@ def _scan_texts(texts: pd.Series, rules, columns, index_dtype) -> pd.DataFrame:
         if not isinstance(text, (str, bytes, bytearray)):
             text = str(text)  # a number read from a CSV is scanned as it is written
         for finding in scanner._native.scan(text)[0]:
-            rule_set, rule, line, column, offset, sample, confidence = finding
+            rule_set, rule, line, column, offset, sample, confidence, fingerprint = finding
             index.append(label)
-            rows.append((line, column, offset, rule_set, rule, sample, confidence))
+            row = (line, column, offset, rule_set, rule, sample, confidence)
+            rows.append(row + (fingerprint,) if key_file else row)
     frame = pd.DataFrame(rows, columns=list(columns)).astype(columns)
     frame.index = pd.Index(index, dtype=index_dtype, name=texts.index.name)
     return frame
 
 
-def scan_column(ddf: dd.DataFrame, column: str, rules: Union[str, Sequence[str]] = DEFAULT_RULES):
+def scan_column(ddf: dd.DataFrame, column: str, rules: Union[str, Sequence[str]] = DEFAULT_RULES,
+                fingerprint_key_file=None):
     """The findings of the texts in one column of a Dask DataFrame, one row per finding,
     indexed by the index of the row it was found in, so it joins back to the records
     (`ddf.join(findings)`; give the frame a unique index, e.g. set_index("id"), since
@@ -208,7 +224,9 @@ def scan_column(ddf: dd.DataFrame, column: str, rules: Union[str, Sequence[str]]
     that is not text is scanned as str() writes it."""
     if column not in ddf.columns:
         raise KeyError(f"no column {column!r}; the columns are {list(ddf.columns)}")
-    rules = Scanner(_rule_names(rules)).rules
-    columns = {name: dtype for name, dtype in FINDING_COLUMNS.items() if name != "path"}
+    checked = Scanner(_rule_names(rules), fingerprint_key_file)
+    rules, key_file = checked.rules, checked.fingerprint_key_file
+    columns = _finding_columns(key_file, path=False)
     meta = _empty(columns, index=pd.Index([], dtype=ddf.index.dtype, name=ddf.index.name))
-    return ddf[column].map_partitions(_scan_texts, rules, columns, ddf.index.dtype, meta=meta)
+    return ddf[column].map_partitions(_scan_texts, rules, key_file, columns, ddf.index.dtype,
+                                      meta=meta)

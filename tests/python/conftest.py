@@ -38,11 +38,11 @@ TREE = FIXTURES / "tree"
 RULE_CHOICES = [("pii", "secrets"), ("sql",), ("pii", "secrets", "sql")]
 
 
-def tolmark_scan_json(paths, rules):
+def tolmark_scan_json(paths, rules, *options):
     """tolmark-scan's findings (--format json) for `paths`, one dict per finding, in order."""
     import json
 
     status, out, err = run([program("tolmark-scan"), "--format=json", "--quiet",
-                            "--rules=" + ",".join(rules), *map(str, paths)])
+                            "--rules=" + ",".join(rules), *options, *map(str, paths)])
     assert status in (0, 1), err
     return [json.loads(line) for line in out.decode("utf-8").splitlines()]

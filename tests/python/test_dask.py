@@ -85,3 +85,19 @@ def test_scan_column_checks_its_arguments():
         tolmark.dask.scan_column(frame, "missing")
     with pytest.raises(ValueError):
         tolmark.dask.scan_column(frame, "text", rules=("nope",))
+
+
+def test_fingerprints_on_the_cluster(client, tmp_path):
+    key = tmp_path / "fingerprint.key"
+    key.write_text("k" * 64 + "\n")
+    path = TREE / "notes.txt"
+    findings = tolmark.dask.scan_paths(str(path), rules=RULES, fingerprint_key_file=key,
+                                       client=client).findings.compute()
+    assert findings.to_dict("records") == tolmark_scan_json(
+        [path], RULES, f"--fingerprint-key-file={key}")
+    people = dd.read_csv(FIXTURES / "people.csv", blocksize=None).set_index("id", sorted=True)
+    found = tolmark.dask.scan_column(people, "comment", rules=RULES,
+                                     fingerprint_key_file=key).compute()
+    scanner = tolmark.Scanner(RULES, fingerprint_key_file=key)
+    assert found["fingerprint"].tolist() == [
+        f.fingerprint for text in people["comment"].compute().dropna() for f in scanner.scan(text)]

@@ -30,7 +30,10 @@ MALFORMED = [
 
 
 def expected_findings(text):
-    return [dataclasses.asdict(finding) for finding in SCANNER.scan(text)]
+    rows = [dataclasses.asdict(finding) for finding in SCANNER.scan(text)]
+    for row in rows:
+        del row["fingerprint"]  # none without a key, and then tolmark-scan writes no member
+    return rows
 
 
 def records():

@@ -15,7 +15,9 @@ FILES = sorted(path for path in TREE.rglob("*") if path.is_file()) + [FIXTURES /
 
 
 def as_rows(findings):
-    return [dataclasses.asdict(finding) for finding in findings]
+    """Findings as tolmark-scan's JSON objects, which have a fingerprint only with a key."""
+    rows = [dataclasses.asdict(finding) for finding in findings]
+    return [{k: v for k, v in row.items() if k != "fingerprint" or v is not None} for row in rows]
 
 
 def without_path(rows):
@@ -27,6 +29,31 @@ def without_path(rows):
 def test_scan_file_finds_what_tolmark_scan_finds(path, rules):
     expected = without_path(tolmark_scan_json([path], rules))
     assert as_rows(tolmark.Scanner(rules).scan_file(path)) == expected
+
+
+def test_fingerprints_match_tolmark_scan(tmp_path):
+    key = tmp_path / "fingerprint.key"
+    key.write_text("k" * 64 + "\n")
+    expected = tolmark_scan_json([TREE], RULE_CHOICES[2], f"--fingerprint-key-file={key}")
+    scanner = tolmark.Scanner(RULE_CHOICES[2], fingerprint_key_file=key)
+    found = [{"path": path, **row} for path in dict.fromkeys(r["path"] for r in expected)
+             for row in as_rows(scanner.scan_file(path))]
+    assert found == expected
+    assert all(len(row["fingerprint"]) == 32 for row in found)
+    copy = pickle.loads(pickle.dumps(scanner))
+    assert copy.fingerprint_key_file == str(key) and copy.scan_file(TREE / "notes.txt") == (
+        scanner.scan_file(TREE / "notes.txt"))
+
+
+@pytest.mark.parametrize("content,error", [
+    (None, FileNotFoundError), ("short\n", ValueError)])
+def test_bad_fingerprint_key_files_raise(tmp_path, content, error):
+    key = tmp_path / "key"
+    if content is not None:
+        key.write_text(content)
+    with pytest.raises(error) as raised:
+        tolmark.Scanner(fingerprint_key_file=key)
+    assert str(key) in str(raised.value)
 
 
 def test_fixtures_have_findings_of_every_rule_set():

@@ -113,12 +113,32 @@ std::string run_over_pipe(const std::string& input, std::size_t piece, std::size
     ::close(fds[1]);
   });
   std::string out;
-  const PipeResult result = run_pipe(fds[0], mode, max_record, pii_and_secrets(),
+  const PipeResult result = run_pipe(fds[0], mode, max_record, pii_and_secrets(), nullptr,
                                      [&](std::string_view text) { out.append(text); });
   writer.join();
   ::close(fds[0]);
   EXPECT_EQ(result.read_errno, 0);
   return out;
+}
+
+// Suppressions apply per record: an inline allow in a record's text drops its finding, and a
+// fingerprint key adds the fingerprint, the same one a scan of that text in a file gets.
+TEST(PipeAnswerTest, InlineAllowsAndFingerprints) {
+  Suppressor::Settings settings;
+  settings.fingerprinter.emplace(base::Key(std::string(32, 'k')));
+  const std::string fingerprint =
+      settings.fingerprinter->fingerprint("pii", "Indian Income Tax PAN Card", "ABCDE1234F");
+  Suppressor suppressor(std::move(settings));
+  std::string out;
+  append_pipe_answer(out, R"({"id":1,"text":"PAN ABCDE1234F"})", 1, PipeMode::kJsonRecords,
+                     pii_and_secrets(), &suppressor);
+  append_pipe_answer(out, R"({"id":2,"text":"PAN ABCDE1234F # tolmark:allow"})", 2,
+                     PipeMode::kJsonRecords, pii_and_secrets(), &suppressor);
+  std::string with_fingerprint(kPanFinding);
+  with_fingerprint.insert(with_fingerprint.size() - 1, ",\"fingerprint\":\"" + fingerprint + "\"");
+  EXPECT_EQ(out, findings("1", with_fingerprint) + findings("2", ""));
+  EXPECT_EQ(fingerprint.size(), kFingerprintHexDigits);
+  EXPECT_EQ(suppressor.counts().inline_allowed, 1u);
 }
 
 TEST(PipeRunTest, OneAnswerPerLineWhereverTheReadsEnd) {
