@@ -1,7 +1,10 @@
 // The bulk line scanner. Every rule of every chosen set is numbered in reporting order (set by
-// set, rule by rule); a line is searched rule by rule and each set's reporting decides which
-// of the matches become findings. Columns are counted from the line's start (plus the part of
-// an overlong line already scanned), offsets from the input's start.
+// set, rule by rule). One RegexSet over all of them finds, in one pass, the lines where some
+// rule matches; only those lines are searched rule by rule, with the very Regex values of the
+// engines, and each set's reporting decides which of the matches become findings. A line
+// where the union finds nothing is a line where no rule matches, so nothing is lost. Columns are
+// counted from the line's start (plus the part of an overlong line already scanned), offsets from
+// the input's start.
 #include "engines/line_scanner.h"
 
 #include <algorithm>
@@ -28,6 +31,11 @@ LineScanner::LineScanner(std::vector<RuleSet> sets) : sets_(std::move(sets)) {
   for (std::size_t s = 0; s < sets_.size(); ++s) {
     for (std::size_t r = 0; r < sets_[s].rules.size(); ++r) rule_refs_.push_back(RuleRef{s, r});
   }
+  std::vector<std::string_view> patterns;
+  for (const RuleRef& ref : rule_refs_) {
+    patterns.push_back(sets_[ref.set].rules[ref.rule].pattern.pattern());
+  }
+  any_rule_ = regex::RegexSet::compile(patterns);
 }
 
 void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, std::uint64_t offset,
@@ -74,19 +82,25 @@ void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, st
   }
 }
 
-TextPosition LineScanner::scan(std::string_view text, TextPosition start,
-                               const Visitor& visit) const {
-  TextPosition at = start;
-  for_each_line(text, [&](std::string_view line) {
-    const std::uint64_t line_offset =
-        start.offset + static_cast<std::uint64_t>(line.data() - text.data());
-    scan_line(line, at.line, line_offset, LinePiece{}, visit);
-    ++at.line;
+void LineScanner::scan(std::string_view text, TextPosition start, const Visitor& visit) const {
+  if (!any_rule_) {
+    std::uint64_t line_number = start.line;
+    for_each_line(text, [&](std::string_view line) {
+      const auto begin = static_cast<std::uint64_t>(line.data() - text.data());
+      scan_line(line, line_number++, start.offset + begin, LinePiece{}, visit);
+    });
+    return;
+  }
+  // Line feeds are counted only up to each matching line, never past the last one.
+  std::uint64_t line_number = start.line;
+  std::size_t counted_to = 0;
+  any_rule_->for_each_matching_line(text, [&](std::size_t begin, std::string_view line) {
+    line_number += static_cast<std::uint64_t>(
+        std::count(text.begin() + static_cast<std::ptrdiff_t>(counted_to),
+                   text.begin() + static_cast<std::ptrdiff_t>(begin), '\n'));
+    counted_to = begin;
+    scan_line(line, line_number, start.offset + begin, LinePiece{}, visit);
   });
-  // A last line without its line feed was counted above although no line feed ends it.
-  if (!text.empty() && text.back() != '\n') --at.line;
-  at.offset = start.offset + text.size();
-  return at;
 }
 
 std::vector<ScanFinding> LineScanner::scan_all(std::string_view text) const {

@@ -26,11 +26,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engines/rule_sets.h"
+#include "regex/regex_set.h"
 
 namespace tolmark::engines {
 
@@ -70,8 +72,8 @@ class LineScanner {
   const std::vector<RuleSet>& sets() const { return sets_; }
 
   // Scans the lines of `text` (cut as for_each_line cuts them); the first starts at `start`.
-  // Returns the position just after the text: `start` moved on by its line feeds and bytes.
-  TextPosition scan(std::string_view text, TextPosition start, const Visitor& visit) const;
+  // Lines where no rule matches cost one pass of the rule sets' combined automaton.
+  void scan(std::string_view text, TextPosition start, const Visitor& visit) const;
 
   // Scans one line (no line feed in it), or one piece of a line, whose first byte is at
   // byte `offset` of the input.
@@ -88,6 +90,9 @@ class LineScanner {
   };
   std::vector<RuleSet> sets_;
   std::vector<RuleRef> rule_refs_;  // every rule of every set, in reporting order
+  // All rules in rule_refs_ order, to find the lines worth a closer look in one pass; unset
+  // when the union does not compile (every line is then searched rule by rule).
+  std::optional<regex::RegexSet> any_rule_;
 };
 
 }  // namespace tolmark::engines

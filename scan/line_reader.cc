@@ -46,11 +46,12 @@ std::uint64_t count_chars(const char* data, std::size_t size) {
 LineReader::LineReader(std::size_t read_size, std::size_t max_line)
     : read_size_(std::max<std::size_t>(read_size, 1)),
       max_line_(std::max<std::size_t>(max_line, 16)),
-      buffer_(std::max(max_line_, kBinarySniffBytes)) {}
+      capacity_(std::max(max_line_, kBinarySniffBytes)),
+      buffer_(new char[capacity_]) {}
 
 ReadResult LineReader::read(const Source& source, bool sniff_binary, const RunVisitor& visit) {
-  char* const data = buffer_.data();
-  const std::size_t capacity = buffer_.size();
+  char* const data = buffer_.get();
+  const std::size_t capacity = capacity_;
   std::size_t filled = 0;  // bytes in the buffer
   ReadResult result;
   engines::TextPosition at;                 // where data[0] lies in the input

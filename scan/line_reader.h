@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -67,7 +68,9 @@ class LineReader {
  private:
   std::size_t read_size_;
   std::size_t max_line_;
-  std::vector<char> buffer_;
+  std::size_t capacity_;
+  // Not zero-filled: pages are touched only as far as inputs reach into the buffer.
+  std::unique_ptr<char[]> buffer_;
 };
 
 }  // namespace tolmark::scan

@@ -1,0 +1,100 @@
+// The bulk line scanner: which findings a line yields and in which order, where they are,
+// and how a scan that starts mid-input or on a piece of a line places them.
+#include "engines/line_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engines/rule_sets.h"
+
+namespace tolmark::engines {
+namespace {
+
+// "rule_set/rule@line:column+offset=sample"
+std::string describe(const ScanFinding& f) {
+  return std::string(f.rule_set) + "/" + std::string(f.rule) + "@" + std::to_string(f.line) + ":" +
+         std::to_string(f.column) + "+" + std::to_string(f.offset) + "=" + f.sample;
+}
+
+std::vector<std::string> scan_text(const LineScanner& scanner, std::string_view text,
+                                   TextPosition start = {}) {
+  std::vector<std::string> found;
+  scanner.scan(text, start, [&](ScanFinding&& f) { found.push_back(describe(f)); });
+  return found;
+}
+
+LineScanner all_sets() {
+  const RuleSetRegistry registry = builtin_rule_sets();
+  return LineScanner({*registry.make("pii"), *registry.make("secrets"), *registry.make("sql")});
+}
+
+TEST(LineScannerTest, FindingsPerLineInRuleSetAndEngineOrder) {
+  const LineScanner scanner = all_sets();
+  struct Case {
+    std::string text;
+    std::vector<std::string> findings;
+  };
+  const std::vector<Case> cases = {
+      // Personal data: every match of each rule, rule by rule, then by position: the PAN
+      // stands first in the line but its rule comes after the Aadhaar rule.
+      {"PAN ABCDE1234F, 9876 5432 1098 and 2345-6789-0123\n",
+       {"pii/Indian Aadhaar UIDAI Number@1:17+16=9876 5432 ****",
+        "pii/Indian Aadhaar UIDAI Number@1:36+35=2345-6789-****",
+        "pii/Indian Income Tax PAN Card@1:5+4=ABCDE1****"}},
+      // Secrets: the leftmost match of each rule, rule by rule; Stripe is the last rule.
+      {"sk_live_0123456789abcdefghijklmn AKIAABCDEFGHIJKLMNOP AKIAZZZZZZZZZZZZZZZZ",
+       {"secrets/AWS Access Key ID@1:34+33=AKIA****", "secrets/Stripe Secret Key@1:1+0=sk_l****"}},
+      // SQL: one verdict per line, the first rule that matches; lines are counted, CRLF
+      // dropped, and the sets come in the order they were given.
+      {"-- x OR 1=1\r\n\nasha@example.com; DROP TABLE t\n",
+       {"sql/Stacked Tautology Injection@1:6+5=OR 1=1",
+        "pii/Customer Personal Email@3:1+14=asha@example****",
+        "sql/Destructive DDL Injection@3:19+32=DROP TABLE"}},
+      {"", {}},
+      {"\n\n\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(scan_text(scanner, c.text), c.findings);
+  }
+}
+
+TEST(LineScannerTest, PositionsContinueFromWhereThePieceStarts) {
+  const LineScanner scanner(std::vector<RuleSet>{secrets_rule_set()});
+  // Whole lines in the middle of an input: lines and offsets continue from `start`.
+  EXPECT_EQ(scan_text(scanner, "x\nkey AKIAABCDEFGHIJKLMNOP\n", TextPosition{41, 1000}),
+            std::vector<std::string>{"secrets/AWS Access Key ID@42:5+1006=AKIA****"});
+  // A piece of an overlong line: the column counts the bytes of the line before it, and the
+  // character column its characters (three bytes of Devanagari are one).
+  std::vector<ScanFinding> found;
+  scanner.scan_line("= AKIAABCDEFGHIJKLMNOP", 7, 5000, LinePiece{300, 100},
+                    [&](ScanFinding&& f) { found.push_back(std::move(f)); });
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].column, 303u);
+  EXPECT_EQ(found[0].char_column, 103u);
+  EXPECT_EQ(found[0].offset, 5002u);
+  EXPECT_EQ(found[0].line, 7u);
+  EXPECT_EQ(found[0].value, "AKIAABCDEFGHIJKLMNOP");
+}
+
+TEST(LineScannerTest, RegistryBuildsTheEnginesRulesByName) {
+  RuleSetRegistry registry = builtin_rule_sets();
+  EXPECT_EQ(registry.names(), (std::vector<std::string>{"pii", "secrets", "sql"}));
+  EXPECT_FALSE(registry.make("cards").has_value());
+  // An added set is built by its own factory, under the name it was added with.
+  registry.add("custom", [] {
+    RuleSet set = sql_rule_set();
+    set.rules.erase(set.rules.begin() + 1, set.rules.end());
+    return set;
+  });
+  const auto custom = registry.make("custom");
+  ASSERT_TRUE(custom.has_value());
+  EXPECT_EQ(custom->name, "custom");
+  ASSERT_EQ(custom->rules.size(), 1u);
+  EXPECT_EQ(custom->rules[0].name, "Stacked Tautology Injection");
+}
+
+}  // namespace
+}  // namespace tolmark::engines
