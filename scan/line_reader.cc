@@ -69,14 +69,17 @@ ReadResult LineReader::read(const Source& source, bool sniff_binary, const RunVi
   auto finish_piece = [&](std::size_t line_feed) {
     std::size_t end = line_feed;
     if (end > 0 && data[end - 1] == '\r') --end;
-    visit(LineRun{std::string_view(data, end), at, piece});
+    if (end > 0) visit(LineRun{std::string_view(data, end), at, piece});
     piece.reset();
     consume(line_feed + 1);
     ++at.line;
   };
 
   while (true) {
-    const std::size_t room = std::min(read_size_, capacity - filled);
+    // Past the sniffing, the unfinished line never grows beyond the limit without being cut,
+    // so where lines are cut does not depend on how the reads fall.
+    const std::size_t limit = sniffing ? capacity : max_line_;
+    const std::size_t room = std::min(read_size_, limit - filled);
     const ssize_t got = source(data + filled, room);
     if (got < 0) {
       result.status = ReadResult::Status::kError;
@@ -103,22 +106,22 @@ ReadResult LineReader::read(const Source& source, bool sniff_binary, const RunVi
     }
 
     // data[0, clean) is known to hold no line feed, so only the rest is searched.
-    const void* last = memrchr(data + clean, '\n', filled - clean);
-    if (last != nullptr) {
+    if (memrchr(data + clean, '\n', filled - clean) != nullptr) {
       if (piece) {
         finish_piece(static_cast<const char*>(std::memchr(data + clean, '\n', filled - clean)) -
                      data);
-        last = memrchr(data, '\n', filled);
       }
-      if (last != nullptr) {
+      if (const void* last = memrchr(data, '\n', filled)) {
         const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(last) - data) + 1;
         const std::string_view lines(data, end);
         visit(LineRun{lines, at, std::nullopt});
         at.line += static_cast<std::uint64_t>(std::count(lines.begin(), lines.end(), '\n'));
         consume(end);
       }
-    } else if (filled >= max_line_) {
-      const std::size_t end = piece_end(data, std::min(filled, max_line_));
+    }
+    // What is left is one unfinished line; cut it while it has reached the limit.
+    while (filled >= max_line_) {
+      const std::size_t end = piece_end(data, max_line_);
       if (!piece) piece = engines::LinePiece{};
       visit(LineRun{std::string_view(data, end), at, piece});
       piece->bytes_before += end;

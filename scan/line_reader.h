@@ -6,11 +6,13 @@
 // unfinished rest moves to the front. Lines are therefore cut exactly as the engines cut a
 // whole text, wherever the reads happen to end; the last line may lack its line feed.
 //
-// A line longer than `max_line` bytes does not fit: it is handed out in pieces of at most
-// `max_line` bytes, each marked with where it lies in its line. A piece never ends inside a
-// UTF-8 character nor on a carriage return that a line feed may follow. Matches are found
-// within a piece, so a match that straddles two pieces is missed and the ends of a piece count
-// as text ends for \b: the price of a memory bound that holds for any input.
+// A line of `max_line` bytes or more (line feed not counted) does not fit: it is handed out
+// in pieces of at most `max_line` bytes, each marked with where it lies in its line. Which
+// lines are cut, and where, depends only on the input, never on how the reads fall (limits
+// under 8 KiB, used by tests, apply only after the first 8 KiB of an input that is sniffed). A
+// piece never ends inside a UTF-8 character nor on a carriage return that a line feed may follow.
+// Matches are found within a piece, so a match that straddles two pieces is missed and the ends of
+// a piece count as text ends for \b: the price of a memory bound that holds for any input.
 //
 // Memory: one buffer of max(max_line, 8 KiB) bytes per reader, reused from input to input.
 // Thread-safety: a LineReader is used by one thread at a time.

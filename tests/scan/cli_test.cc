@@ -3,13 +3,22 @@
 // exit status. Covers every output format, walk order and skipping (.git, binary, symbolic
 // links, special files, excludes, size limit), streams on standard input, partial scans,
 // usage errors and a standard output that cannot be written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/run_program.h"
@@ -257,6 +266,110 @@ TEST_F(ScanCliTest, StdoutThatCannotBeWritten) {
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.status, 101);
   }
+}
+
+struct TerminalRun {
+  std::string screen;  // everything written to the terminal (stdout and stderr)
+  int status = -1;
+};
+
+// Runs the program with standard output and standard error on one pseudo-terminal in raw mode.
+// Standard input is the terminal too when `stdin_text` is unset; otherwise a pipe that gets
+// `stdin_text` and stays open for `hold` before it is closed, so that the scan lasts that long.
+TerminalRun run_on_terminal(const std::vector<std::string>& args,
+                            const std::optional<std::string>& stdin_text,
+                            std::chrono::milliseconds hold) {
+  int controller = -1;
+  int terminal = -1;
+  EXPECT_EQ(::openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+  termios mode{};
+  ::tcgetattr(terminal, &mode);
+  ::cfmakeraw(&mode);
+  ::tcsetattr(terminal, TCSANOW, &mode);
+  int input[2] = {-1, -1};
+  if (stdin_text) {
+    EXPECT_EQ(::pipe2(input, O_CLOEXEC), 0);
+  }
+
+  std::vector<std::string> words = {kProgram};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::string term = "TERM=xterm";
+  char* envp[] = {term.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, stdin_text ? input[0] : terminal, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, terminal, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, terminal, STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, controller);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(terminal);
+  TerminalRun run;
+  if (spawned != 0) return run;
+  if (stdin_text) {
+    ::close(input[0]);
+    EXPECT_EQ(::write(input[1], stdin_text->data(), stdin_text->size()),
+              static_cast<ssize_t>(stdin_text->size()));
+    std::this_thread::sleep_for(hold);
+    ::close(input[1]);
+  }
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(controller, buffer, sizeof buffer);
+    if (n > 0) {
+      run.screen.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the program has closed the terminal
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ::close(controller);
+  return run;
+}
+
+// On a terminal: the finding is styled, the progress line is drawn while the scan runs and
+// erased before the summary; --quiet draws none; and no PATH with a terminal on standard
+// input is a usage error.
+TEST_F(ScanCliTest, OnATerminal) {
+  const std::string finding =
+      "\x1b[1m-\x1b[0m:1:6: \x1b[33mCustomer Personal Email\x1b[0m: asha@example****\n";
+  const std::string erase = "\r\x1b[K";
+
+  const TerminalRun slow =
+      run_on_terminal({"-"}, "mail asha@example.com\n", std::chrono::milliseconds(450));
+  EXPECT_EQ(slow.status, 1);
+  // Every progress line is erased by the next one, or before the next line of text.
+  const std::regex drawn("\r\x1b\\[K[^\r\n]*\r\x1b\\[K");
+  EXPECT_TRUE(std::regex_search(slow.screen, std::regex("\r\x1b\\[K0 files, 0.0 MiB, ")))
+      << slow.screen;
+  std::string rest = slow.screen;
+  for (std::string before; before != rest;) {
+    before = rest;
+    rest = std::regex_replace(rest, drawn, erase, std::regex_constants::format_first_only);
+  }
+  rest = std::regex_replace(rest, std::regex("\r\x1b\\[K"), "");
+  EXPECT_EQ(rest, finding + "1 finding in 1 file; 1 file scanned (22 bytes)\n");
+
+  const TerminalRun quiet =
+      run_on_terminal({"--quiet", "-"}, "mail asha@example.com\n", std::chrono::milliseconds(250));
+  EXPECT_EQ(quiet.screen, finding);
+  EXPECT_EQ(quiet.status, 1);
+
+  const TerminalRun no_path = run_on_terminal({}, std::nullopt, std::chrono::milliseconds(0));
+  EXPECT_EQ(no_path.screen,
+            "\x1b[1m\x1b[31merror:\x1b[0m no PATH given and standard input is a terminal\n\n"
+            "  \x1b[32mtip:\x1b[0m name files or directories to scan, or pipe text in\n\n"
+            "\x1b[1m\x1b[4mUsage:\x1b[0m \x1b[1mtolmark-scan\x1b[0m [OPTIONS] [PATH]...\n\n"
+            "For more information, try '\x1b[1m--help\x1b[0m'.\n");
+  EXPECT_EQ(no_path.status, 2);
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+// The line reader: how reads of any size become runs of whole lines, how an overlong line is
+// cut into pieces, and how binary input and failed reads end a read.
+#include "scan/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tolmark::scan {
+namespace {
+
+struct Outcome {
+  std::vector<std::string> runs;  // "line+offset[piece bytes/chars]:text"
+  ReadResult::Status status;
+  std::uint64_t bytes;
+};
+
+// Feeds `input` in reads of `read_size`; a read after `fail_after` bytes fails with EIO.
+Outcome read_all(const std::string& input, std::size_t read_size, std::size_t max_line, bool sniff,
+                 std::size_t fail_after = std::string::npos) {
+  LineReader reader(read_size, max_line);
+  std::size_t fed = 0;
+  Outcome outcome;
+  const ReadResult result = reader.read(
+      [&](char* into, std::size_t room) -> ssize_t {
+        if (fed >= fail_after) {
+          errno = EIO;
+          return -1;
+        }
+        const std::size_t n = std::min({room, input.size() - fed, fail_after - fed});
+        std::memcpy(into, input.data() + fed, n);
+        fed += n;
+        return static_cast<ssize_t>(n);
+      },
+      sniff,
+      [&](const LineRun& run) {
+        std::string text = std::to_string(run.start.line) + "+" + std::to_string(run.start.offset);
+        if (run.piece) {
+          text += "[" + std::to_string(run.piece->bytes_before) + "/" +
+                  std::to_string(run.piece->chars_before) + "]";
+        }
+        outcome.runs.push_back(text + ":" + std::string(run.text));
+      });
+  outcome.status = result.status;
+  outcome.bytes = result.bytes;
+  return outcome;
+}
+
+TEST(LineReaderTest, RunsOfWholeLinesAndPiecesOfOverlongOnes) {
+  using Status = ReadResult::Status;
+  const std::string x15(15, 'x');
+  struct Case {
+    std::string name;
+    std::string input;
+    std::size_t read_size, max_line;
+    std::vector<std::string> runs;
+  };
+  const std::vector<Case> cases = {
+      {"one byte per read", "a\nb\r\n\nc", 1, 16, {"1+0:a\n", "2+2:b\r\n", "3+5:\n", "4+6:c"}},
+      {"reads larger than the input", "a\nb\r\n\nc", 64, 16, {"1+0:a\nb\r\n\n", "4+6:c"}},
+      {"a trailing carriage return stays", "a\r", 1, 16, {"1+0:a\r"}},
+      {"an overlong line in pieces, the next line whole",
+       std::string(40, 'y') + "\nz\n",
+       64,
+       16,
+       {"1+0[0/0]:" + std::string(16, 'y'), "1+16[16/16]:" + std::string(16, 'y'),
+        "1+32[32/32]:" + std::string(8, 'y'), "2+41:z\n"}},
+      {"a piece never ends on a carriage return that a line feed may follow",
+       x15 + "\r\nz",
+       64,
+       16,
+       {"1+0[0/0]:" + x15, "2+17:z"}},
+      {"a piece never splits a character",
+       x15 + "\xC3\xA9" + "abc\n",
+       64,
+       16,
+       {"1+0[0/0]:" + x15,
+        "1+15[15/15]:\xC3\xA9"
+        "abc"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = read_all(c.input, c.read_size, c.max_line, false);
+    EXPECT_EQ(outcome.runs, c.runs);
+    EXPECT_EQ(outcome.status, Status::kDone);
+    EXPECT_EQ(outcome.bytes, c.input.size());
+  }
+}
+
+TEST(LineReaderTest, BinaryInputAndFailedReads) {
+  using Status = ReadResult::Status;
+  // A NUL among the first 8 KiB: nothing is handed out, however small the reads.
+  const Outcome binary = read_all(std::string("AKIA\0", 5) + std::string(9000, '\n'), 7, 64, true);
+  EXPECT_EQ(binary.status, Status::kBinary);
+  EXPECT_TRUE(binary.runs.empty());
+  // A NUL after the first 8 KiB is text, and so is any NUL when binary input is not sniffed.
+  EXPECT_EQ(read_all(std::string(8192, '\n') + std::string("\0", 1), 4096, 64, true).status,
+            Status::kDone);
+  EXPECT_EQ(read_all(std::string("a\0\n", 3), 1, 64, false).runs,
+            std::vector<std::string>{std::string("1+0:a\0\n", 7)});
+  // A failed read ends the read after the lines already handed out.
+  const Outcome failed = read_all("a\nb\nc", 1, 64, false, 3);
+  EXPECT_EQ(failed.status, Status::kError);
+  EXPECT_EQ(failed.runs, std::vector<std::string>{"1+0:a\n"});
+}
+
+}  // namespace
+}  // namespace tolmark::scan

@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Validates the SARIF logs of tolmark-scan against the published SARIF 2.1.0 schema.
+
+Usage: sarif_schema_test.py TOLMARK_SCAN SCHEMA
+
+Each case scans a small tree built here (names with blanks, bytes that are not UTF-8,
+Devanagari text, every rule set) and checks that the whole standard output is one log that
+the schema accepts, that every result points at a rule of the driver by id and index, and
+that executionSuccessful tells whether the scan was complete.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import jsonschema
+
+
+def build_tree(root):
+    files = {
+        b"a.txt": "User Aadhaar: 9876 5432 1098, PAN: ABCDE1234F\nkey AKIAABCDEFGHIJKLMNOP\n",
+        b"with blank/\xff odd.txt": "phone \u0967 +91 9876543210 and asha@example.com\r\n",
+        b"hindi.txt": "\u0928\u093e\u092e: \u0930\u093e\u092e, 98765 43210 1234\n",
+        b"q.sql": "SELECT * FROM t WHERE a = 1 OR 1=1 -- x\nDROP TABLE users\n",
+    }
+    for name, text in files.items():
+        path = os.path.join(root.encode(), name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(text.encode())
+
+
+def main():
+    program, schema_path = os.path.abspath(sys.argv[1]), sys.argv[2]
+    with open(schema_path, encoding="utf-8") as f:
+        validator = jsonschema.Draft4Validator(json.load(f))
+    failed = 0
+    cases = [
+        ("findings of every rule set", ["--rules", "pii,secrets,sql", "tree"], 1, True),
+        ("no findings", ["--rules", "secrets", "tree/hindi.txt"], 0, True),
+        ("partial scan", ["tree/missing", "tree/a.txt"], 3, False),
+    ]
+    with tempfile.TemporaryDirectory() as root:
+        build_tree(os.path.join(root, "tree"))
+        for name, args, status, complete in cases:
+            run = subprocess.run([program, "--format", "sarif", "-j", "2"] + args, cwd=root,
+                                 capture_output=True, check=False)
+            problems = []
+            if run.returncode != status:
+                problems.append(f"exit status {run.returncode}, expected {status}")
+            try:
+                log = json.loads(run.stdout.decode("utf-8"))
+            except ValueError as error:
+                problems.append(f"not one JSON document: {error}")
+                log = None
+            if log is not None:
+                problems += [e.message for e in validator.iter_errors(log)]
+                the_run = log["runs"][0]
+                rules = the_run["tool"]["driver"]["rules"]
+                for result in the_run["results"]:
+                    if rules[result["ruleIndex"]]["id"] != result["ruleId"]:
+                        problems.append(f"ruleIndex does not name {result['ruleId']}")
+                if the_run["invocations"][0]["executionSuccessful"] != complete:
+                    problems.append("executionSuccessful is wrong")
+                if status == 1 and not the_run["results"]:
+                    problems.append("no results")
+            if problems:
+                failed += 1
+                print(f"FAILED {name}:", *problems, sep="\n  ")
+            else:
+                print(f"ok {name}")
+    print(f"{len(cases) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
