@@ -65,6 +65,15 @@ void StderrDiagnostics::end_progress() {
   (void)app::write_all(STDERR_FILENO, kEraseLine);
 }
 
+void StderrDiagnostics::with_progress_erased(const std::function<void()>& write) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (progress_drawn_) {
+    progress_drawn_ = false;
+    (void)app::write_all(STDERR_FILENO, kEraseLine);
+  }
+  write();
+}
+
 void RecordingDiagnostics::error(std::string_view path, std::string_view reason) {
   std::lock_guard<std::mutex> lock(mutex_);
   lines.push_back("error: " + std::string(path) + ": " + std::string(reason));

@@ -10,6 +10,7 @@
 #ifndef TOLMARK_SCAN_DIAGNOSTICS_H_
 #define TOLMARK_SCAN_DIAGNOSTICS_H_
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ class StderrDiagnostics final : public Diagnostics {
   bool wants_progress() const override { return terminal_ && !quiet_; }
   void progress(std::string_view line) override;
   void end_progress() override;
+  // Runs `write` (a write to standard output) with the progress line erased, so that a
+  // finding never lands behind it when both streams share one terminal.
+  void with_progress_erased(const std::function<void()>& write);
 
  private:
   void write_line(std::string_view label, std::string_view path, std::string_view text);

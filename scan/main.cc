@@ -118,11 +118,17 @@ int run(int argc, char** argv) {
     if (!written.ok()) return fail(written.error().message);
     return status;
   }
-  OutputBuffer out([&](std::string_view text) { stdout_sink.write_text(text); });
+  StderrDiagnostics diagnostics(options.quiet, stderr_terminal, context.style_stderr);
+  OutputBuffer out([&](std::string_view text) {
+    if (diagnostics.wants_progress()) {
+      diagnostics.with_progress_erased([&] { stdout_sink.write_text(text); });
+    } else {
+      stdout_sink.write_text(text);
+    }
+  });
   const auto printer = make_printer(options.format, scanner, out,
                                     context.style_stdout && options.format == OutputFormat::kText,
                                     options.suppressions.show_fingerprints);
-  StderrDiagnostics diagnostics(options.quiet, stderr_terminal, context.style_stderr);
   const RunSummary summary = run_scan(options, scanner, *printer, diagnostics, &suppressor);
   if (options.format == OutputFormat::kText) diagnostics.summary(summary_line(summary));
   auto written = write_recorded_baseline(options, suppressor);

@@ -274,10 +274,10 @@ struct TerminalRun {
 };
 
 // Runs the program with standard output and standard error on one pseudo-terminal in raw mode.
-// Standard input is the terminal too when `stdin_text` is unset; otherwise a pipe that gets
-// `stdin_text` and stays open for `hold` before it is closed, so that the scan lasts that long.
+// Standard input is the terminal too when `stdin_chunks` is unset; otherwise a pipe that gets
+// each chunk in turn, followed by a pause of `hold`, before it is closed.
 TerminalRun run_on_terminal(const std::vector<std::string>& args,
-                            const std::optional<std::string>& stdin_text,
+                            const std::optional<std::vector<std::string>>& stdin_chunks,
                             std::chrono::milliseconds hold) {
   int controller = -1;
   int terminal = -1;
@@ -287,7 +287,7 @@ TerminalRun run_on_terminal(const std::vector<std::string>& args,
   ::cfmakeraw(&mode);
   ::tcsetattr(terminal, TCSANOW, &mode);
   int input[2] = {-1, -1};
-  if (stdin_text) {
+  if (stdin_chunks) {
     EXPECT_EQ(::pipe2(input, O_CLOEXEC), 0);
   }
 
@@ -300,7 +300,7 @@ TerminalRun run_on_terminal(const std::vector<std::string>& args,
   char* envp[] = {term.data(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, stdin_text ? input[0] : terminal, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, stdin_chunks ? input[0] : terminal, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, terminal, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, terminal, STDERR_FILENO);
   posix_spawn_file_actions_addclose(&actions, controller);
@@ -310,11 +310,12 @@ TerminalRun run_on_terminal(const std::vector<std::string>& args,
   ::close(terminal);
   TerminalRun run;
   if (spawned != 0) return run;
-  if (stdin_text) {
+  if (stdin_chunks) {
     ::close(input[0]);
-    EXPECT_EQ(::write(input[1], stdin_text->data(), stdin_text->size()),
-              static_cast<ssize_t>(stdin_text->size()));
-    std::this_thread::sleep_for(hold);
+    for (const std::string& chunk : *stdin_chunks) {
+      EXPECT_EQ(::write(input[1], chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
+      std::this_thread::sleep_for(hold);
+    }
     ::close(input[1]);
   }
   char buffer[4096];
@@ -335,16 +336,19 @@ TerminalRun run_on_terminal(const std::vector<std::string>& args,
   return run;
 }
 
-// On a terminal: the finding is styled, the progress line is drawn while the scan runs and
-// erased before the summary; --quiet draws none; and no PATH with a terminal on standard
-// input is a usage error.
+// On a terminal: findings are styled, the progress line is drawn while the scan runs and
+// erased before a finding or the summary is written; --quiet draws none; and no PATH with a
+// terminal on standard input is a usage error.
 TEST_F(ScanCliTest, OnATerminal) {
   const std::string finding =
       "\x1b[1m-\x1b[0m:1:6: \x1b[33mCustomer Personal Email\x1b[0m: asha@example****\n";
+  const std::string second =
+      "\x1b[1m-\x1b[0m:2:1: \x1b[33mIndian Income Tax PAN Card\x1b[0m: ABCDE1****\n";
   const std::string erase = "\r\x1b[K";
 
   const TerminalRun slow =
-      run_on_terminal({"-"}, "mail asha@example.com\n", std::chrono::milliseconds(450));
+      run_on_terminal({"-"}, std::vector<std::string>{"mail asha@example.com\n", "ABCDE1234F\n"},
+                      std::chrono::milliseconds(350));
   EXPECT_EQ(slow.status, 1);
   // Every progress line is erased by the next one, or before the next line of text.
   const std::regex drawn("\r\x1b\\[K[^\r\n]*\r\x1b\\[K");
@@ -356,10 +360,11 @@ TEST_F(ScanCliTest, OnATerminal) {
     rest = std::regex_replace(rest, drawn, erase, std::regex_constants::format_first_only);
   }
   rest = std::regex_replace(rest, std::regex("\r\x1b\\[K"), "");
-  EXPECT_EQ(rest, finding + "1 finding in 1 file; 1 file scanned (22 bytes)\n");
+  EXPECT_EQ(rest, finding + second + "2 findings in 1 file; 1 file scanned (33 bytes)\n");
 
   const TerminalRun quiet =
-      run_on_terminal({"--quiet", "-"}, "mail asha@example.com\n", std::chrono::milliseconds(250));
+      run_on_terminal({"--quiet", "-"}, std::vector<std::string>{"mail asha@example.com\n"},
+                      std::chrono::milliseconds(250));
   EXPECT_EQ(quiet.screen, finding);
   EXPECT_EQ(quiet.status, 1);
 
