@@ -13,13 +13,15 @@ namespace {
 
 constexpr std::size_t kMinStates = 8;            // kept whatever the byte bound
 constexpr std::size_t kIndexEntryOverhead = 64;  // rough cost of one hash-map node
+// Row offsets are 32-bit: a cache never grows past 1 GiB, whatever bound it is given.
+constexpr std::size_t kMaxCacheBytes = std::size_t{1} << 30;
 
 }  // namespace
 
 DfaCache::DfaCache(const SetProgram& program, std::uint64_t set_id, std::size_t max_bytes)
     : program_(program),
       set_id_(set_id),
-      max_bytes_(max_bytes),
+      max_bytes_(std::min(max_bytes, kMaxCacheBytes)),
       stride_(program.class_count + 1),
       visited_(program.insts.size() * program.states_per_pc, 0) {}
 
