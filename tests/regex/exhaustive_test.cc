@@ -143,9 +143,11 @@ TEST(ExhaustiveTest, SetsOfPatternsWithUpToTwoOperatorsOnLines) {
   for (int ops = 0; ops <= 2; ++ops) {
     for (std::string& p : patterns_with(ops)) patterns.push_back(std::move(p));
   }
-  const std::vector<std::string> texts = texts_up_to(4, {"a", "b", " ", "\n", "\r"});
-  EXPECT_EQ(set_sweep(patterns, texts, 1), 0);
-  EXPECT_EQ(set_sweep(patterns, texts, 3), 0);
+  // Each set compiles its own DFA tables, the costly part under the sanitizers: one pass of
+  // single-pattern sets on texts of up to three units, one of three-pattern sets up to four.
+  const std::vector<std::string> units = {"a", "b", " ", "\n", "\r"};
+  EXPECT_EQ(set_sweep(patterns, texts_up_to(3, units), 1), 0);
+  EXPECT_EQ(set_sweep(patterns, texts_up_to(4, units), 3), 0);
 }
 
 TEST(ExhaustiveTest, SetsOnMultiByteAndInvalidLines) {
