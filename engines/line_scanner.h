@@ -43,7 +43,7 @@ struct ScanFinding {
   std::size_t rule_index;      // position of the rule in its set
   std::uint64_t line;          // 1 for the first line
   std::uint64_t column;        // 1-based, in bytes from the start of the line
-  std::uint64_t char_column;   // 1-based, in characters (an invalid byte counts as one)
+  std::uint64_t char_column;   // 1-based, in characters (UTF-8 lead and ASCII bytes counted)
   std::uint64_t offset;        // byte offset of the match in the whole input
   std::string sample;          // what reports show: never the whole value
   std::string value;           // the whole match; never printed
