@@ -9,7 +9,7 @@ process, which its threads then share; scans release the interpreter lock.
     import tolmark.dask
     client = Client(LocalCluster(n_workers=2, threads_per_worker=1))
     result = tolmark.dask.scan_paths("/data/exports/**/*.csv", rules=("pii", "secrets"))
-    findings, inventory, errors = dask.compute(*result)       # pandas DataFrames, one pass
+    findings, inventory, skipped = dask.compute(*result)      # pandas DataFrames, one pass
 
 Files are named on the machine that calls scan_paths and read by the workers, so every worker
 must see them at the same paths (a shared or replicated file system).
@@ -42,7 +42,7 @@ FINDING_COLUMNS = {
 # With a fingerprint key, as in tolmark-scan's JSON: the keyed fingerprint last.
 FINGERPRINT_COLUMN = {"fingerprint": "object"}
 INVENTORY_COLUMNS = {"path": "object", "rule_set": "object", "rule": "object", "count": "int64"}
-ERROR_COLUMNS = {"path": "object", "error": "object"}
+SKIPPED_COLUMNS = {"path": "object", "reason": "object"}
 
 # A task scans consecutive files of the walk until it holds about this many bytes or files.
 BYTES_PER_TASK = 64 * 1024 * 1024
@@ -53,12 +53,12 @@ class PathScan(NamedTuple):
     """What scan_paths gives: three lazy Dask DataFrames (persisted when a client was given).
 
     findings: one row per finding, FINDING_COLUMNS; inventory: findings per path and rule
-    (only paths with findings); errors: inputs that could not be read or were skipped
-    (missing paths, unreadable files, binary files), with the reason."""
+    (only paths with findings); skipped: inputs that were not scanned, with the reason
+    (missing paths, unreadable files, binary files, what the walk notes)."""
 
     findings: dd.DataFrame
     inventory: dd.DataFrame
-    errors: dd.DataFrame
+    skipped: dd.DataFrame
 
 
 def _empty(columns, index=None) -> pd.DataFrame:
@@ -104,26 +104,26 @@ def walk(paths_or_glob, excludes: Sequence[str] = (), follow: bool = False):
 
 
 def _scan_files(paths, rules, key_file):
-    """A task: the findings, per-rule counts and errors of some files, as pandas frames."""
+    """A task: the findings, per-rule counts and skipped files of some files, as pandas frames."""
     scanner = _scanner(rules, key_file)
     columns = _finding_columns(key_file)
-    rows, errors = [], []
+    rows, skipped = [], []
     for path in paths:
         try:
             found, binary = scanner._native.scan_file(path)
         except OSError as error:
-            errors.append((path, f"{error.strerror or error}"))
+            skipped.append((path, f"{error.strerror or error}"))
             continue
         if binary:
-            errors.append((path, "skipped: binary file"))
+            skipped.append((path, "skipped: binary file"))
         for rule_set, rule, line, column, offset, sample, confidence, fingerprint in found:
             row = (path, line, column, offset, rule_set, rule, sample, confidence)
             rows.append(row + (fingerprint,) if key_file else row)
     findings = pd.DataFrame(rows, columns=list(columns)).astype(columns)
     counts = findings.groupby(["path", "rule_set", "rule"], sort=False).size()
     inventory = counts.rename("count").reset_index().astype(INVENTORY_COLUMNS)
-    errors = pd.DataFrame(errors, columns=list(ERROR_COLUMNS)).astype(ERROR_COLUMNS)
-    return findings, inventory, errors
+    skipped = pd.DataFrame(skipped, columns=list(SKIPPED_COLUMNS)).astype(SKIPPED_COLUMNS)
+    return findings, inventory, skipped
 
 
 def _tasks(files, bytes_per_task, files_per_task):
@@ -168,12 +168,12 @@ def scan_paths(
     findings carry tolmark-scan's keyed fingerprint in a last column."""
     checked = Scanner(_rule_names(rules), fingerprint_key_file)  # fails here, not on a worker
     rules, key_file = checked.rules, checked.fingerprint_key_file
-    files, walk_errors = [], []
+    files, not_walked = [], []
     for kind, path, message, size in walk(paths_or_glob, excludes, follow):
         if kind == "file":
             files.append((path, size))
-        elif kind == "error":
-            walk_errors.append((path, message))
+        else:
+            not_walked.append((path, message))
     parts = [
         dask.delayed(_scan_files, pure=True, nout=3)(group, rules, key_file)
         for group in _tasks(files, bytes_per_task, files_per_task)
@@ -181,15 +181,15 @@ def scan_paths(
     if parts:
         findings = dd.from_delayed([p[0] for p in parts], meta=_empty(_finding_columns(key_file)))
         inventory = dd.from_delayed([p[1] for p in parts], meta=_empty(INVENTORY_COLUMNS))
-        errors = dd.from_delayed([p[2] for p in parts], meta=_empty(ERROR_COLUMNS))
+        skipped = dd.from_delayed([p[2] for p in parts], meta=_empty(SKIPPED_COLUMNS))
     else:
         findings = dd.from_pandas(_empty(_finding_columns(key_file)), npartitions=1)
         inventory = dd.from_pandas(_empty(INVENTORY_COLUMNS), npartitions=1)
-        errors = dd.from_pandas(_empty(ERROR_COLUMNS), npartitions=1)
-    if walk_errors:
-        found = pd.DataFrame(walk_errors, columns=list(ERROR_COLUMNS)).astype(ERROR_COLUMNS)
-        errors = dd.concat([dd.from_pandas(found, npartitions=1), errors])
-    result = PathScan(findings, inventory, errors)
+        skipped = dd.from_pandas(_empty(SKIPPED_COLUMNS), npartitions=1)
+    if not_walked:
+        found = pd.DataFrame(not_walked, columns=list(SKIPPED_COLUMNS)).astype(SKIPPED_COLUMNS)
+        skipped = dd.concat([dd.from_pandas(found, npartitions=1), skipped])
+    result = PathScan(findings, inventory, skipped)
     client = _client(client)
     if client is not None:
         result = PathScan(*client.persist(list(result)))
