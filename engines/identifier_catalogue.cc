@@ -4,18 +4,22 @@
 //
 // The pattern engine has no look-around, so what a value may not be glued to is checked on the
 // bytes around each match: a number kind (Aadhaar, Virtual ID, card) is dropped, not reported,
-// when it continues a longer number ("1 2345 6789 0123", the first twelve digits of a 16-digit
-// card), follows a "+" (a phone number with its country code) or a "#" (an order number), or
-// is joined to a longer token by "-", "/" or "." ("ORD-234567890123", "INV/2024/..."). A UPI
-// address followed by a dot and a letter is the start of an e-mail address, not an address of
-// its own. Those drops are part of what the kind looks like, so even --show-rejected never
-// shows them.
+// when a group of up to six digits continues it across a space or hyphen ("1 2345 6789 0123",
+// the first twelve digits of a 16-digit card), when it follows a "+" (a phone number with its
+// country code) or a "#" (an order number), or when "-", "/" or "." joins it to a longer token
+// ("ORD-234567890123", "INV/2024/..."). A longer number next to it is a number of its own
+// ("2345 6789 0123 9876543210" is an Aadhaar number and a mobile number). A UPI address
+// followed by a dot and a letter is the start of an e-mail address, not an address of its own.
+// Those drops are part of what the kind looks like, so even --show-rejected never shows them.
+// The rules look only at digits, letters and brackets next to the value, which redaction of a
+// neighbouring value keeps as they were, so redacting twice finds nothing new.
 //
-// Overlaps: a finding strictly inside a longer validated or pattern finding is dropped (the
-// e-mail address "ABCPD1234E@example.com" is one e-mail address, not a PAN). The rest are
-// chosen best first: validated, then pattern, then rejected; then the kind whose context words
-// stand within 40 bytes before the value; then table order. A 16-digit number that passes both
-// the Luhn and the Verhoeff check is therefore a card unless "VID" or "Virtual ID" precedes it.
+// Overlaps are settled best first: validated and pattern findings before rejected ones; then the
+// longer value (the e-mail address "ABCPD1234E@example.com" is one e-mail address, not a PAN;
+// of two ways to split a run of digit groups, the one with the longer value wins); then
+// validated before pattern; then the kind whose context words stand within 40 bytes before the
+// value; then table order. A 16-digit number that passes both the Luhn and the Verhoeff check
+// is therefore a card unless "VID" or "Virtual ID" precedes it.
 //
 // The email and mobile rows are the personal-data sniffer's patterns, unchanged.
 // Each check's source is given in identifier_checks.cc; the pattern-only kinds:
@@ -33,6 +37,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "engines/identifier_checks.h"
@@ -166,31 +171,64 @@ bool is_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 bool is_alnum(char c) { return is_digit(c) || is_alpha(c); }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// `neighbour` is the byte next to the value, `beyond` the one after it (or 0 past the text).
-bool glued_to_number(char neighbour, char beyond) {
-  if (is_digit(neighbour)) return true;
-  if ((neighbour == ' ' || neighbour == '-') && is_digit(beyond)) return true;
-  return (neighbour == '-' || neighbour == '/' || neighbour == '.') && is_alnum(beyond);
+// Number kinds are formatted in groups of at most six digits, so a group of one to six digits
+// next to the value, across one space or hyphen, continues the same number.
+constexpr std::size_t kMaxDigitGroup = 6;
+
+// Bytes that join a value to the token before or after it: "ORD-2345...", "INV/2024/...",
+// "....pdf". A bracket counts as part of a token, so that a neighbour redacted to "[PAN]" still
+// joins as "ABCPK4821Q" did, and redacting twice changes nothing.
+bool is_joiner(char c) { return c == '-' || c == '/' || c == '.'; }
+
+struct Span {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// What stands next to a number value: nothing that matters, something that always makes it part
+// of a longer token, or a digit group across one space that continues it unless that group
+// belongs to a value of its own.
+struct Neighbours {
+  bool joined = false;
+  std::optional<Span> group_before;
+  std::optional<Span> group_after;
+};
+
+Neighbours number_neighbours(std::string_view text, std::size_t begin, std::size_t end) {
+  Neighbours n;
+  auto at = [&](std::size_t i) { return i < text.size() ? text[i] : '\0'; };
+  if (begin > 0) {
+    const char before = text[begin - 1];
+    const char further = begin > 1 ? text[begin - 2] : '\0';
+    if (before == '+' || before == '#' || is_digit(before) ||
+        (is_joiner(before) && (is_alnum(further) || further == ']'))) {
+      n.joined = true;
+    } else if (before == ' ') {
+      std::size_t from = begin - 1;
+      while (from > 0 && is_digit(text[from - 1])) --from;
+      const std::size_t length = begin - 1 - from;
+      if (length >= 1 && length <= kMaxDigitGroup && (from == 0 || !is_alnum(text[from - 1]))) {
+        n.group_before = Span{from, begin - 1};
+      }
+    }
+  }
+  const char after = at(end);
+  const char further = at(end + 1);
+  if (is_digit(after) || (is_joiner(after) && (is_alnum(further) || further == '['))) {
+    n.joined = true;
+  } else if (after == ' ') {
+    std::size_t to = end + 1;
+    while (to < text.size() && is_digit(text[to])) ++to;
+    const std::size_t length = to - end - 1;
+    if (length >= 1 && length <= kMaxDigitGroup && !is_alnum(at(to))) {
+      n.group_after = Span{end + 1, to};
+    }
+  }
+  return n;
 }
 
-bool surroundings_allow(Surroundings surroundings, std::string_view text, std::size_t begin,
-                        std::size_t end) {
-  auto at = [&](std::size_t index) { return index < text.size() ? text[index] : '\0'; };
-  switch (surroundings) {
-    case Surroundings::kWord:
-      return true;
-    case Surroundings::kNumber: {
-      if (begin > 0) {
-        const char before = text[begin - 1];
-        if (before == '+' || before == '#') return false;
-        if (glued_to_number(before, begin > 1 ? text[begin - 2] : '\0')) return false;
-      }
-      return end >= text.size() || !glued_to_number(at(end), at(end + 1));
-    }
-    case Surroundings::kHandle:
-      return !(at(end) == '.' && is_alpha(at(end + 1)));
-  }
-  return true;
+bool starts_domain(std::string_view text, std::size_t end) {
+  return end + 1 < text.size() && text[end] == '.' && is_alpha(text[end + 1]);
 }
 
 bool context_word_before(const EntrySource& source, std::string_view text, std::size_t begin) {
@@ -229,33 +267,15 @@ struct Candidate {
   bool named_by_context = false;
 };
 
-// Drops every candidate strictly inside a longer validated or pattern candidate.
-std::vector<Candidate> without_contained(std::vector<Candidate> candidates) {
-  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-    if (a.finding.begin != b.finding.begin) return a.finding.begin < b.finding.begin;
-    return a.finding.end > b.finding.end;
-  });
-  std::vector<Candidate> kept;
-  bool have_cover = false;
-  std::size_t cover_begin = 0;
-  std::size_t cover_end = 0;
-  for (const Candidate& candidate : candidates) {
-    const IdentifierFinding& f = candidate.finding;
-    const bool inside =
-        have_cover && cover_end >= f.end && (cover_begin < f.begin || cover_end > f.end);
-    if (!inside) kept.push_back(candidate);
-    if (f.confidence != Confidence::kRejected && (!have_cover || f.end > cover_end)) {
-      have_cover = true;
-      cover_begin = f.begin;
-      cover_end = f.end;
-    }
-  }
-  return kept;
-}
-
 // Best first, each kept only if it overlaps none kept before; returned in text order.
 std::vector<IdentifierFinding> without_overlaps(std::vector<Candidate> candidates) {
   std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    const bool a_reported = a.finding.confidence != Confidence::kRejected;
+    const bool b_reported = b.finding.confidence != Confidence::kRejected;
+    if (a_reported != b_reported) return a_reported;
+    const std::size_t a_size = a.finding.end - a.finding.begin;
+    const std::size_t b_size = b.finding.end - b.finding.begin;
+    if (a_size != b_size) return a_size > b_size;
     if (rank(a.finding.confidence) != rank(b.finding.confidence)) {
       return rank(a.finding.confidence) < rank(b.finding.confidence);
     }
@@ -276,6 +296,36 @@ std::vector<IdentifierFinding> without_overlaps(std::vector<Candidate> candidate
   for (const auto& [begin, finding] : chosen) findings.push_back(finding);
   return findings;
 }
+
+// Validated and pattern candidates in order of their first byte, to ask whether a digit group
+// belongs to a value of its own.
+class ValueSpans {
+ public:
+  explicit ValueSpans(std::vector<Span> spans) : spans_(std::move(spans)) {
+    std::sort(spans_.begin(), spans_.end(),
+              [](const Span& a, const Span& b) { return a.begin < b.begin; });
+  }
+
+  // True when `group` is absent or lies inside one of the spans that does not overlap `value`.
+  bool own_value(const std::optional<Span>& group, const IdentifierFinding& value) const {
+    if (!group) return true;
+    auto it = std::partition_point(spans_.begin(), spans_.end(),
+                                   [&](const Span& s) { return s.begin <= group->begin; });
+    // A value holding a digit group starts at most this far before it (a long e-mail address
+    // may start further back; then the group is simply not recognised as its own value).
+    constexpr std::size_t kReach = 1024;
+    while (it != spans_.begin()) {
+      const Span& s = *--it;
+      if (group->begin - s.begin > kReach) break;
+      const bool overlaps_value = s.begin < value.end && value.begin < s.end;
+      if (s.end >= group->end && !overlaps_value) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<Span> spans_;
+};
 
 }  // namespace
 
@@ -305,7 +355,12 @@ IdentifierCatalogue::IdentifierCatalogue() {
 
 std::vector<IdentifierFinding> IdentifierCatalogue::scan(std::string_view text,
                                                          std::size_t start) const {
+  struct Conditional {
+    Candidate candidate;
+    Neighbours neighbours;
+  };
   std::vector<Candidate> candidates;
+  std::vector<Conditional> conditionals;
   for (std::size_t index = 0; index < entries_.size(); ++index) {
     const IdentifierEntry& entry = entries_[index];
     const EntrySource& source = kEntries[static_cast<std::size_t>(entry.kind)];
@@ -313,16 +368,57 @@ std::vector<IdentifierFinding> IdentifierCatalogue::scan(std::string_view text,
       const std::optional<regex::Match> match = entry.pattern.find(text, at);
       if (!match) break;
       at = match->end;
-      if (!surroundings_allow(source.surroundings, text, match->begin, match->end)) continue;
+      // A match dropped for what surrounds it does not hide the matches that overlap it: the
+      // search goes on from its second byte, as if it had never been found.
+      Neighbours neighbours;
+      if (source.surroundings == Surroundings::kNumber) {
+        neighbours = number_neighbours(text, match->begin, match->end);
+        if (neighbours.joined) {
+          at = match->begin + 1;
+          continue;
+        }
+      } else if (source.surroundings == Surroundings::kHandle && starts_domain(text, match->end)) {
+        at = match->begin + 1;
+        continue;
+      }
       const std::string_view value = text.substr(match->begin, match->size());
       const Confidence confidence = entry.check == nullptr ? Confidence::kPattern
                                     : entry.check(value)   ? Confidence::kValidated
                                                            : Confidence::kRejected;
-      candidates.push_back(Candidate{IdentifierFinding{index, match->begin, match->end, confidence},
-                                     context_word_before(source, text, match->begin)});
+      const Candidate candidate{IdentifierFinding{index, match->begin, match->end, confidence},
+                                context_word_before(source, text, match->begin)};
+      if (neighbours.group_before || neighbours.group_after) {
+        conditionals.push_back(Conditional{candidate, neighbours});
+        at = match->begin + 1;
+      } else {
+        candidates.push_back(candidate);
+      }
     }
   }
-  return without_overlaps(without_contained(std::move(candidates)));
+  if (!conditionals.empty()) {
+    // A digit group that belongs to a value of its own does not continue this one: in
+    // "4111 1111 1111 1111 2345 6789 0123" the card ends where the Aadhaar number begins,
+    // while in a bare "4111 1111 1111 1111" the last group belongs to no value but the card.
+    std::vector<Span> spans;
+    for (const Candidate& c : candidates) {
+      if (c.finding.confidence != Confidence::kRejected) {
+        spans.push_back(Span{c.finding.begin, c.finding.end});
+      }
+    }
+    for (const Conditional& c : conditionals) {
+      if (c.candidate.finding.confidence != Confidence::kRejected) {
+        spans.push_back(Span{c.candidate.finding.begin, c.candidate.finding.end});
+      }
+    }
+    const ValueSpans values(std::move(spans));
+    for (const Conditional& c : conditionals) {
+      if (values.own_value(c.neighbours.group_before, c.candidate.finding) &&
+          values.own_value(c.neighbours.group_after, c.candidate.finding)) {
+        candidates.push_back(c.candidate);
+      }
+    }
+  }
+  return without_overlaps(std::move(candidates));
 }
 
 std::string canonical_value(std::string_view value, CanonicalForm form) {

@@ -3,10 +3,9 @@
 // the confidence of that check: validated (the check passed), pattern (the kind has no check)
 // or rejected (the pattern matched but the check failed; callers normally drop these).
 //
-// Findings of one scan never overlap: a finding strictly inside a longer validated or pattern
-// finding gives way to it; otherwise a validated finding beats a pattern one, which beats a
-// rejected one; then a kind whose context words (such as "VID") stand just before the value;
-// then table order.
+// Findings of one scan never overlap: validated and pattern findings beat rejected ones, then
+// the longer value wins, then validated beats pattern, then a kind whose context words (such as
+// "VID") stand just before the value, then table order.
 //
 // Thread-safety: immutable after construction; scan may run on any number of threads at once.
 #ifndef TOLMARK_ENGINES_IDENTIFIER_CATALOGUE_H_
