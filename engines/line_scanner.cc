@@ -8,6 +8,7 @@
 #include "engines/line_scanner.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "engines/secret_scanner.h"
@@ -40,7 +41,8 @@ LineScanner::LineScanner(std::vector<RuleSet> sets) : sets_(std::move(sets)) {
 
 void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, std::uint64_t offset,
                             LinePiece piece, const Visitor& visit) const {
-  auto report = [&](const RuleRef& ref, const regex::Match& match) {
+  auto report = [&](const RuleRef& ref, const regex::Match& match,
+                    std::optional<Confidence> known = std::nullopt) {
     const RuleSet& set = sets_[ref.set];
     const std::string_view value = line.substr(match.begin, match.size());
     ScanFinding finding{
@@ -54,7 +56,9 @@ void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, st
         offset + match.begin,
         set.sample ? set.sample(ref.rule, value) : std::string(),
         std::string(value),
-        set.judge ? set.judge(ref.rule, value) : Confidence::kPattern,
+        known       ? *known
+        : set.judge ? set.judge(ref.rule, value)
+                    : Confidence::kPattern,
         std::string(),  // the fingerprint, given by tolmark-scan's suppressions
     };
     visit(std::move(finding));
@@ -64,6 +68,14 @@ void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, st
   for (const RuleRef& ref : rule_refs_) {
     const RuleSet& set = sets_[ref.set];
     const regex::Regex& pattern = set.rules[ref.rule].pattern;
+    if (set.match_line) {
+      if (ref.rule != 0) continue;  // the set reports all its rules at once
+      std::vector<RuleMatch> matches;
+      set.match_line(line, matches);
+      for (const RuleMatch& m : matches)
+        report(RuleRef{ref.set, m.rule_index}, m.match, m.confidence);
+      continue;
+    }
     switch (set.reporting) {
       case LineReporting::kEveryMatch:
         for (const regex::Match& match : pattern.find_all(line)) report(ref, match);

@@ -50,6 +50,9 @@ RuleSet pii_rule_set() {
                  DpdpPiiSniffer().rules(),
                  LineReporting::kEveryMatch,
                  [](std::size_t, std::string_view value) { return mask_sample(value); },
+                 {},
+                 {},
+                 {},
                  {}};
 }
 
@@ -58,6 +61,9 @@ RuleSet secrets_rule_set() {
                  SecretScanner().rules(),
                  LineReporting::kFirstMatchPerRule,
                  [](std::size_t, std::string_view value) { return redact_secret(value); },
+                 {},
+                 {},
+                 {},
                  {}};
 }
 
@@ -66,11 +72,15 @@ RuleSet sql_rule_set() {
                  SqlInterceptor().rules(),
                  LineReporting::kFirstRuleOnly,
                  [](std::size_t, std::string_view value) { return std::string(value); },
+                 {},
+                 {},
+                 {},
                  {}};
 }
 
 RuleSetRegistry builtin_rule_sets() {
   RuleSetRegistry registry;
+  registry.add("identifiers", identifiers_rule_set);
   registry.add("pii", pii_rule_set);
   registry.add("secrets", secrets_rule_set);
   registry.add("sql", sql_rule_set);

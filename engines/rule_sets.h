@@ -35,6 +35,13 @@ enum class LineReporting {
   kFirstRuleOnly,      // the leftmost match of the first rule that matches (the SQL verdict)
 };
 
+// One match that a rule set found itself (see RuleSet::match_line).
+struct RuleMatch {
+  std::size_t rule_index;
+  regex::Match match;
+  Confidence confidence;
+};
+
 struct RuleSet {
   std::string name;                // what --rules calls it, e.g. "pii"
   std::vector<PatternRule> rules;  // in the engine's order, which is the order of findings
@@ -43,6 +50,14 @@ struct RuleSet {
   std::function<std::string(std::size_t rule_index, std::string_view value)> sample;
   // How sure a match is; unset means Confidence::kPattern for every match.
   std::function<Confidence(std::size_t rule_index, std::string_view value)> judge;
+  // Set by a rule set that finds a line's matches itself, across its rules (the identifier
+  // catalogue settles overlaps between kinds): its matches in text order, with their
+  // confidence. When set, `reporting` and `judge` are not used.
+  std::function<void(std::string_view line, std::vector<RuleMatch>& out)> match_line;
+  // Redaction: the category tag of each rule (empty: derived from the rule's name) and the
+  // canonical form a token is computed from (unset: the value as written).
+  std::vector<std::string> labels;
+  std::function<std::string(std::size_t rule_index, std::string_view value)> canonical;
 };
 
 // Rule sets by name. Names keep the order in which they were added, which is also the order
@@ -66,11 +81,12 @@ class RuleSetRegistry {
   std::vector<Entry> entries_;
 };
 
-// The personal-data sniffer's rules as "pii", the secret leak scanner's as "secrets" and the
-// SQL injection interceptor's as "sql", in that order.
+// The identifier catalogue as "identifiers", the personal-data sniffer's rules as "pii", the
+// secret leak scanner's as "secrets" and the SQL injection interceptor's as "sql", in that order.
 RuleSetRegistry builtin_rule_sets();
 
 // The three built-in sets one by one, for callers that need a single one.
+RuleSet identifiers_rule_set();
 RuleSet pii_rule_set();
 RuleSet secrets_rule_set();
 RuleSet sql_rule_set();

@@ -256,7 +256,8 @@ std::vector<OptionRow> option_table(const ParseContext& context) {
   const std::vector<std::string> known = context.rule_set_names;
   std::vector<OptionRow> table = {
       {"rules", 0, "LIST",
-       "Rule sets to apply, comma-separated: " + join(known, ", ") + " [default: pii,secrets]",
+       "Rule sets to apply, comma-separated: " + join(known, ", ") +
+           " [default: identifiers,secrets]",
        false, false,
        [known, any = context.accept_any_rule_set](ScanOptions& o, std::string_view v) {
          return apply_rules(o, v, known, any);
@@ -294,6 +295,49 @@ std::vector<OptionRow> option_table(const ParseContext& context) {
        }},
       pipe_option_rows()[0],
       pipe_option_rows()[1],
+      {"show-rejected", 0, "", "Also report identifiers whose check failed (confidence: rejected)",
+       false, false,
+       [](ScanOptions& o, std::string_view) -> std::optional<std::string> {
+         o.show_rejected = true;
+         return std::nullopt;
+       }},
+      {"min-confidence", 0, "LEVEL",
+       "Report only findings this sure: pattern or validated [default: pattern]", false, false,
+       [](ScanOptions& o, std::string_view v) -> std::optional<std::string> {
+         if (v != "pattern" && v != "validated") return "expected pattern or validated";
+         o.validated_only = v == "validated";
+         return std::nullopt;
+       }},
+      {"redact", 0, "",
+       "Copy the one PATH (or standard input) to standard output with every finding replaced",
+       false, false,
+       [](ScanOptions& o, std::string_view) -> std::optional<std::string> {
+         o.redact = true;
+         return std::nullopt;
+       }},
+      {"redact-style", 0, "STYLE",
+       "How --redact replaces a value: last4, label or token [default: last4]", false, false,
+       [](ScanOptions& o, std::string_view v) -> std::optional<std::string> {
+         static constexpr std::pair<std::string_view, engines::RedactionStyle> kStyles[] = {
+             {"last4", engines::RedactionStyle::kLast4},
+             {"label", engines::RedactionStyle::kLabel},
+             {"token", engines::RedactionStyle::kToken},
+         };
+         for (const auto& [name, style] : kStyles) {
+           if (name == v) {
+             o.redact_style = style;
+             return std::nullopt;
+           }
+         }
+         return "expected one of last4, label, token";
+       }},
+      {"token-key-file", 0, "FILE",
+       "Secret key for --redact-style token (at least 32 bytes; never built in)", false, false,
+       [](ScanOptions& o, std::string_view v) -> std::optional<std::string> {
+         if (v.empty()) return "the file name is empty";
+         o.token_key_file = std::string(v);
+         return std::nullopt;
+       }},
       {"testing-only-read-size", 0, "SIZE", "", false, true,
        [](ScanOptions& o, std::string_view v) { return apply_buffer_size(o.read_size, v, 1); }},
       {"testing-only-max-line", 0, "SIZE", "", false, true,
@@ -374,6 +418,20 @@ ParseOutcome parse_command_line(const std::vector<std::string>& words,
     return render.error("the argument ", row == nullptr ? pipe : option_form(*row),
                         row == nullptr ? " cannot be used with a PATH; it reads standard input"
                                        : " cannot be used with '" + pipe + "'");
+  }
+  if (options.redact && options.pipe != PipeMode::kOff) {
+    return render.error("--redact cannot be used with --pipe or --pipe-plain", "", "");
+  }
+  if (options.redact) {
+    if (options.paths.size() > 1) {
+      return render.error("--redact takes a single PATH ('-' for standard input)", "", "",
+                          "redact one file at a time");
+    }
+    if (options.redact_style == engines::RedactionStyle::kToken && !options.token_key_file) {
+      return render.error("--redact-style token needs a key: pass --token-key-file <FILE>", "", "");
+    }
+  } else if (options.redact_style != engines::RedactionStyle::kLast4 || options.token_key_file) {
+    return render.error("--redact-style and --token-key-file only apply with --redact", "", "");
   }
   if (options.paths.empty() && context.stdin_is_terminal && options.pipe == PipeMode::kOff) {
     return render.error("no PATH given and standard input is a terminal", "", "",

@@ -1,7 +1,9 @@
-// CSV: the personal-data inventory. One header row, then for each input one row per rule that
-// found something, in rule order, with the number of findings:
-//   path,rule_set,rule,count
+// CSV: the personal-data inventory. One header row, then for each input one row per rule and
+// confidence that found something, in rule order (validated, pattern, rejected), with the
+// number of findings:
+//   path,rule_set,rule,confidence,count
 // Only a count per rule of the current input is kept, so memory does not grow with the input.
+#include <array>
 #include <vector>
 
 #include "scan/escape.h"
@@ -10,6 +12,10 @@
 namespace tolmark::scan {
 namespace {
 
+// In the order of engines::Confidence, which indexes the counts.
+constexpr std::array<engines::Confidence, 3> kConfidences = {
+    engines::Confidence::kValidated, engines::Confidence::kPattern, engines::Confidence::kRejected};
+
 class CsvPrinter final : public Printer {
  public:
   CsvPrinter(OutputBuffer& out, const engines::LineScanner& scanner) : out_(out) {
@@ -17,24 +23,28 @@ class CsvPrinter final : public Printer {
       first_rule_.push_back(rules_.size());
       for (const engines::PatternRule& rule : set.rules) rules_.push_back({set.name, rule.name});
     }
-    counts_.assign(rules_.size(), 0);
+    counts_.assign(rules_.size() * kConfidences.size(), 0);
   }
 
-  void begin_run() override { out_.text().append("path,rule_set,rule,count\r\n"); }
+  void begin_run() override { out_.text().append("path,rule_set,rule,confidence,count\r\n"); }
 
   void finding(std::string_view, const engines::ScanFinding& finding) override {
-    ++counts_[first_rule_[finding.rule_set_index] + finding.rule_index];
+    const std::size_t rule = first_rule_[finding.rule_set_index] + finding.rule_index;
+    ++counts_[rule * kConfidences.size() + static_cast<std::size_t>(finding.confidence)];
   }
 
   void end_input(std::string_view path) override {
-    for (std::size_t i = 0; i < rules_.size(); ++i) {
+    for (std::size_t i = 0; i < counts_.size(); ++i) {
       if (counts_[i] == 0) continue;
+      const std::size_t rule = i / kConfidences.size();
       std::string& text = out_.text();
       append_csv_field(text, path);
       text.push_back(',');
-      append_csv_field(text, rules_[i].first);
+      append_csv_field(text, rules_[rule].first);
       text.push_back(',');
-      append_csv_field(text, rules_[i].second);
+      append_csv_field(text, rules_[rule].second);
+      text.push_back(',');
+      text.append(engines::confidence_name(kConfidences[i % kConfidences.size()]));
       text.append(",").append(std::to_string(counts_[i])).append("\r\n");
       counts_[i] = 0;
     }

@@ -10,11 +10,10 @@
 // standard output could not be written.
 //
 // Where the next features plug in:
-//   - Validated identifiers: a rule set "identifiers" registered in builtin_rule_sets() with
-//     a judge function (validated/rejected) and its own sample; --show-rejected and
-//     --min-confidence are option rows that filter findings in OrderedOutput::emit (by
-//     ScanFinding::confidence); --redact, --redact-style and --token-key-file are rows plus a
-//     printer-like pass that rewrites the input from ScanFinding::offset and ::value.
+//   - Validated identifiers: the rule set "identifiers" (engines/identifier_rule_set.cc) reports
+//     each finding's confidence; --show-rejected and --min-confidence filter findings where
+//     the workers receive them (ScanOptions::reports); --redact runs redact_run.h instead of
+//     the scan, with --redact-style and --token-key-file.
 //   - Suppressions (suppression_setup.h): the project file is found from a first reading of
 //     the command line, its custom rules join the registry before the real reading, and the
 //     Suppressor fingerprints and filters every finding in the workers (suppressor.h).
@@ -38,6 +37,7 @@
 #include "scan/escape.h"
 #include "scan/pipe_mode.h"
 #include "scan/printer.h"
+#include "scan/redact_run.h"
 #include "scan/scan_run.h"
 #include "scan/suppression_setup.h"
 
@@ -110,6 +110,11 @@ int run(int argc, char** argv) {
     }
   }
   const engines::LineScanner scanner(std::move(sets));
+  if (options.redact) {
+    return run_redaction(
+        options, scanner, [&](std::string_view bytes) { stdout_sink.write_text(bytes); },
+        [](std::string_view line) { (void)app::write_all(STDERR_FILENO, line); });
+  }
 
   if (options.pipe != PipeMode::kOff) {
     const int status = run_pipe_mode(options, scanner, suppressor,

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engines/identifier_catalogue.h"
+#include "engines/redaction.h"
 #include "scan/suppression_options.h"
 
 namespace tolmark::scan {
@@ -25,7 +27,7 @@ struct ScanOptions {
   // Files and directories in command-line order; "-" is standard input.
   std::vector<std::string> paths;
   // Rule-set names as given to --rules, without repeats; the default applies when unset.
-  std::vector<std::string> rule_sets = {"pii", "secrets"};
+  std::vector<std::string> rule_sets = {"identifiers", "secrets"};
   bool rules_given = false;  // --rules was given (a project file's `rules` yields to it)
   OutputFormat format = OutputFormat::kText;
   std::size_t threads = 0;                    // 0: one per logical processor
@@ -39,6 +41,20 @@ struct ScanOptions {
   std::size_t max_line = kDefaultMaxLine;
   SuppressionOptions suppressions;  // fingerprints, baselines, inline allows, project file
   PipeMode pipe = PipeMode::kOff;
+
+  // Which findings are reported (and redacted): rejected ones only with --show-rejected,
+  // pattern-only ones unless --min-confidence validated.
+  bool show_rejected = false;
+  bool validated_only = false;
+  bool reports(engines::Confidence confidence) const {
+    if (confidence == engines::Confidence::kRejected) return show_rejected;
+    return !validated_only || confidence == engines::Confidence::kValidated;
+  }
+
+  // --redact: copy the one input to standard output with its findings replaced.
+  bool redact = false;
+  engines::RedactionStyle redact_style = engines::RedactionStyle::kLast4;
+  std::optional<std::string> token_key_file;
 };
 
 }  // namespace tolmark::scan

@@ -5,9 +5,10 @@
 // A rule's id is its set and a slug of its name ("secrets.aws-access-key-id"); a result
 // points at the file (a relative URI reference, "-" for standard input) and the region: line,
 // column counted in Unicode code points (the run's columnKind), byte offset and byte length.
-// The sample, the rule set and the confidence travel in the result's properties. With a
-// fingerprint key, partialFingerprints holds the keyed fingerprint as "tolmarkFingerprint/v1",
-// which code-scanning services use to follow a result across commits.
+// The sample, the rule set and the confidence travel in the result's properties; the confidence
+// also sets the result's rank (validated 90, pattern 50, rejected 10). With a fingerprint key,
+// partialFingerprints holds the keyed fingerprint as "tolmarkFingerprint/v1", which
+// code-scanning services use to follow a result across commits.
 #include <cctype>
 #include <vector>
 
@@ -34,6 +35,20 @@ std::string slug(std::string_view name) {
 }
 
 // Secrets and injections are errors to fix; personal data is a warning to review.
+// SARIF's rank (0 to 100, higher is surer) from the confidence: a validated identifier is
+// almost certainly real, a pattern match may be, a rejected one probably is not.
+std::string_view rank_of(engines::Confidence confidence) {
+  switch (confidence) {
+    case engines::Confidence::kValidated:
+      return "90.0";
+    case engines::Confidence::kPattern:
+      return "50.0";
+    case engines::Confidence::kRejected:
+      return "10.0";
+  }
+  return "50.0";
+}
+
 std::string_view level_of(std::string_view rule_set) {
   return rule_set == "pii" ? "warning" : "error";
 }
@@ -84,6 +99,7 @@ class SarifPrinter final : public Printer {
     text.append(",\"ruleIndex\":").append(std::to_string(index));
     text.append(",\"level\":");
     append_json_string(text, level_of(finding.rule_set));
+    text.append(",\"rank\":").append(rank_of(finding.confidence));
     text.append(",\"message\":{\"text\":");
     append_json_string(text, std::string(finding.rule) + ": " + finding.sample);
     text.append("},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":");

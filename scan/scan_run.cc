@@ -85,7 +85,8 @@ class Worker {
  public:
   Worker(const ScanOptions& options, const engines::LineScanner& scanner, OrderedOutput& output,
          LiveCounts& live, Suppressor* suppressor)
-      : scanner_(scanner),
+      : options_(options),
+        scanner_(scanner),
         output_(output),
         live_(live),
         suppressor_(suppressor),
@@ -143,6 +144,7 @@ class Worker {
     output_.deliver(job.id, std::move(begin));
     Suppressor::Input suppression_input(job.item.path, job.id);
     const engines::LineScanner::Visitor on_finding = [&](engines::ScanFinding&& finding) {
+      if (!options_.reports(finding.confidence)) return;
       if (suppressor_ != nullptr) {
         Suppressor::Verdict verdict = suppressor_->admit(suppression_input, finding.rule_set,
                                                          finding.rule, finding.value, finding.line);
@@ -185,6 +187,7 @@ class Worker {
     output_.deliver(job.id, std::move(end));
   }
 
+  const ScanOptions& options_;
   const engines::LineScanner& scanner_;
   OrderedOutput& output_;
   LiveCounts& live_;

@@ -45,6 +45,32 @@ engines::RuleSet without_rules(engines::RuleSet set, const std::vector<std::stri
       return judge(kept[i], value);
     };
   }
+  if (set.canonical) {
+    set.canonical = [canonical = std::move(set.canonical), kept](std::size_t i,
+                                                                 std::string_view value) {
+      return canonical(kept[i], value);
+    };
+  }
+  if (!set.labels.empty()) {
+    std::vector<std::string> labels;
+    for (std::size_t i : kept) labels.push_back(set.labels[i]);
+    set.labels = std::move(labels);
+  }
+  if (set.match_line) {
+    // A set that finds its own matches reports them by original index: drop the disabled
+    // rules' matches and renumber the rest.
+    set.match_line = [match_line = std::move(set.match_line), kept](
+                         std::string_view line, std::vector<engines::RuleMatch>& out) {
+      std::vector<engines::RuleMatch> all;
+      match_line(line, all);
+      for (engines::RuleMatch& m : all) {
+        const auto at = std::find(kept.begin(), kept.end(), m.rule_index);
+        if (at == kept.end()) continue;
+        m.rule_index = static_cast<std::size_t>(at - kept.begin());
+        out.push_back(m);
+      }
+    };
+  }
   return set;
 }
 
@@ -98,6 +124,9 @@ void apply_project_rules(const ProjectFile& project, engines::RuleSetRegistry& r
           rules,
           engines::LineReporting::kEveryMatch,
           [](std::size_t, std::string_view value) { return engines::redact_secret(value); },
+          {},
+          {},
+          {},
           {}};
     });
   }

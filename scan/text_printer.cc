@@ -1,5 +1,5 @@
-// Text format: one line per finding, "path:line:column: rule name: sample", followed by
-// " [fingerprint]" with --show-fingerprints. The path and the
+// Text format: one line per finding, "path:line:column: rule name (confidence): sample",
+// followed by " [fingerprint]" with --show-fingerprints. The path and the
 // sample go through the terminal escape (a file name or a matched SQL comment may hold control
 // characters); on a terminal the path is bold and the rule name yellow, as brisvane-tolmark
 // styles literals and flagged words.
@@ -24,7 +24,7 @@ class TextPrinter final : public Printer {
     line.add(app::Style::kLiteral, shown_path)
         .plain(":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": ")
         .add(app::Style::kInvalid, finding.rule)
-        .plain(": ")
+        .plain(" (" + std::string(engines::confidence_name(finding.confidence)) + "): ")
         .plain(sample);
     if (show_fingerprints_ && !finding.fingerprint.empty()) {
       line.plain(" [" + finding.fingerprint + "]");

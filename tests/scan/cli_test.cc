@@ -76,10 +76,10 @@ struct CliCase {
 };
 
 const std::string kTreeText =
-    "tree/a.txt:1:15: Indian Aadhaar UIDAI Number: 9876 5432 ****\n"
-    "tree/a.txt:1:36: Indian Income Tax PAN Card: ABCDE1****\n"
-    "tree/a.txt:2:5: AWS Access Key ID: AKIA****\n"
-    "tree/a/b.txt:1:6: Customer Personal Email: asha@example****\n";
+    "tree/a.txt:1:15: Indian Aadhaar UIDAI Number (pattern): 9876 5432 ****\n"
+    "tree/a.txt:1:36: Indian Income Tax PAN Card (pattern): ABCDE1****\n"
+    "tree/a.txt:2:5: AWS Access Key ID (pattern): AKIA****\n"
+    "tree/a/b.txt:1:6: Customer Personal Email (pattern): asha@example****\n";
 
 const std::string kUsageTail =
     "Usage: tolmark-scan [OPTIONS] [PATH]...\n\nFor more information, try '--help'.\n";
@@ -87,14 +87,14 @@ const std::string kUsageTail =
 TEST_F(ScanCliTest, WholeOutputStatusAndErrors) {
   const std::vector<CliCase> cases = {
       {"text, walk order and skips",
-       {"tree"},
+       {"--rules", "pii,secrets", "tree"},
        "",
        kTreeText,
        "4 findings in 2 files; 3 files scanned (114 bytes); skipped 1 binary file, 1 .git "
        "directory, 2 symbolic links, 1 special file\n",
        1},
       {"json lines",
-       {"--format", "json", "-j", "1", "tree/a/b.txt", "tree/clean.txt"},
+       {"--rules", "pii,secrets", "--format", "json", "-j", "1", "tree/a/b.txt", "tree/clean.txt"},
        "",
        "{\"path\":\"tree/a/b.txt\",\"line\":1,\"column\":6,\"offset\":5,\"rule_set\":\"pii\","
        "\"rule\":\"Customer Personal Email\",\"sample\":\"asha@example****\","
@@ -102,13 +102,13 @@ TEST_F(ScanCliTest, WholeOutputStatusAndErrors) {
        "",
        1},
       {"csv inventory",
-       {"--format=csv", "tree"},
+       {"--rules", "pii,secrets", "--format=csv", "tree"},
        "",
-       "path,rule_set,rule,count\r\n"
-       "tree/a.txt,pii,Indian Aadhaar UIDAI Number,1\r\n"
-       "tree/a.txt,pii,Indian Income Tax PAN Card,1\r\n"
-       "tree/a.txt,secrets,AWS Access Key ID,1\r\n"
-       "tree/a/b.txt,pii,Customer Personal Email,1\r\n",
+       "path,rule_set,rule,confidence,count\r\n"
+       "tree/a.txt,pii,Indian Aadhaar UIDAI Number,pattern,1\r\n"
+       "tree/a.txt,pii,Indian Income Tax PAN Card,pattern,1\r\n"
+       "tree/a.txt,secrets,AWS Access Key ID,pattern,1\r\n"
+       "tree/a/b.txt,pii,Customer Personal Email,pattern,1\r\n",
        "",
        1},
       {"nothing found",
@@ -120,25 +120,25 @@ TEST_F(ScanCliTest, WholeOutputStatusAndErrors) {
       {"stream on standard input, sql verdict per line",
        {"--rules", "sql", "-"},
        "SELECT 1\r\nSELECT a -- x /* y */\nx OR 1=1; DROP TABLE t; --",
-       "-:2:10: Comment Termination Bypass: --\n"
-       "-:3:3: Stacked Tautology Injection: OR 1=1\n",
+       "-:2:10: Comment Termination Bypass (pattern): --\n"
+       "-:3:3: Stacked Tautology Injection (pattern): OR 1=1\n",
        "2 findings in 1 file; 1 file scanned (58 bytes)\n",
        1},
       {"no PATH reads piped input",
        {"--quiet"},
        "ghp_0123456789abcdefghijABCDEFGHIJ012345\n",
-       "-:1:1: GitHub Personal Access Token: ghp_****\n",
+       "-:1:1: GitHub Personal Access Token (pattern): ghp_****\n",
        "",
        1},
       {"follow links, loop noted",
-       {"--follow", "--exclude", "a", "tree"},
+       {"--rules", "pii,secrets", "--follow", "--exclude", "a", "tree"},
        "",
-       "tree/a.txt:1:15: Indian Aadhaar UIDAI Number: 9876 5432 ****\n"
-       "tree/a.txt:1:36: Indian Income Tax PAN Card: ABCDE1****\n"
-       "tree/a.txt:2:5: AWS Access Key ID: AKIA****\n"
-       "tree/link.txt:1:15: Indian Aadhaar UIDAI Number: 9876 5432 ****\n"
-       "tree/link.txt:1:36: Indian Income Tax PAN Card: ABCDE1****\n"
-       "tree/link.txt:2:5: AWS Access Key ID: AKIA****\n",
+       "tree/a.txt:1:15: Indian Aadhaar UIDAI Number (pattern): 9876 5432 ****\n"
+       "tree/a.txt:1:36: Indian Income Tax PAN Card (pattern): ABCDE1****\n"
+       "tree/a.txt:2:5: AWS Access Key ID (pattern): AKIA****\n"
+       "tree/link.txt:1:15: Indian Aadhaar UIDAI Number (pattern): 9876 5432 ****\n"
+       "tree/link.txt:1:36: Indian Income Tax PAN Card (pattern): ABCDE1****\n"
+       "tree/link.txt:2:5: AWS Access Key ID (pattern): AKIA****\n",
        "note: tree/loop: not followed: the link leads back to a directory being walked\n"
        "6 findings in 2 files; 3 files scanned (167 bytes); skipped 1 binary file, 1 .git "
        "directory, 1 link loop, 1 special file, 1 excluded\n",
@@ -158,9 +158,9 @@ TEST_F(ScanCliTest, WholeOutputStatusAndErrors) {
        "0 findings in 0 files; 1 file scanned (15 bytes); skipped 1 larger than --max-filesize\n",
        0},
       {"unreadable input makes the scan partial",
-       {"tree/missing", "tree/a/b.txt"},
+       {"--rules", "pii,secrets", "tree/missing", "tree/a/b.txt"},
        "",
-       "tree/a/b.txt:1:6: Customer Personal Email: asha@example****\n",
+       "tree/a/b.txt:1:6: Customer Personal Email (pattern): asha@example****\n",
        "error: tree/missing: No such file or directory\n"
        "1 finding in 1 file; 1 file scanned (23 bytes); 1 input could not be read\n",
        3},
@@ -177,7 +177,7 @@ TEST_F(ScanCliTest, WholeOutputStatusAndErrors) {
        "",
        "",
        "error: invalid value 'pii,cards' for '--rules <LIST>': unknown rule set 'cards'; "
-       "expected one of pii, secrets, sql\n\n" +
+       "expected one of identifiers, pii, secrets, sql\n\n" +
            kUsageTail,
        2},
       {"bad format",
@@ -234,13 +234,15 @@ TEST_F(ScanCliTest, OutputDoesNotDependOnThreads) {
   for (const char* threads : {"1", "2", "7"}) {
     SCOPED_TRACE(threads);
     ProgramRun run;
-    run.argv = {kProgram, "-j", threads, "--quiet", "tree", "tree/a.txt", "tree"};
+    run.argv = {kProgram, "-j",         threads, "--quiet", "--rules=pii,secrets",
+                "tree",   "tree/a.txt", "tree"};
     const ProgramResult result = run_program(run);
-    EXPECT_EQ(result.out, kTreeText +
-                              "tree/a.txt:1:15: Indian Aadhaar UIDAI Number: 9876 5432 ****\n"
-                              "tree/a.txt:1:36: Indian Income Tax PAN Card: ABCDE1****\n"
-                              "tree/a.txt:2:5: AWS Access Key ID: AKIA****\n" +
-                              kTreeText);
+    EXPECT_EQ(result.out,
+              kTreeText +
+                  "tree/a.txt:1:15: Indian Aadhaar UIDAI Number (pattern): 9876 5432 ****\n"
+                  "tree/a.txt:1:36: Indian Income Tax PAN Card (pattern): ABCDE1****\n"
+                  "tree/a.txt:2:5: AWS Access Key ID (pattern): AKIA****\n" +
+                  kTreeText);
     EXPECT_EQ(result.status, 1);
   }
 }
@@ -341,13 +343,14 @@ TerminalRun run_on_terminal(const std::vector<std::string>& args,
 // terminal on standard input is a usage error.
 TEST_F(ScanCliTest, OnATerminal) {
   const std::string finding =
-      "\x1b[1m-\x1b[0m:1:6: \x1b[33mCustomer Personal Email\x1b[0m: asha@example****\n";
+      "\x1b[1m-\x1b[0m:1:6: \x1b[33mCustomer Personal Email\x1b[0m (pattern): asha@example****\n";
   const std::string second =
-      "\x1b[1m-\x1b[0m:2:1: \x1b[33mIndian Income Tax PAN Card\x1b[0m: ABCDE1****\n";
+      "\x1b[1m-\x1b[0m:2:1: \x1b[33mIndian Income Tax PAN Card\x1b[0m (pattern): ABCDE1****\n";
   const std::string erase = "\r\x1b[K";
 
   const TerminalRun slow =
-      run_on_terminal({"-"}, std::vector<std::string>{"mail asha@example.com\n", "ABCDE1234F\n"},
+      run_on_terminal({"--rules=pii,secrets", "-"},
+                      std::vector<std::string>{"mail asha@example.com\n", "ABCDE1234F\n"},
                       std::chrono::milliseconds(350));
   EXPECT_EQ(slow.status, 1);
   // Every progress line is erased by the next one, or before the next line of text.
@@ -362,9 +365,9 @@ TEST_F(ScanCliTest, OnATerminal) {
   rest = std::regex_replace(rest, std::regex("\r\x1b\\[K"), "");
   EXPECT_EQ(rest, finding + second + "2 findings in 1 file; 1 file scanned (33 bytes)\n");
 
-  const TerminalRun quiet =
-      run_on_terminal({"--quiet", "-"}, std::vector<std::string>{"mail asha@example.com\n"},
-                      std::chrono::milliseconds(250));
+  const TerminalRun quiet = run_on_terminal({"--quiet", "--rules=pii,secrets", "-"},
+                                            std::vector<std::string>{"mail asha@example.com\n"},
+                                            std::chrono::milliseconds(250));
   EXPECT_EQ(quiet.screen, finding);
   EXPECT_EQ(quiet.status, 1);
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,7 +94,7 @@ TEST_F(SuppressionCliTest, FingerprintsBaselinesAllowsAndProjectFiles) {
   const std::string project =
       "# the project's settings\n"
       "exclude = [\"vendor/*\"]\n"
-      "disabled_rules = [\"Customer Personal Email\"]\n"
+      "disabled_rules = [\"Customer Personal Email\", \"Email Address\"]\n"
       "\n"
       "[[custom_rules]]\n"
       "name = \"Acme Key\"\n"
@@ -106,7 +107,7 @@ TEST_F(SuppressionCliTest, FingerprintsBaselinesAllowsAndProjectFiles) {
        {{"repo/app.py", app}, {"key", kKey + "\n"}, {"other_key", kOtherKey}},
        {"repo"},
        "",
-       "repo/app.py:1:11: Stripe Secret Key: sk_l****\n",
+       "repo/app.py:1:11: Stripe Secret Key (pattern): sk_l****\n",
        "1 finding in 1 file; 1 file scanned (" + std::to_string(app.size()) +
            " bytes); suppressed 2 by inline allows\n",
        1},
@@ -114,9 +115,9 @@ TEST_F(SuppressionCliTest, FingerprintsBaselinesAllowsAndProjectFiles) {
        {},
        {"--no-inline-allows", "-q", "repo"},
        "",
-       "repo/app.py:1:11: Stripe Secret Key: sk_l****\n"
-       "repo/app.py:2:9: Customer Personal Email: asha.planted@example****\n"
-       "repo/app.py:4:11: Stripe Secret Key: sk_l****\n",
+       "repo/app.py:1:11: Stripe Secret Key (pattern): sk_l****\n"
+       "repo/app.py:2:9: Customer Personal Email (pattern): asha.planted@example****\n"
+       "repo/app.py:4:11: Stripe Secret Key (pattern): sk_l****\n",
        "",
        1},
       {"--show-fingerprints without a key",
@@ -144,7 +145,7 @@ TEST_F(SuppressionCliTest, FingerprintsBaselinesAllowsAndProjectFiles) {
        {},
        {key_flag, "key", "--show-fingerprints", "-q", "repo"},
        "",
-       "repo/app.py:1:11: Stripe Secret Key: sk_l**** [" + fp_a + "]\n",
+       "repo/app.py:1:11: Stripe Secret Key (pattern): sk_l**** [" + fp_a + "]\n",
        "",
        1},
       {"the key file named by the environment; JSON carries the fingerprint",
@@ -172,7 +173,7 @@ TEST_F(SuppressionCliTest, FingerprintsBaselinesAllowsAndProjectFiles) {
        {},
        {key_flag, "key", "--write-baseline", "base.json", "-q", "repo"},
        "",
-       "repo/app.py:1:11: Stripe Secret Key: sk_l****\n",
+       "repo/app.py:1:11: Stripe Secret Key (pattern): sk_l****\n",
        "",
        1},
       {"moved to other lines and another file: still suppressed",
@@ -187,7 +188,7 @@ TEST_F(SuppressionCliTest, FingerprintsBaselinesAllowsAndProjectFiles) {
        {{"repo/lib/copy.txt", changed}},
        {key_flag, "key", "--baseline", "base.json", "-q", "repo"},
        "",
-       "repo/lib/copy.txt:7:11: Stripe Secret Key: sk_l****\n",
+       "repo/lib/copy.txt:7:11: Stripe Secret Key (pattern): sk_l****\n",
        "",
        1},
       {"a baseline under another key",
@@ -238,8 +239,8 @@ TEST_F(SuppressionCliTest, FingerprintsBaselinesAllowsAndProjectFiles) {
        {},
        {key_flag, "key", "--write-baseline", "repo", "-q", "repo"},
        "",
-       "repo/app.py:3:11: Stripe Secret Key: sk_l****\n"
-       "repo/lib/copy.txt:7:11: Stripe Secret Key: sk_l****\n",
+       "repo/app.py:3:11: Stripe Secret Key (pattern): sk_l****\n"
+       "repo/lib/copy.txt:7:11: Stripe Secret Key (pattern): sk_l****\n",
        "error: baseline repo: cannot be written: Is a directory\n",
        2},
       {"the project file at the scan root: custom rules, disabled rules, excludes",
@@ -248,25 +249,25 @@ TEST_F(SuppressionCliTest, FingerprintsBaselinesAllowsAndProjectFiles) {
         {"repo/vendor/v.txt", kAcme + " " + kSecretC + "\n"}},
        {"--no-inline-allows", "-q", "repo"},
        "",
-       "repo/app.py:3:11: Stripe Secret Key: sk_l****\n"
-       "repo/app.py:6:11: Stripe Secret Key: sk_l****\n"
-       "repo/lib/acme.txt:1:4: Acme Key: acme****\n"
-       "repo/lib/copy.txt:7:11: Stripe Secret Key: sk_l****\n",
+       "repo/app.py:3:11: Stripe Secret Key (pattern): sk_l****\n"
+       "repo/app.py:6:11: Stripe Secret Key (pattern): sk_l****\n"
+       "repo/lib/acme.txt:1:4: Acme Key (pattern): acme****\n"
+       "repo/lib/copy.txt:7:11: Stripe Secret Key (pattern): sk_l****\n",
        "",
        1},
       {"--rules names a custom rule set",
        {},
        {"--rules", "acme", "-q", "repo"},
        "",
-       "repo/lib/acme.txt:1:4: Acme Key: acme****\n",
+       "repo/lib/acme.txt:1:4: Acme Key (pattern): acme****\n",
        "",
        1},
       {"a project file's rules choose the sets; --config replaces .tolmark.toml",
        {{"p.toml", "rules = [\"acme\"]\n" + project.substr(project.find("[[custom"))}},
        {"--config", "p.toml", "-q", "repo"},
        "",
-       "repo/lib/acme.txt:1:4: Acme Key: acme****\n"
-       "repo/vendor/v.txt:1:1: Acme Key: acme****\n",
+       "repo/lib/acme.txt:1:4: Acme Key (pattern): acme****\n"
+       "repo/vendor/v.txt:1:1: Acme Key (pattern): acme****\n",
        "",
        1},
       {"an unknown key, with a suggestion",
@@ -323,6 +324,18 @@ TEST_F(SuppressionCliTest, FingerprintsBaselinesAllowsAndProjectFiles) {
     for (const auto& [path, bytes] : row.writes) write_file(root_ / path, bytes);
     ProgramRun run;
     run.argv = {kProgram};
+    // The rows were written for the personal-data sniffer's rules: a row that chooses no rule
+    // sets itself (no --rules, no `rules` in a project file, no project file in repo/ whose
+    // custom sets join the default ones) names them.
+    const bool chooses_rules =
+        fs::exists(root_ / "repo" / ".tolmark.toml") ||
+        std::any_of(row.args.begin(), row.args.end(),
+                    [](const std::string& arg) { return arg.rfind("--rules", 0) == 0; }) ||
+        std::any_of(row.writes.begin(), row.writes.end(), [](const auto& write) {
+          return write.second.rfind("rules = [", 0) == 0 ||
+                 write.second.find("\nrules = [") != std::string::npos;
+        });
+    if (!chooses_rules) run.argv.push_back("--rules=pii,secrets");
     run.argv.insert(run.argv.end(), row.args.begin(), row.args.end());
     if (!row.env.empty()) run.env.push_back(row.env);
     const ProgramResult result = run_program(run);

@@ -1,0 +1,220 @@
+// Black-box tests of tolmark-scan with the identifier catalogue: the default rule sets, the
+// confidence in each format, --show-rejected and --min-confidence, and --redact in each style
+// with its key errors. Each row compares the whole standard output, the whole standard error
+// and the exit status. The identifiers in the fixture are generated with their check algorithms.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/crypto/hmac_sha256.h"
+#include "engines/hex_digest.h"
+#include "tests/engines/identifier_examples.h"
+#include "tests/support/run_program.h"
+
+namespace tolmark::testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace examples = engines::examples;
+
+const std::string kProgram = TOLMARK_SCAN_BINARY;
+const std::string kUsageTail =
+    "Usage: tolmark-scan [OPTIONS] [PATH]...\n\nFor more information, try '--help'.\n";
+const std::string kKey = "a test key of more than thirty-two bytes";
+
+const std::string kUid = examples::grouped(examples::aadhaar(11), ' ');
+const std::string kBadUid = kUid.substr(0, 13) + (kUid.back() == '9' ? '0' : char(kUid.back() + 1));
+const std::string kLine1 = "UID " + kUid + " and " + kBadUid + "\r\n";
+const std::string kLine2 = "PAN ABCPK4821Q, mail ravi.k@example.in\n";
+const std::string kText = kLine1 + kLine2 + "\xff tail";
+
+std::string last4_uid(const std::string& uid) { return "XXXX XXXX " + uid.substr(10); }
+std::string column(const std::string& line, const std::string& value) {
+  return std::to_string(line.find(value) + 1);
+}
+std::string token(const std::string& label, const std::string& canonical) {
+  const auto mac = base::hmac_sha256(kKey, canonical);
+  return "[" + label + ":" + engines::hex_encode(std::span(mac).first(8)) + "]";
+}
+std::string digits(std::string value) {
+  std::erase(value, ' ');
+  return value;
+}
+
+class IdentifiersCliTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = fs::temp_directory_path() / ("tolmark_ids_cli_" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "dir");
+    std::ofstream(root_ / "ids.txt", std::ios::binary) << kText;
+    std::ofstream(root_ / "key", std::ios::binary) << kKey << "\n";
+    std::ofstream(root_ / "short-key", std::ios::binary) << "short\n";
+    ASSERT_EQ(::chdir(root_.c_str()), 0);
+  }
+  static void TearDownTestSuite() { fs::remove_all(root_); }
+  static fs::path root_;
+};
+fs::path IdentifiersCliTest::root_;
+
+struct CliCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string stdin_text;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+TEST_F(IdentifiersCliTest, WholeOutputStatusAndErrors) {
+  const std::string uid_line = "ids.txt:1:" + column(kLine1, kUid) +
+                               ": Aadhaar Number (validated): " + last4_uid(kUid) + "\n";
+  const std::string rejected_line = "ids.txt:1:" + column(kLine1, kBadUid) +
+                                    ": Aadhaar Number (rejected): " + last4_uid(kBadUid) + "\n";
+  const std::string pan_line =
+      "ids.txt:2:" + column(kLine2, "ABCPK") + ": PAN (validated): XXXXXX821Q\n";
+  const std::string mail_line =
+      "ids.txt:2:" + column(kLine2, "ravi") + ": Email Address (pattern): XXXX.X@XXXXXle.in\n";
+  const std::vector<CliCase> cases = {
+      {"identifiers by default, rejected ones left out",
+       {"--quiet", "ids.txt"},
+       "",
+       uid_line + pan_line + mail_line,
+       "",
+       1},
+      {"show rejected",
+       {"-q", "--show-rejected", "ids.txt"},
+       "",
+       uid_line + rejected_line + pan_line + mail_line,
+       "",
+       1},
+      {"validated only",
+       {"-q", "--min-confidence", "validated", "ids.txt"},
+       "",
+       uid_line + pan_line,
+       "",
+       1},
+      {"csv counts per confidence",
+       {"--format=csv", "--show-rejected", "ids.txt"},
+       "",
+       "path,rule_set,rule,confidence,count\r\n"
+       "ids.txt,identifiers,Aadhaar Number,validated,1\r\n"
+       "ids.txt,identifiers,Aadhaar Number,rejected,1\r\n"
+       "ids.txt,identifiers,PAN,validated,1\r\n"
+       "ids.txt,identifiers,Email Address,pattern,1\r\n",
+       "",
+       1},
+      {"json carries the confidence",
+       {"--format=json", "--min-confidence=validated", "--rules=identifiers", "-"},
+       "PAN ABCPK4821Q\n",
+       "{\"path\":\"-\",\"line\":1,\"column\":5,\"offset\":4,\"rule_set\":\"identifiers\","
+       "\"rule\":\"PAN\",\"sample\":\"XXXXXX821Q\",\"confidence\":\"validated\"}\n",
+       "",
+       1},
+      {"redact last4: every other byte kept",
+       {"--redact", "ids.txt"},
+       "",
+       "UID " + last4_uid(kUid) + " and " + kBadUid +
+           "\r\nPAN XXXXXX821Q, mail XXXX.X@XXXXXle.in\n\xff tail",
+       "",
+       0},
+      {"redact label, rejected ones too when shown",
+       {"--redact", "--redact-style", "label", "--show-rejected", "ids.txt"},
+       "",
+       "UID [AADHAAR] and [AADHAAR]\r\nPAN [PAN], mail [EMAIL]\n\xff tail",
+       "",
+       0},
+      {"redact token, key file with a line feed",
+       {"--redact", "--redact-style=token", "--token-key-file", "key", "-"},
+       kLine1 + kLine2,
+       "UID " + token("AADHAAR", digits(kUid)) + " and " + kBadUid + "\r\nPAN " +
+           token("PAN", "ABCPK4821Q") + ", mail " + token("EMAIL", "ravi.k@example.in") + "\n",
+       "",
+       0},
+      {"redact secrets by their rule name",
+       {"--redact", "--redact-style=label"},
+       "key AKIAABCDEFGHIJKLMNOP here\n",
+       "key [AWS_ACCESS_KEY_ID] here\n",
+       "",
+       0},
+      {"token without a key",
+       {"--redact", "--redact-style", "token", "ids.txt"},
+       "",
+       "",
+       "error: --redact-style token needs a key: pass --token-key-file <FILE>\n\n" + kUsageTail,
+       2},
+      {"missing key file",
+       {"--redact", "--redact-style", "token", "--token-key-file", "no-key", "ids.txt"},
+       "",
+       "",
+       "error: token key file no-key: no such file\n",
+       2},
+      {"key file that cannot be read as a file",
+       {"--redact", "--redact-style", "token", "--token-key-file", "dir", "ids.txt"},
+       "",
+       "",
+       "error: token key file dir: not a regular file\n",
+       2},
+      {"key too short",
+       {"--redact", "--redact-style", "token", "--token-key-file", "short-key", "ids.txt"},
+       "",
+       "",
+       "error: token key file short-key: holds 5 bytes; a key needs at least 32 (make one "
+       "with: openssl rand -hex 32 > FILE)\n",
+       2},
+      {"redact two paths",
+       {"--redact", "ids.txt", "key"},
+       "",
+       "",
+       "error: --redact takes a single PATH ('-' for standard input)\n\n  tip: redact one file "
+       "at a time\n\n" +
+           kUsageTail,
+       2},
+      {"style without redact",
+       {"--redact-style", "label", "ids.txt"},
+       "",
+       "",
+       "error: --redact-style and --token-key-file only apply with --redact\n\n" + kUsageTail,
+       2},
+      {"unknown style",
+       {"--redact", "--redact-style", "mask"},
+       "",
+       "",
+       "error: invalid value 'mask' for '--redact-style <STYLE>': expected one of last4, label, "
+       "token\n\n" +
+           kUsageTail,
+       2},
+      {"unknown confidence",
+       {"--min-confidence", "high", "ids.txt"},
+       "",
+       "",
+       "error: invalid value 'high' for '--min-confidence <LEVEL>': expected pattern or "
+       "validated\n\n" +
+           kUsageTail,
+       2},
+      {"redact an input that does not exist",
+       {"--redact", "missing.txt"},
+       "",
+       "",
+       "error: cannot redact missing.txt: No such file or directory\n",
+       3},
+  };
+  for (const CliCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run;
+    run.argv = {kProgram};
+    run.argv.insert(run.argv.end(), c.args.begin(), c.args.end());
+    run.stdin_text = c.stdin_text;
+    const ProgramResult result = run_program(run);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+  }
+}
+
+}  // namespace
+}  // namespace tolmark::testing
