@@ -17,6 +17,7 @@
 #include <pybind11/stl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -136,11 +137,14 @@ class NativeLineScanner {
   py::tuple scan(py::handle text, std::uint64_t line, std::uint64_t offset) const {
     const TextArgument argument(text, "scan", "text");
     std::vector<Found> found;
-    engines::TextPosition end;
+    engines::TextPosition end{line, offset + argument.view().size()};
     {
       py::gil_scoped_release unlocked;
-      end = scanner_.scan(argument.view(), engines::TextPosition{line, offset},
-                          collect_into(found, fingerprinter_));
+      scanner_.scan(argument.view(), engines::TextPosition{line, offset},
+                    collect_into(found, fingerprinter_));
+      // The next text starts after this one's line feeds and bytes.
+      end.line += static_cast<std::uint64_t>(
+          std::count(argument.view().begin(), argument.view().end(), '\n'));
     }
     return py::make_tuple(to_list(found), end.line, end.offset);
   }
