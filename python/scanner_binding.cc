@@ -102,7 +102,7 @@ std::vector<engines::RuleSet> make_rule_sets(const std::vector<std::string>& nam
       throw py::value_error("unknown rule set '" + name + "'; known: " + list);
     }
   }
-  if (names.empty()) throw py::value_error("no rule set chosen; known: pii, secrets, sql");
+  if (names.empty()) throw py::value_error("no rule set chosen");
   std::vector<engines::RuleSet> sets;
   for (const std::string& name : known) {
     for (const std::string& chosen : names) {

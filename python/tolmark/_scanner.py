@@ -16,7 +16,7 @@ from . import _native
 
 Text = Union[str, bytes]
 
-DEFAULT_RULES = ("pii", "secrets")
+DEFAULT_RULES = ("identifiers", "secrets")  # tolmark-scan's default
 
 # Lines of scan_lines() are gathered into pieces of about this size and scanned at once.
 _BATCH_BYTES = 256 * 1024

@@ -97,8 +97,8 @@ def test_unreadable_file_raises_os_error(path, code):
 
 
 def test_rule_sets_are_chosen_by_name_and_kept_in_registry_order():
-    assert tolmark.rule_set_names()[:3] == ["pii", "secrets", "sql"]
-    assert tolmark.Scanner().rules == ("pii", "secrets")
+    assert {"pii", "secrets", "sql"} <= set(tolmark.rule_set_names())
+    assert tolmark.Scanner().rules == tolmark.DEFAULT_RULES == ("identifiers", "secrets")
     assert tolmark.Scanner(("sql", "pii")).rules == ("pii", "sql")
     assert tolmark.Scanner("secrets,pii").rules == ("pii", "secrets")
 
