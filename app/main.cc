@@ -1,7 +1,8 @@
 // The process entry and the main routine. The only place, beside the fatal-fault routine,
 // that ends the process.
 //
-// Order of a run: ignore SIGPIPE (a closed pipe must be a write error, not a silent death);
+// Order of a run: prepare the standard streams (app/platform/console.h: on POSIX SIGPIPE is
+// ignored, so a closed pipe is a write error, not a silent death);
 // build the runtime (worker count from the environment; no thread yet); start the self-update
 // component once, before the command line is looked at; parse the command line; then either
 // print help or the usage error and end at once with its status (background work is not
@@ -12,9 +13,6 @@
 // never waits on the runtime, and the workers are reserved for background tasks.
 //
 // Tested by tests/app/cli_test.cc through the built program.
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -25,6 +23,7 @@
 #include "app/cli_parser.h"
 #include "app/dispatch.h"
 #include "app/fatal.h"
+#include "app/platform/console.h"
 #include "app/runtime.h"
 #include "app/stdout_sink.h"
 #include "app/text_style.h"
@@ -35,17 +34,21 @@ namespace tolmark::app {
 namespace {
 
 constexpr std::string_view kDefaultProgramName = "brisvane-tolmark";
+constexpr int kStdout = 1;
+constexpr int kStderr = 2;
 
 int run_main_routine(Runtime& runtime, int argc, char** argv) {
   // Kept alive until the main routine returns; tasks hold their own references.
   const auto update_context = start_update_component(runtime);
 
-  std::string program = argc > 0 ? program_name_from(argv[0]) : std::string();
+  std::vector<std::string> words = platform::command_line(argc, argv);
+  std::string program = words.empty() ? std::string() : platform::program_name(words.front());
   if (program.empty()) program = kDefaultProgramName;
-  const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const StyleEnvironment style_env = StyleEnvironment::from_process();
-  const ParseSettings settings{program, should_style(style_env, ::isatty(STDOUT_FILENO) == 1),
-                               should_style(style_env, ::isatty(STDERR_FILENO) == 1)};
+  if (!words.empty()) words.erase(words.begin());
+  const StyleEnvironment style_env = platform::style_environment();
+  const ParseSettings settings{program,
+                               should_style(style_env, platform::is_styling_terminal(kStdout)),
+                               should_style(style_env, platform::is_styling_terminal(kStderr))};
 
   ParseOutcome outcome = parse_command_line(words, settings);
   StdoutSink out;
@@ -53,7 +56,7 @@ int run_main_routine(Runtime& runtime, int argc, char** argv) {
     if (exit->stream == OutputStream::kStdout) {
       out.write_text(exit->text);
     } else {
-      (void)write_all(STDERR_FILENO, exit->text);  // nowhere left to report a failure
+      (void)platform::write_all(kStderr, exit->text);  // nowhere left to report a failure
     }
     std::_Exit(exit->status);
   }
@@ -66,9 +69,7 @@ int run_main_routine(Runtime& runtime, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace tolmark::app;
-#ifdef SIGPIPE
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
+  platform::prepare_standard_streams();
   const WorkerCount workers =
       choose_worker_count(std::getenv(kWorkerThreadsVariable), std::thread::hardware_concurrency());
   if (!workers.ok()) fatal_fault(workers.error);

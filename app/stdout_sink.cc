@@ -1,13 +1,11 @@
 #include "app/stdout_sink.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <mutex>
 #include <string>
 #include <system_error>
 
 #include "app/fatal.h"
+#include "app/platform/console.h"
 
 namespace tolmark::app {
 namespace {
@@ -20,24 +18,13 @@ std::mutex& stdout_mutex() {
 
 }  // namespace
 
-int write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return EIO;  // a descriptor that accepts nothing would loop forever
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
+int write_all(int fd, std::string_view text) { return platform::write_all(fd, text); }
 
 void StdoutSink::write_text(std::string_view text) {
   int error = 0;
   {
     std::lock_guard<std::mutex> lock(stdout_mutex());
-    error = write_all(STDOUT_FILENO, text);
+    error = write_all(1, text);
   }
   if (error != 0) {
     fatal_fault("failed printing to stdout: " + std::generic_category().message(error));

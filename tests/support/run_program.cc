@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -32,7 +33,10 @@ void close_fd(int& fd) {
 
 }  // namespace
 
-std::string tolmark_binary() { return TOLMARK_BINARY_PATH; }
+std::string tolmark_binary() {
+  const char* under_test = std::getenv("TOLMARK_PROGRAM_UNDER_TEST");
+  return under_test != nullptr && *under_test != '\0' ? under_test : TOLMARK_BINARY_PATH;
+}
 
 ProgramResult run_program(const ProgramRun& run) {
   Pipe in, out, err;
@@ -46,8 +50,13 @@ ProgramResult run_program(const ProgramRun& run) {
   }
   posix_spawn_file_actions_adddup2(&actions, err.write_end, 2);
 
+  std::vector<std::string> words = run.argv;
+  const char* launcher = std::getenv("TOLMARK_PROGRAM_LAUNCHER");
+  if (launcher != nullptr && *launcher != '\0' && words.at(0).ends_with(".exe")) {
+    words.insert(words.begin(), launcher);
+  }
   std::vector<char*> argv;
-  for (const std::string& word : run.argv) argv.push_back(const_cast<char*>(word.c_str()));
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
   for (const std::string& entry : run.env) envp.push_back(const_cast<char*>(entry.c_str()));
@@ -55,7 +64,7 @@ ProgramResult run_program(const ProgramRun& run) {
 
   if (run.close_stdout) close_fd(out.read_end);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, run.argv.at(0).c_str(), &actions, nullptr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, words.at(0).c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close_fd(in.read_end);
   close_fd(out.write_end);

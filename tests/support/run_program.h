@@ -1,5 +1,10 @@
 // Runs a program as a child process and captures its whole standard output, standard error
 // and exit status, for the black-box tests of the command line.
+//
+// The same tests run the Windows build under Wine (scripts/test-windows) through two variables
+// of the test process: TOLMARK_PROGRAM_UNDER_TEST names the program tolmark_binary() gives, and
+// TOLMARK_PROGRAM_LAUNCHER names a program that every Windows program (a path ending in ".exe")
+// is started through, with the whole argv as its arguments.
 #ifndef TOLMARK_TESTS_SUPPORT_RUN_PROGRAM_H_
 #define TOLMARK_TESTS_SUPPORT_RUN_PROGRAM_H_
 
@@ -28,7 +33,7 @@ struct ProgramResult {
 
 ProgramResult run_program(const ProgramRun& run);
 
-// Path of the built command-line program.
+// Path of the command-line program under test: TOLMARK_PROGRAM_UNDER_TEST, or the built one.
 std::string tolmark_binary();
 
 }  // namespace tolmark::testing

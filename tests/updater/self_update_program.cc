@@ -6,10 +6,11 @@
 //   self_update_program --probe
 //   self_update_program --key HEX --ca FILE --record JSON [--offer-twice] [--fail-final-rename]
 //
-// --fail-final-rename injects a fault into the file layer: the rename of the staging file onto
-// the executable fails with EXDEV, everything else (including the rollback) is the real POSIX
-// layer.
-#include <cerrno>
+// --fail-final-rename injects a fault into the file layer: the staging file is renamed into a
+// folder that does not exist instead of onto the executable, so the final rename fails with the
+// system's own error; everything else (including the rollback) is the platform's real layer.
+// The same source is built for Windows (scripts/build-windows), where it swaps itself with
+// MoveFileExW; TOLMARK_PROBE_TEXT makes a second build that answers --probe differently.
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -17,8 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "updater/platform/swap_posix.h"
+#include "updater/platform/swap_platform.h"
 #include "updater/update_task.h"
+
+#ifndef TOLMARK_PROBE_TEXT
+#define TOLMARK_PROBE_TEXT "old build"
+#endif
 
 namespace {
 
@@ -41,15 +46,41 @@ class ThreadRunner final : public TaskRunner {
   std::vector<std::thread> threads_;
 };
 
-class FailingFinalRename final : public platform::PosixSwapPlatform {
+// The real layer, except that the staging file is renamed to a path in a missing folder.
+class FailingFinalRename final : public platform::SwapPlatform {
  public:
+  std::optional<std::filesystem::path> current_executable(platform::OsError* error) override {
+    return real_->current_executable(error);
+  }
+  std::uint64_t process_id() override { return real_->process_id(); }
+  std::optional<platform::OsError> write_file(const std::filesystem::path& path,
+                                              std::span<const std::uint8_t> bytes,
+                                              const std::filesystem::path& from) override {
+    return real_->write_file(path, bytes, from);
+  }
+  bool exists(const std::filesystem::path& path) override { return real_->exists(path); }
+  std::optional<platform::OsError> remove_file(const std::filesystem::path& path) override {
+    return real_->remove_file(path);
+  }
   std::optional<platform::OsError> rename_replacing(const std::filesystem::path& from,
                                                     const std::filesystem::path& to) override {
     if (from.filename().string().starts_with(".update_new_")) {
-      return platform::os_error_from_errno(EXDEV);
+      return real_->rename_replacing(from, to.parent_path() / "missing-folder" / to.filename());
     }
-    return PosixSwapPlatform::rename_replacing(from, to);
+    return real_->rename_replacing(from, to);
   }
+  void sync_directory(const std::filesystem::path& directory) override {
+    real_->sync_directory(directory);
+  }
+  std::optional<std::string> file_name_text(const std::filesystem::path& path) override {
+    return real_->file_name_text(path);
+  }
+  std::string display_text(const std::filesystem::path& path) override {
+    return real_->display_text(path);
+  }
+
+ private:
+  std::shared_ptr<platform::SwapPlatform> real_ = platform::native_swap_platform();
 };
 
 int usage() {
@@ -67,7 +98,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--probe") {
-      std::printf("old build\n");
+      std::printf("%s\n", TOLMARK_PROBE_TEXT);
       return 0;
     }
     if (arg == "--offer-twice") {
@@ -93,7 +124,7 @@ int main(int argc, char** argv) {
   if (fail_final_rename) {
     swap_platform = std::make_shared<FailingFinalRename>();
   } else {
-    swap_platform = std::make_shared<platform::PosixSwapPlatform>();
+    swap_platform = platform::native_swap_platform();
   }
   auto context = std::make_shared<UpdateContext>(UpdateContext::Options{
       .http_client = std::move(client).value(),

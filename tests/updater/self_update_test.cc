@@ -125,7 +125,7 @@ TEST_F(SelfUpdateTest, FailedFinalRenameRollsBack) {
   EXPECT_EQ(result.out, expected_progress());
   EXPECT_EQ(result.err,
             "[OTA UPDATER] Failed to apply binary swap: Failed to swap new binary into place, "
-            "rolled back: Invalid cross-device link (os error 18)\n");
+            "rolled back: No such file or directory (os error 2)\n");
   EXPECT_EQ(result.status, 0);
 
   // Nothing of the attempt stays, and the backup of the earlier update is kept.

@@ -7,8 +7,8 @@
 // MOVEFILE_WRITE_THROUGH so they are on disk when the call returns (the counterpart of the POSIX
 // fsync calls). The swap lock is a file opened without sharing and deleted on close, so it
 // leaves nothing behind. The running image is not compared with the executable's path here:
-// the lock keeps two swaps apart. Error texts come from FormatMessageW. Compiled by
-// scripts/check-win32 with the MinGW-w64 cross compiler.
+// the lock keeps two swaps apart. Error texts come from FormatMessageW. Built by
+// scripts/build-windows and tested under Wine by scripts/test-windows.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif

@@ -1,0 +1,38 @@
+// The POSIX standard streams: isatty, write(2) looping on partial and interrupted writes, and
+// argv as given (POSIX command lines are bytes; the parser checks them for UTF-8).
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "app/cli_parser.h"
+#include "app/platform/console.h"
+
+namespace tolmark::app::platform {
+
+void prepare_standard_streams() { std::signal(SIGPIPE, SIG_IGN); }
+
+bool is_styling_terminal(int fd) { return ::isatty(fd) == 1; }
+
+StyleEnvironment style_environment() { return StyleEnvironment::from_process(); }
+
+int write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;  // a descriptor that accepts nothing would loop forever
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+std::vector<std::string> command_line(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+std::string program_name(std::string_view first_word) { return program_name_from(first_word); }
+
+}  // namespace tolmark::app::platform
