@@ -9,6 +9,8 @@
 // Cancellation: WinHTTP's synchronous calls cannot be interrupted except by closing the request
 // handle, which makes the pending call fail; a stop callback does that, and the stop token is
 // also checked between reads.
+// Proxies: plain HTTP (admitted only to this machine by the transport rule) never goes through
+// one; HTTPS uses the system's proxy settings, as the libcurl client uses the environment's.
 // A CA bundle file (HttpClientSettings::ca_bundle) is not supported: WinHTTP trusts the
 // system's certificate store, so build() refuses a client that names one.
 //
@@ -19,6 +21,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -148,11 +152,13 @@ std::optional<std::wstring> query_header(HINTERNET request, DWORD info) {
 
 std::optional<std::uint64_t> declared_length(HINTERNET request) {
   std::optional<std::wstring> text = query_header(request, WINHTTP_QUERY_CONTENT_LENGTH);
-  if (!text || text->empty() || text->size() > 19) return std::nullopt;
+  if (!text || text->empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (wchar_t c : *text) {
     if (c < L'0' || c > L'9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - L'0');
+    const auto digit = static_cast<std::uint64_t>(c - L'0');
+    if (value > (UINT64_MAX - digit) / 10) return UINT64_MAX;  // saturated: a bound refuses it
+    value = value * 10 + digit;
   }
   return value;
 }
@@ -186,6 +192,8 @@ int timeout_left(const std::optional<Clock::time_point>& deadline) {
   return static_cast<int>(std::clamp<long long>(left, 1, INT_MAX));
 }
 
+Error cancelled() { return make_error(ErrorCode::kCancelled, "request cancelled"); }
+
 bool past(const std::optional<Clock::time_point>& deadline) {
   return deadline && Clock::now() >= *deadline;
 }
@@ -194,16 +202,17 @@ bool past(const std::optional<Clock::time_point>& deadline) {
 
 Result<HttpClient> HttpClient::build(HttpClientSettings settings) {
   if (settings.total_timeout && settings.total_timeout->count() <= 0) {
-    return UpdateError{"HTTPS client time limit must be positive", ""};
+    return make_error(ErrorCode::kInvalidSettings, "HTTPS client time limit must be positive");
   }
   if (!settings.ca_bundle.empty()) {
-    return UpdateError{"HTTPS client on Windows trusts the system's certificate store only", ""};
+    return make_error(ErrorCode::kInvalidSettings,
+                      "HTTPS client on Windows trusts the system's certificate store only");
   }
   return HttpClient(std::move(settings));
 }
 
-GetResult HttpClient::get(const std::string& url, ResponseHandler& handler,
-                          std::stop_token stop) const {
+Status HttpClient::get(const std::string& url, ResponseHandler& handler,
+                       std::stop_token stop) const {
   std::optional<Clock::time_point> deadline;
   if (settings_.total_timeout) deadline = Clock::now() + *settings_.total_timeout;
   const std::string time_out_text =
@@ -211,31 +220,35 @@ GetResult HttpClient::get(const std::string& url, ResponseHandler& handler,
                                     std::to_string(settings_.total_timeout->count()) + " seconds"
                               : std::string();
 
-  InternetHandle session(WinHttpOpen(L"brisvane-tolmark", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                     WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-  if (session.handle == nullptr) return {GetOutcome::kNoResponse, error_text(GetLastError())};
+  const DWORD proxy =
+      url.starts_with("http://") ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY;
+  InternetHandle session(
+      WinHttpOpen(L"brisvane-tolmark", proxy, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  if (session.handle == nullptr) return make_error(ErrorCode::kNetwork, error_text(GetLastError()));
   DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
   if (!WinHttpSetOption(session.handle, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
                         sizeof protocols)) {
     protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;  // a system without TLS 1.3
     if (!WinHttpSetOption(session.handle, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
                           sizeof protocols)) {
-      return {GetOutcome::kNoResponse, error_text(GetLastError())};
+      return make_error(ErrorCode::kNetwork, error_text(GetLastError()));
     }
   }
 
   std::optional<std::wstring> current = wide_of(url);
-  if (!current) return {GetOutcome::kNoResponse, "URL is not valid UTF-8"};
+  if (!current) return make_error(ErrorCode::kNetwork, "URL is not valid UTF-8");
   for (long redirects = 0;; ++redirects) {
     std::optional<Address> address = crack(*current);
-    if (!address) return {GetOutcome::kNoResponse, "URL rejected: " + utf8_of(*current)};
+    if (!address) return make_error(ErrorCode::kNetwork, "URL rejected: " + utf8_of(*current));
     InternetHandle connection(
         WinHttpConnect(session.handle, address->host.c_str(), address->port, 0));
-    if (connection.handle == nullptr) return {GetOutcome::kNoResponse, error_text(GetLastError())};
+    if (connection.handle == nullptr)
+      return make_error(ErrorCode::kNetwork, error_text(GetLastError()));
     CancellableRequest request(WinHttpOpenRequest(
         connection.handle, L"GET", address->path.c_str(), nullptr, WINHTTP_NO_REFERER,
         WINHTTP_DEFAULT_ACCEPT_TYPES, address->secure ? WINHTTP_FLAG_SECURE : 0));
-    if (request.get() == nullptr) return {GetOutcome::kNoResponse, error_text(GetLastError())};
+    if (request.get() == nullptr)
+      return make_error(ErrorCode::kNetwork, error_text(GetLastError()));
     std::stop_callback cancel(stop, [&request] { request.close(); });
 
     DWORD no_redirects = WINHTTP_DISABLE_REDIRECTS;
@@ -243,14 +256,14 @@ GetResult HttpClient::get(const std::string& url, ResponseHandler& handler,
                      sizeof no_redirects);
     const int left = timeout_left(deadline);
     WinHttpSetTimeouts(request.get(), left, left, left, left);
-    if (stop.stop_requested()) return {GetOutcome::kCancelled, ""};
+    if (stop.stop_requested()) return cancelled();
     if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
                             WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
         !WinHttpReceiveResponse(request.get(), nullptr)) {
       const DWORD code = GetLastError();
-      if (stop.stop_requested()) return {GetOutcome::kCancelled, ""};
-      if (past(deadline)) return {GetOutcome::kNoResponse, time_out_text};
-      return {GetOutcome::kNoResponse, error_text(code)};
+      if (stop.stop_requested()) return cancelled();
+      if (past(deadline)) return make_error(ErrorCode::kNetwork, time_out_text);
+      return make_error(ErrorCode::kNetwork, error_text(code));
     }
 
     DWORD status = 0;
@@ -258,44 +271,47 @@ GetResult HttpClient::get(const std::string& url, ResponseHandler& handler,
     if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                              WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size,
                              WINHTTP_NO_HEADER_INDEX)) {
-      return {GetOutcome::kNoResponse, error_text(GetLastError())};
+      return make_error(ErrorCode::kNetwork, error_text(GetLastError()));
     }
     if (status >= 300 && status < 400) {
       std::optional<std::wstring> location = query_header(request.get(), WINHTTP_QUERY_LOCATION);
       if (location && location->find_first_not_of(L" \t") != std::wstring::npos) {
         if (redirects == kMaxRedirects) {
-          return {GetOutcome::kNoResponse,
-                  "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed"};
+          return make_error(ErrorCode::kNetwork,
+                            "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed");
         }
         std::wstring next = resolve(*address, *location);
         std::optional<Address> target = crack(next);
         if (!target || !target->secure) {
-          return {GetOutcome::kNoResponse, "Redirect to a non-https address refused"};
+          return make_error(ErrorCode::kNetwork, "Redirect to a non-https address refused");
         }
         current = std::move(next);
         continue;
       }
     }
 
-    if (!handler.on_response(static_cast<int>(status), declared_length(request.get()))) {
-      return {GetOutcome::kStoppedByHandler, ""};
+    if (Status accepted =
+            handler.on_response(static_cast<int>(status), declared_length(request.get()));
+        !accepted.ok()) {
+      return accepted;
     }
     std::vector<std::uint8_t> buffer(1 << 16);
     while (true) {
-      if (stop.stop_requested()) return {GetOutcome::kCancelled, ""};
-      if (past(deadline)) return {GetOutcome::kReadFailed, time_out_text};
+      if (stop.stop_requested()) return cancelled();
+      if (past(deadline)) return make_error(ErrorCode::kReadFailed, time_out_text);
       int read_left = timeout_left(deadline);
       WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, &read_left, sizeof read_left);
       DWORD got = 0;
       if (!WinHttpReadData(request.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got)) {
         const DWORD code = GetLastError();
-        if (stop.stop_requested()) return {GetOutcome::kCancelled, ""};
-        if (past(deadline)) return {GetOutcome::kReadFailed, time_out_text};
-        return {GetOutcome::kReadFailed, error_text(code)};
+        if (stop.stop_requested()) return cancelled();
+        if (past(deadline)) return make_error(ErrorCode::kReadFailed, time_out_text);
+        return make_error(ErrorCode::kReadFailed, error_text(code));
       }
-      if (got == 0) return {GetOutcome::kComplete, ""};
-      if (!handler.on_chunk(std::span<const std::uint8_t>(buffer.data(), got))) {
-        return {GetOutcome::kStoppedByHandler, ""};
+      if (got == 0) return {};
+      if (Status taken = handler.on_chunk(std::span<const std::uint8_t>(buffer.data(), got));
+          !taken.ok()) {
+        return taken;
       }
     }
   }

@@ -82,10 +82,11 @@ class WindowsSelfUpdateTest : public ::testing::Test {
 
   ProgramResult run(const std::string& signed_text, std::vector<std::string> extra) {
     const std::string digest = engines::hex_digest(engines::sha256(*new_build_));
-    const std::string record = R"({"version_available":"0.2.0","download_url":")" + url_ +
-                               R"(","sha256":")" + digest + R"(","signature_hex":")" +
-                               signer_->sign_hex(signed_text.empty() ? digest : signed_text) +
-                               R"("})";
+    const std::string statement = "tolmark-release-v1\n0.2.0\n" + digest + "\n";
+    const std::string record =
+        R"({"version_available":"0.2.0","download_url":")" + url_ + R"(","sha256":")" + digest +
+        R"(","signature_hex":")" + signer_->sign_hex(signed_text.empty() ? digest : signed_text) +
+        R"(","release_signature_hex":")" + signer_->sign_hex(statement) + R"("})";
     ProgramRun program;
     program.argv = {exe_.string(), "--key", signer_->public_key_hex(), "--ca", "",
                     "--record",    record};
