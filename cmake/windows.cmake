@@ -8,3 +8,19 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WIN
 add_link_options(-static)
 set(OPENSSL_USE_STATIC_LIBS TRUE)
 link_libraries(ws2_32 mswsock)  # Asio (the runtime) on Winsock
+
+# The header-only packages of the build machine (nlohmann-json, asio, toml++) live in
+# /usr/include, which must not be searched for a Windows build (its C library headers would
+# shadow MinGW's). A folder of links to just these headers stands in for it.
+set(_tolmark_host_headers ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${_tolmark_host_headers})
+foreach(_tolmark_header nlohmann asio asio.hpp toml++)
+  file(CREATE_LINK /usr/include/${_tolmark_header} ${_tolmark_host_headers}/${_tolmark_header}
+    SYMBOLIC)
+endforeach()
+set(ASIO_INCLUDE_DIR ${_tolmark_host_headers} CACHE PATH "asio headers" FORCE)
+set(TOMLPLUSPLUS_INCLUDE_DIR ${_tolmark_host_headers} CACHE PATH "toml++ headers" FORCE)
+# Defined before find_package(nlohmann_json), whose target file then keeps this definition.
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES ${_tolmark_host_headers})

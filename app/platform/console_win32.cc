@@ -54,7 +54,8 @@ int errno_of_write_error(DWORD code) {
     case ERROR_HANDLE_DISK_FULL:
       return ENOSPC;
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
+    case ERROR_NO_DATA:             // Windows: the reading end is closed
+    case ERROR_PIPE_NOT_CONNECTED:  // Wine: the same
       return EPIPE;
     case ERROR_INVALID_HANDLE:
       return EBADF;
