@@ -46,38 +46,55 @@ class ThreadRunner final : public TaskRunner {
   std::vector<std::thread> threads_;
 };
 
-// The real layer, except that the staging file is renamed to a path in a missing folder.
+// The real layer, except that the new file is renamed to a path in a missing folder instead of
+// onto the executable.
 class FailingFinalRename final : public platform::SwapPlatform {
  public:
-  std::optional<std::filesystem::path> current_executable(platform::OsError* error) override {
+  using OsError = platform::OsError;
+  using Path = std::filesystem::path;
+
+  std::optional<Path> current_executable(OsError* error) override {
     return real_->current_executable(error);
   }
   std::uint64_t process_id() override { return real_->process_id(); }
-  std::optional<platform::OsError> write_file(const std::filesystem::path& path,
-                                              std::span<const std::uint8_t> bytes,
-                                              const std::filesystem::path& from) override {
-    return real_->write_file(path, bytes, from);
+  std::string random_token() override { return real_->random_token(); }
+  std::optional<OsError> lock_swaps(const Path& directory) override {
+    return real_->lock_swaps(directory);
   }
-  bool exists(const std::filesystem::path& path) override { return real_->exists(path); }
-  std::optional<platform::OsError> remove_file(const std::filesystem::path& path) override {
-    return real_->remove_file(path);
+  void unlock_swaps() override { real_->unlock_swaps(); }
+  bool names_running_program(const Path& executable) override {
+    return real_->names_running_program(executable);
   }
-  std::optional<platform::OsError> rename_replacing(const std::filesystem::path& from,
-                                                    const std::filesystem::path& to) override {
-    if (from.filename().string().starts_with(".update_new_")) {
+  std::vector<std::string> list_names(const Path& directory) override {
+    return real_->list_names(directory);
+  }
+  bool process_exists(std::uint64_t process_id) override {
+    return real_->process_exists(process_id);
+  }
+  std::optional<OsError> write_new_file(const Path& path, std::span<const std::uint8_t> bytes,
+                                        const Path& permissions_from) override {
+    return real_->write_new_file(path, bytes, permissions_from);
+  }
+  std::optional<OsError> set_aside(const Path& executable, const Path& aside) override {
+    return real_->set_aside(executable, aside);
+  }
+  std::optional<OsError> undo_set_aside(const Path& aside, const Path& executable) override {
+    return real_->undo_set_aside(aside, executable);
+  }
+  bool set_aside_keeps_executable() override { return real_->set_aside_keeps_executable(); }
+  std::optional<OsError> remove_file(const Path& path) override { return real_->remove_file(path); }
+  std::optional<OsError> rename_replacing(const Path& from, const Path& to) override {
+    OsError error;
+    if (to == real_->current_executable(&error)) {
       return real_->rename_replacing(from, to.parent_path() / "missing-folder" / to.filename());
     }
     return real_->rename_replacing(from, to);
   }
-  void sync_directory(const std::filesystem::path& directory) override {
-    real_->sync_directory(directory);
-  }
-  std::optional<std::string> file_name_text(const std::filesystem::path& path) override {
+  void sync_directory(const Path& directory) override { real_->sync_directory(directory); }
+  std::optional<std::string> file_name_text(const Path& path) override {
     return real_->file_name_text(path);
   }
-  std::string display_text(const std::filesystem::path& path) override {
-    return real_->display_text(path);
-  }
+  std::string display_text(const Path& path) override { return real_->display_text(path); }
 
  private:
   std::shared_ptr<platform::SwapPlatform> real_ = platform::native_swap_platform();
