@@ -1,6 +1,7 @@
 #include "updater/update_output.h"
 
 #if defined(_WIN32)
+#include <fcntl.h>
 #include <io.h>
 #else
 #include <unistd.h>
@@ -16,6 +17,15 @@ void write_whole_line(int fd, std::string_view line) {
   text.push_back('\n');
   const char* data = text.data();
   std::size_t left = text.size();
+#if defined(_WIN32)
+  // Lines end in "\n" as on POSIX: the C runtime's text mode would write "\r\n".
+  static const bool binary_mode = [] {
+    ::_setmode(1, _O_BINARY);
+    ::_setmode(2, _O_BINARY);
+    return true;
+  }();
+  (void)binary_mode;
+#endif
   while (left > 0) {
 #if defined(_WIN32)
     int n = ::_write(fd, data, static_cast<unsigned>(left));

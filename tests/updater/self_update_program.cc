@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--probe") {
-      std::printf("%s\n", TOLMARK_PROBE_TEXT);
+      standard_update_output()->out_line(TOLMARK_PROBE_TEXT);  // "\n" on Windows too
       return 0;
     }
     if (arg == "--offer-twice") {

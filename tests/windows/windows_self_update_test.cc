@@ -146,7 +146,7 @@ TEST_F(WindowsSelfUpdateTest, FailedFinalRenameRollsBack) {
   EXPECT_EQ(result.out, notice() + verified());
   EXPECT_EQ(result.err,
             "[OTA UPDATER] Failed to apply binary swap: Failed to swap new binary into place, "
-            "rolled back: The system cannot find the path specified (os error 3)\n");
+            "rolled back: Path not found (os error 3)\n");  // Wine's text for the error
   EXPECT_EQ(result.status, 0);
 
   const std::map<std::string, std::string> expected = {{kName, original_}};
