@@ -44,7 +44,7 @@ def test_scan_paths_by_glob_and_address(client, tmp_path):
     (tmp_path / ".git").mkdir()
     (tmp_path / ".git" / "c.txt").write_text("mail x@y.in\n")
     result = tolmark.dask.scan_paths([str(tmp_path / "**" / "*.txt"), str(tmp_path / "gone")],
-                                     client=client.scheduler.address)
+                                     rules=("pii",), client=client.scheduler.address)
     connected = default_client()  # the address connected a Client of its own
     try:
         assert connected is not client
