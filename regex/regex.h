@@ -6,15 +6,14 @@
 // report (alternatives left to right, greedy quantifiers, lazy ones when written *? +? ??
 // {n,m}?; a loop iteration that matches the empty string ends the loop, as in Perl and PCRE).
 //
-// Syntax: literals; . (any character but line feed); \d \D \s \S \w \W  \B;
-;
+// Syntax: literals; . (any character but line feed); \d \D \s \S \w \W \b \B;
 // a backslash before any ASCII punctuation; bracket classes with ranges, negation and those
 // escapes (a "-" first or last, or a "]" first, is literal); ? * + {n} {n,} {n,m}; (...) and
 // (?:...); |; (?i) at the very start. Anything else (anchors, look-around, back-references,
 // other escapes or group forms, possessive or stacked quantifiers) is a CompileError with the
 // byte offset of the fault. Captures are parsed but not reported: a Match is the whole match.
 //
-// Unicode: \d is general category Nd, \s is White_Space, word characters (\w, ) are
+// Unicode: \d is general category Nd, \s is White_Space, word characters (\w, \b) are
 // Alphabetic, Mn, Mc, Me, Nd, Pc and Join_Control; ranges are code-point ranges; (?i) is simple
 // case folding (the Kelvin sign matches k, the long s matches s, U+0130 does not match i, ß
 // matches ẞ but never "ss"). The tables come from ICU at build time (unicode_version()).
