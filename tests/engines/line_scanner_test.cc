@@ -81,7 +81,7 @@ TEST(LineScannerTest, PositionsContinueFromWhereThePieceStarts) {
 
 TEST(LineScannerTest, RegistryBuildsTheEnginesRulesByName) {
   RuleSetRegistry registry = builtin_rule_sets();
-  EXPECT_EQ(registry.names(), (std::vector<std::string>{"pii", "secrets", "sql"}));
+  EXPECT_EQ(registry.names(), (std::vector<std::string>{"identifiers", "pii", "secrets", "sql"}));
   EXPECT_FALSE(registry.make("cards").has_value());
   // An added set is built by its own factory, under the name it was added with.
   registry.add("custom", [] {
