@@ -8,6 +8,7 @@ Devanagari text, every rule set) and checks that the whole standard output is on
 the schema accepts, that every result points at a rule of the driver by id and index, and
 that executionSuccessful tells whether the scan was complete.
 """
+import gzip
 import json
 import os
 import subprocess
@@ -33,7 +34,7 @@ def build_tree(root):
 
 def main():
     program, schema_path = os.path.abspath(sys.argv[1]), sys.argv[2]
-    with open(schema_path, encoding="utf-8") as f:
+    with gzip.open(schema_path, "rt", encoding="utf-8") as f:
         validator = jsonschema.Draft4Validator(json.load(f))
     failed = 0
     cases = [
