@@ -5,6 +5,7 @@
 // and, when a fingerprint key is set, "fingerprint":"<32 hex digits>" last.
 // A path that is not valid UTF-8 shows U+FFFD for each byte that is not.
 #include "scan/escape.h"
+#include "scan/json_finding.h"
 #include "scan/printer.h"
 
 namespace tolmark::scan {
@@ -18,21 +19,8 @@ class JsonPrinter final : public Printer {
     std::string& text = out_.text();
     text.append("{\"path\":");
     append_json_string(text, path);
-    text.append(",\"line\":").append(std::to_string(finding.line));
-    text.append(",\"column\":").append(std::to_string(finding.column));
-    text.append(",\"offset\":").append(std::to_string(finding.offset));
-    text.append(",\"rule_set\":");
-    append_json_string(text, finding.rule_set);
-    text.append(",\"rule\":");
-    append_json_string(text, finding.rule);
-    text.append(",\"sample\":");
-    append_json_string(text, finding.sample);
-    text.append(",\"confidence\":");
-    append_json_string(text, engines::confidence_name(finding.confidence));
-    if (!finding.fingerprint.empty()) {
-      text.append(",\"fingerprint\":");
-      append_json_string(text, finding.fingerprint);
-    }
+    text.push_back(',');
+    append_json_finding_members(text, finding);
     text.append("}\n");
     out_.maybe_flush();
   }

@@ -15,6 +15,7 @@
 #include "app/stdout_sink.h"
 #include "engines/rule_sets.h"
 #include "scan/escape.h"
+#include "scan/json_finding.h"
 
 namespace tolmark::scan {
 namespace {
@@ -91,21 +92,8 @@ void append_findings(std::string& out, std::string_view id, std::string_view tex
     }
     if (!first) out.push_back(',');
     first = false;
-    out.append("{\"line\":").append(std::to_string(finding.line));
-    out.append(",\"column\":").append(std::to_string(finding.column));
-    out.append(",\"offset\":").append(std::to_string(finding.offset));
-    out.append(",\"rule_set\":");
-    append_json_string(out, finding.rule_set);
-    out.append(",\"rule\":");
-    append_json_string(out, finding.rule);
-    out.append(",\"sample\":");
-    append_json_string(out, finding.sample);
-    out.append(",\"confidence\":");
-    append_json_string(out, engines::confidence_name(finding.confidence));
-    if (!finding.fingerprint.empty()) {
-      out.append(",\"fingerprint\":");
-      append_json_string(out, finding.fingerprint);
-    }
+    out.push_back('{');
+    append_json_finding_members(out, finding);
     out.push_back('}');
   });
   out.append("]}\n");
