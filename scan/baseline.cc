@@ -146,6 +146,9 @@ base::Result<Baseline, BaselineError> parse_baseline(std::string_view text, std:
     const std::string at = fault.byte >= text.size() ? "it ends early (truncated?)"
                                                      : "at byte " + std::to_string(fault.byte);
     return malformed(name, "not valid JSON: " + at);
+  } catch (const Json::exception&) {
+    // A number too large for a double is an out_of_range, not a parse_error.
+    return malformed(name, "not valid JSON: a number is out of range");
   }
   if (!document.is_object() || !document.contains("format") || document["format"] != kFormatName) {
     return error(BaselineError::kMalformed, name,

@@ -73,6 +73,8 @@ TEST(BaselineTest, RefusesWhatIsNotAVersionOneBaseline) {
        "baseline b.json: malformed: not valid JSON: it ends early (truncated?)"},
       {"{\"format\": x}", BaselineError::kMalformed,
        "baseline b.json: malformed: not valid JSON: at byte 12"},
+      {head + R"("rule_sets": [], "findings": [], "n": 1e11111111111})", BaselineError::kMalformed,
+       "baseline b.json: malformed: not valid JSON: a number is out of range"},
       {"[]", BaselineError::kMalformed,
        "baseline b.json: not a tolmark-scan baseline (no \"format\": \"tolmark-scan baseline\")"},
       {R"({"format": "other", "version": 1})", BaselineError::kMalformed,
