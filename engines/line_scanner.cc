@@ -41,6 +41,20 @@ LineScanner::LineScanner(std::vector<RuleSet> sets) : sets_(std::move(sets)) {
 
 void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, std::uint64_t offset,
                             LinePiece piece, const Visitor& visit) const {
+  // Characters before a match, counted on from the previous match: each rule's matches come
+  // left to right, so a long line with many findings is counted about once per rule, not once
+  // per finding.
+  std::size_t counted_bytes = 0;
+  std::uint64_t counted_chars = 0;
+  auto chars_before = [&](std::size_t at) {
+    if (at < counted_bytes) {
+      counted_bytes = 0;
+      counted_chars = 0;
+    }
+    counted_chars += count_chars(line.substr(counted_bytes, at - counted_bytes));
+    counted_bytes = at;
+    return counted_chars;
+  };
   auto report = [&](const RuleRef& ref, const regex::Match& match,
                     std::optional<Confidence> known = std::nullopt) {
     const RuleSet& set = sets_[ref.set];
@@ -52,7 +66,7 @@ void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, st
         ref.rule,
         line_number,
         piece.bytes_before + match.begin + 1,
-        piece.chars_before + count_chars(line.substr(0, match.begin)) + 1,
+        piece.chars_before + chars_before(match.begin) + 1,
         offset + match.begin,
         set.sample ? set.sample(ref.rule, value) : std::string(),
         std::string(value),

@@ -79,6 +79,20 @@ TEST(LineScannerTest, PositionsContinueFromWhereThePieceStarts) {
   EXPECT_EQ(found[0].value, "AKIAABCDEFGHIJKLMNOP");
 }
 
+TEST(LineScannerTest, CharacterColumnsHoldWhenALaterRuleMatchesEarlierInTheLine) {
+  // Two-byte "é" before each value: byte and character columns part ways. The phone rule
+  // reports its matches left to right, then the e-mail rule starts again near the line's start.
+  const LineScanner scanner = all_sets();
+  std::vector<std::string> found;
+  scanner.scan("é 9876543210 é a@b.in é c@d.in é 9123456780\n", {}, [&](ScanFinding&& f) {
+    found.push_back(std::string(f.rule) + ":" + std::to_string(f.column) + "/" +
+                    std::to_string(f.char_column));
+  });
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "Indian Phone / Mobile Number:4/3", "Indian Phone / Mobile Number:38/34",
+                       "Customer Personal Email:18/16", "Customer Personal Email:28/25"}));
+}
+
 TEST(LineScannerTest, RegistryBuildsTheEnginesRulesByName) {
   RuleSetRegistry registry = builtin_rule_sets();
   EXPECT_EQ(registry.names(), (std::vector<std::string>{"identifiers", "pii", "secrets", "sql"}));
