@@ -23,6 +23,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engines/identifier_catalogue.h"
@@ -30,6 +31,14 @@
 namespace tolmark::engines {
 
 enum class RedactionStyle { kLast4, kLabel, kToken };
+
+// The styles by the names users give them (tolmark-scan's --redact-style, the Python package's
+// Scanner.redact), in the order help texts list them.
+inline constexpr std::pair<std::string_view, RedactionStyle> kRedactionStyles[] = {
+    {"last4", RedactionStyle::kLast4},
+    {"label", RedactionStyle::kLabel},
+    {"token", RedactionStyle::kToken},
+};
 
 // One value to replace: byte offsets into the window the finder was given.
 struct RedactionTarget {

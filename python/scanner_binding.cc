@@ -7,6 +7,10 @@
 // With a fingerprint key file, each finding also carries tolmark-scan's keyed fingerprint (the
 // key is read once, here; only its path travels when a Scanner is pickled).
 //
+// redact() is tolmark-scan --redact on a text: the engines' redaction filter with tolmark-scan's
+// finder (scan/redact_run.h), so a text comes out byte for byte as the command line writes it.
+// The token key is read from its file once, here, by the same key-file reader.
+//
 // Every scan runs with the interpreter lock released; the scanner is immutable, so any number
 // of threads may share one. Findings come back as plain tuples
 // (rule_set, rule, line, column, offset, sample, confidence, fingerprint or None) for the package
@@ -24,10 +28,12 @@
 
 #include "base/crypto/key_file.h"
 #include "engines/line_scanner.h"
+#include "engines/redaction.h"
 #include "engines/rule_sets.h"
 #include "scan/fingerprint.h"
 #include "scan/line_reader.h"
 #include "scan/options.h"
+#include "scan/redact_run.h"
 #include "scan/walker.h"
 #include "text_argument.h"
 
@@ -69,11 +75,12 @@ engines::LineScanner::Visitor collect_into(std::vector<Found>& found,
   };
 }
 
-// The fingerprinter for the key in `path`; a missing or unreadable file is an OSError, a key
-// of the wrong size a ValueError, each with the key-file reader's message.
-std::optional<scan::Fingerprinter> load_fingerprinter(const std::optional<std::string>& path) {
+// The key in `path`, read by the key-file reader that tolmark-scan uses (`what` names the file
+// in messages). A missing or unreadable file is an OSError, a key of the wrong size a
+// ValueError, each with the reader's message.
+std::optional<base::Key> load_key(const std::optional<std::string>& path, std::string_view what) {
   if (!path) return std::nullopt;
-  auto key = base::read_key_file(*path, "fingerprint key file");
+  auto key = base::read_key_file(*path, what);
   if (!key.ok()) {
     const auto& error = key.error();
     switch (error.code) {
@@ -88,7 +95,22 @@ std::optional<scan::Fingerprinter> load_fingerprinter(const std::optional<std::s
         throw py::value_error(error.message);
     }
   }
-  return scan::Fingerprinter(std::move(key).value());
+  return std::move(key).value();
+}
+
+std::optional<scan::Fingerprinter> load_fingerprinter(const std::optional<std::string>& path) {
+  std::optional<base::Key> key = load_key(path, "fingerprint key file");
+  if (!key) return std::nullopt;
+  return scan::Fingerprinter(std::move(*key));
+}
+
+engines::RedactionStyle redaction_style(const std::string& name) {
+  std::string known;
+  for (const auto& [style_name, style] : engines::kRedactionStyles) {
+    if (style_name == name) return style;
+    known += (known.empty() ? "" : ", ") + std::string(style_name);
+  }
+  throw py::value_error("unknown redaction style '" + name + "'; known: " + known);
 }
 
 // Rule sets in registry order, as tolmark-scan builds them, whatever order they are named in.
@@ -123,9 +145,11 @@ std::string path_bytes(py::handle path) {
 class NativeLineScanner {
  public:
   NativeLineScanner(const std::vector<std::string>& rule_sets,
-                    const std::optional<std::string>& fingerprint_key_file)
+                    const std::optional<std::string>& fingerprint_key_file,
+                    const std::optional<std::string>& token_key_file)
       : scanner_(make_rule_sets(rule_sets)),
-        fingerprinter_(load_fingerprinter(fingerprint_key_file)) {}
+        fingerprinter_(load_fingerprinter(fingerprint_key_file)),
+        token_key_(load_key(token_key_file, "token key file")) {}
 
   std::vector<std::string> rule_sets() const {
     std::vector<std::string> names;
@@ -147,6 +171,37 @@ class NativeLineScanner {
           std::count(argument.view().begin(), argument.view().end(), '\n'));
     }
     return py::make_tuple(to_list(found), end.line, end.offset);
+  }
+
+  // `text` with every reported finding replaced: str in, str out; bytes in, bytes out.
+  py::object redact(py::handle text, const std::string& style_name, bool show_rejected,
+                    bool validated_only) const {
+    const TextArgument argument(text, "redact", "text");
+    const engines::RedactionStyle style = redaction_style(style_name);
+    if (style == engines::RedactionStyle::kToken && !token_key_) {
+      throw py::value_error(
+          "redaction style 'token' needs a key: pass token_key_file to the Scanner");
+    }
+    scan::ScanOptions options;
+    options.show_rejected = show_rejected;
+    options.validated_only = validated_only;
+    std::string out;
+    {
+      py::gil_scoped_release unlocked;
+      out.reserve(argument.view().size());
+      engines::StreamRedactor redactor(
+          scan::scanner_finder(scanner_, options),
+          engines::RedactionOptions{style, token_key_ ? token_key_->bytes() : std::string_view(),
+                                    engines::RedactionOptions{}.window_bytes},
+          [&out](std::string_view bytes) {
+            out.append(bytes);
+            return true;
+          });
+      redactor.write(argument.view());
+      redactor.finish();
+    }
+    if (PyUnicode_Check(text.ptr())) return to_str(out);
+    return py::bytes(out);
   }
 
   // (findings, binary): reads the file as tolmark-scan reads it. OSError when it cannot.
@@ -187,6 +242,7 @@ class NativeLineScanner {
  private:
   engines::LineScanner scanner_;
   std::optional<scan::Fingerprinter> fingerprinter_;
+  std::optional<base::Key> token_key_;
 };
 
 // [(kind, path, message, size), ...] for the given paths, in tolmark-scan's walk order; kind is
@@ -219,12 +275,16 @@ py::list walk(const std::vector<py::object>& paths, const std::vector<std::strin
 
 void register_scanner(py::module_& module) {
   py::class_<NativeLineScanner>(module, "LineScanner")
-      .def(py::init<const std::vector<std::string>&, const std::optional<std::string>&>(),
-           py::arg("rule_sets"), py::arg("fingerprint_key_file") = py::none())
+      .def(py::init<const std::vector<std::string>&, const std::optional<std::string>&,
+                    const std::optional<std::string>&>(),
+           py::arg("rule_sets"), py::arg("fingerprint_key_file") = py::none(),
+           py::arg("token_key_file") = py::none())
       .def_property_readonly("rule_sets", &NativeLineScanner::rule_sets)
       .def("scan", &NativeLineScanner::scan, py::arg("text"), py::arg("line") = 1,
            py::arg("offset") = 0)
-      .def("scan_file", &NativeLineScanner::scan_file, py::arg("path"));
+      .def("scan_file", &NativeLineScanner::scan_file, py::arg("path"))
+      .def("redact", &NativeLineScanner::redact, py::arg("text"), py::arg("style"),
+           py::arg("show_rejected"), py::arg("validated_only"));
   module.def("walk", &walk, py::arg("paths"), py::arg("excludes"), py::arg("follow"));
   module.def("rule_set_names", [] { return engines::builtin_rule_sets().names(); });
 }

@@ -318,12 +318,7 @@ std::vector<OptionRow> option_table(const ParseContext& context) {
       {"redact-style", 0, "STYLE",
        "How --redact replaces a value: last4, label or token [default: last4]", false, false,
        [](ScanOptions& o, std::string_view v) -> std::optional<std::string> {
-         static constexpr std::pair<std::string_view, engines::RedactionStyle> kStyles[] = {
-             {"last4", engines::RedactionStyle::kLast4},
-             {"label", engines::RedactionStyle::kLabel},
-             {"token", engines::RedactionStyle::kToken},
-         };
-         for (const auto& [name, style] : kStyles) {
+         for (const auto& [name, style] : engines::kRedactionStyles) {
            if (name == v) {
              o.redact_style = style;
              return std::nullopt;

@@ -6,6 +6,9 @@ same line cutting, the same masked samples, the same reading of files (binary fi
 overlong lines in pieces). Scans run with the interpreter lock released, and one Scanner may
 be shared by any number of threads. A Scanner pickles as its settings and is rebuilt from them
 where it is unpickled, so it can be shipped to the workers of a cluster.
+
+Scanner.redact is tolmark-scan --redact on a text: the same findings replaced in the same
+style, every other byte kept.
 """
 
 import os
@@ -69,20 +72,28 @@ def _utf8(item, function: str) -> bytes:
     raise TypeError(f"{function}() items must be str or bytes, not {type(item).__name__}")
 
 
+def _key_path(path) -> Optional[str]:
+    return None if path is None else os.fsdecode(path)
+
+
 class Scanner:
     """Scans texts, line streams and files with the chosen rule sets.
 
     fingerprint_key_file: the key tolmark-scan's --fingerprint-key-file names; with it each
-    finding carries the same keyed fingerprint as in tolmark-scan's output. The key is read
-    here; a pickled Scanner carries only the path, and is rebuilt by reading it again."""
+    finding carries the same keyed fingerprint as in tolmark-scan's output.
+    token_key_file: the key tolmark-scan's --token-key-file names, for redact(style="token").
+    Keys are read here, by tolmark-scan's rules for a key file; a pickled Scanner carries only
+    their paths, and is rebuilt by reading them again."""
 
     def __init__(self, rules: Union[str, Sequence[str]] = DEFAULT_RULES,
-                 fingerprint_key_file=None):
-        if fingerprint_key_file is not None:
-            fingerprint_key_file = os.fsdecode(fingerprint_key_file)
-        self._native = _native.LineScanner(list(_rule_names(rules)), fingerprint_key_file)
+                 fingerprint_key_file=None, token_key_file=None):
+        fingerprint_key_file = _key_path(fingerprint_key_file)
+        token_key_file = _key_path(token_key_file)
+        self._native = _native.LineScanner(list(_rule_names(rules)), fingerprint_key_file,
+                                           token_key_file)
         self._rules = tuple(self._native.rule_sets)
         self._key_file = fingerprint_key_file
+        self._token_key_file = token_key_file
 
     @property
     def rules(self) -> Tuple[str, ...]:
@@ -93,11 +104,17 @@ class Scanner:
     def fingerprint_key_file(self) -> Optional[str]:
         return self._key_file
 
+    @property
+    def token_key_file(self) -> Optional[str]:
+        return self._token_key_file
+
     def _settings(self):
-        return (self._rules, self._key_file)
+        return (self._rules, self._key_file, self._token_key_file)
 
     def __repr__(self) -> str:
         key = f", fingerprint_key_file={self._key_file!r}" if self._key_file else ""
+        if self._token_key_file:
+            key += f", token_key_file={self._token_key_file!r}"
         return f"Scanner(rules={self._rules!r}{key})"
 
     def __eq__(self, other) -> bool:
@@ -136,3 +153,22 @@ class Scanner:
         its first 8 KiB) has none. OSError when the file cannot be read."""
         findings, _binary = self._native.scan_file(path)
         return [Finding(*finding) for finding in findings]
+
+    def redact(self, text: Text, style: str = "last4", *, min_confidence: str = "pattern",
+               show_rejected: bool = False) -> Text:
+        """`text` with every finding replaced, as tolmark-scan --redact writes it; str in gives
+        str out, bytes in gives bytes out, and every byte that is not a finding is kept
+        (invalid UTF-8 too). style: "last4" (all but the last four letters and digits become
+        "X"), "label" ("[PAN]") or "token" ("[PAN:<16 hex digits>]", keyed by the Scanner's
+        token_key_file, the same for the same value under the same key). min_confidence and
+        show_rejected choose the findings as tolmark-scan's options of those names do."""
+        if not isinstance(style, str):
+            raise TypeError(f"redact() argument 'style' must be str, not {type(style).__name__}")
+        if not isinstance(min_confidence, str):
+            raise TypeError(f"redact() argument 'min_confidence' must be str, not "
+                            f"{type(min_confidence).__name__}")
+        if min_confidence not in ("pattern", "validated"):
+            raise ValueError(f"min_confidence must be 'pattern' or 'validated', not "
+                             f"{min_confidence!r}")
+        return self._native.redact(text, style, bool(show_rejected),
+                                   min_confidence == "validated")

@@ -117,7 +117,9 @@ def test_findings_are_plain_values():
         finding}
 
 
-def test_a_scan_lets_other_threads_run():
+@pytest.mark.parametrize("run_engine", [tolmark.scan_pii, tolmark.Scanner().redact],
+                         ids=["scan_pii", "redact"])
+def test_a_scan_lets_other_threads_run(run_engine):
     # While the engine scans a large text on one thread the interpreter lock is free, so this
     # thread keeps running and stamping the time. Were the lock held, this thread could only
     # run at the edges of the scan (the interpreter hands the lock over between bytecodes), so
@@ -129,7 +131,7 @@ def test_a_scan_lets_other_threads_run():
     def scan():
         started.set()
         begin = time.perf_counter()
-        tolmark.scan_pii(text)
+        run_engine(text)
         span.extend([begin, time.perf_counter()])
 
     worker = threading.Thread(target=scan)

@@ -1,0 +1,114 @@
+"""Scanner.redact against tolmark-scan --redact: the same bytes out for the same rule sets,
+style and text; str and bytes in and out; clear exceptions for what cannot be redacted."""
+
+import pickle
+
+import pytest
+
+import tolmark
+from conftest import FIXTURES, program, run
+
+KEY = b"a token key of more than thirty-two bytes\n"
+
+# A checked Aadhaar number, one whose check digit fails, CRLF line ends, a byte that is not
+# UTF-8 and no final line feed: each must come out exactly as the command line writes it.
+IDS = (b"UID 2345 6789 0124 and 2345 6789 0123\r\n"
+       b"PAN ABCPK4821Q, mail ravi.k@example.in\n"
+       b"\xff tail AKIAABCDEFGHIJKLMNOP")
+
+TEXTS = {
+    "ids": IDS,
+    "mixed": (FIXTURES / "mixed.txt").read_bytes(),
+    # More than the filter's 256 KiB window, with values on every line, so some straddle the
+    # places where windows (and the command line's reads) are cut.
+    "large": b"".join(b"row %d: %d 6789 0124 mail u%d@example.in PAN ABCPK4821Q\n" % (n, n, n)
+                      for n in range(9000)),
+}
+
+# (text, rules, style, redact() options, the same options for tolmark-scan)
+CASES = [
+    ("ids", ("identifiers", "secrets"), "last4", {}, []),
+    ("ids", ("identifiers", "secrets"), "label", {"show_rejected": True}, ["--show-rejected"]),
+    ("ids", ("identifiers",), "token", {"min_confidence": "validated"},
+     ["--min-confidence=validated"]),
+    ("mixed", ("pii", "secrets", "sql"), "label", {}, []),
+    ("mixed", ("identifiers", "secrets"), "token", {}, []),
+    ("mixed", ("sql",), "last4", {}, []),
+    ("large", ("identifiers", "secrets"), "token", {}, []),
+]
+
+
+@pytest.fixture
+def key_file(tmp_path):
+    path = tmp_path / "token.key"
+    path.write_bytes(KEY)
+    return path
+
+
+@pytest.mark.parametrize("name,rules,style,options,flags", CASES,
+                         ids=[f"{c[0]}-{','.join(c[1])}-{c[2]}-{len(c[4])}" for c in CASES])
+def test_redact_writes_what_tolmark_scan_writes(key_file, name, rules, style, options, flags):
+    text = TEXTS[name]
+    key_flags = [f"--token-key-file={key_file}"] if style == "token" else []
+    expected = run([program("tolmark-scan"), "--redact", f"--redact-style={style}",
+                    "--rules=" + ",".join(rules), *key_flags, *flags, "-"], stdin=text)
+    assert expected[0] == 0 and expected[2] == b""
+    scanner = tolmark.Scanner(rules, token_key_file=key_file if style == "token" else None)
+    out = scanner.redact(text, style, **options)
+    assert isinstance(out, bytes) and out == expected[1]
+    assert out != text
+    as_str = scanner.redact(text.decode("utf-8", "surrogateescape"), style, **options)
+    assert as_str == expected[1].decode("utf-8", "surrogateescape")
+
+
+def test_redacting_twice_changes_nothing_more(key_file):
+    scanner = tolmark.Scanner(("pii", "secrets", "sql"), token_key_file=key_file)
+    for style in ("last4", "label", "token"):
+        once = scanner.redact(TEXTS["mixed"], style)
+        assert scanner.redact(once, style) == once
+
+
+def test_a_text_without_findings_comes_back_unchanged():
+    text = "Ünïcödé text with no findings\r\n\udcff"
+    assert tolmark.Scanner().redact(text) == text
+    assert tolmark.Scanner().redact(bytearray(b"")) == b""
+
+
+@pytest.mark.parametrize("call,error,message", [
+    (lambda s: s.redact("x", "mask"), ValueError,
+     "unknown redaction style 'mask'; known: last4, label, token"),
+    (lambda s: s.redact("x", "token"), ValueError,
+     "redaction style 'token' needs a key: pass token_key_file to the Scanner"),
+    (lambda s: s.redact("x", None), TypeError, "redact() argument 'style' must be str, not NoneType"),
+    (lambda s: s.redact(3), TypeError, "redact() argument 'text' must be str or bytes, not int"),
+    (lambda s: s.redact("x", min_confidence="high"), ValueError,
+     "min_confidence must be 'pattern' or 'validated', not 'high'"),
+])
+def test_bad_redact_arguments_raise(call, error, message):
+    with pytest.raises(error) as raised:
+        call(tolmark.Scanner())
+    assert str(raised.value) == message
+
+
+@pytest.mark.parametrize("content,error", [
+    (None, FileNotFoundError), (b"short\n", ValueError), ("dir", OSError)])
+def test_bad_token_key_files_raise(tmp_path, content, error):
+    key = tmp_path / "key"
+    if content == "dir":
+        key.mkdir()
+    elif content is not None:
+        key.write_bytes(content)
+    with pytest.raises(error) as raised:
+        tolmark.Scanner(token_key_file=key)
+    assert str(raised.value).startswith(f"token key file {key}")
+
+
+def test_pickled_scanner_reads_its_token_key_again(key_file):
+    scanner = tolmark.Scanner(token_key_file=key_file)
+    copy = pickle.loads(pickle.dumps(scanner))
+    assert copy == scanner and copy.token_key_file == str(key_file)
+    assert copy.redact(IDS, "token") == scanner.redact(IDS, "token") != IDS
+    # Another key gives other tokens: the key is read, not remembered by the pickle.
+    key_file.write_bytes(b"another key, also longer than thirty-two bytes")
+    assert pickle.loads(pickle.dumps(scanner)).redact(IDS, "token") != scanner.redact(IDS, "token")
+    assert scanner != tolmark.Scanner()
