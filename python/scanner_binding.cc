@@ -4,6 +4,9 @@
 // line in pieces), a file with a NUL byte in its first 8 KiB is binary and not scanned, and a
 // tree is walked in tolmark-scan's order with its skips.
 //
+// Findings are those tolmark-scan reports with the same --show-rejected and --min-confidence:
+// by default every finding but those whose check failed.
+//
 // With a fingerprint key file, each finding also carries tolmark-scan's keyed fingerprint (the
 // key is read once, here; only its path travels when a Scanner is pickled).
 //
@@ -64,9 +67,13 @@ py::list to_list(const std::vector<Found>& found) {
   return result;
 }
 
+// Collects the findings that `options` reports (tolmark-scan's --show-rejected and
+// --min-confidence), with their fingerprints under `keyed`.
 engines::LineScanner::Visitor collect_into(std::vector<Found>& found,
+                                           const scan::ScanOptions& options,
                                            const std::optional<scan::Fingerprinter>& keyed) {
-  return [&found, &keyed](engines::ScanFinding&& finding) {
+  return [&found, &options, &keyed](engines::ScanFinding&& finding) {
+    if (!options.reports(finding.confidence)) return;
     std::string fingerprint;
     if (keyed) fingerprint = keyed->fingerprint(finding.rule_set, finding.rule, finding.value);
     found.push_back(Found{finding.rule_set, finding.rule, finding.line, finding.column,
@@ -146,10 +153,14 @@ class NativeLineScanner {
  public:
   NativeLineScanner(const std::vector<std::string>& rule_sets,
                     const std::optional<std::string>& fingerprint_key_file,
-                    const std::optional<std::string>& token_key_file)
+                    const std::optional<std::string>& token_key_file, bool show_rejected,
+                    bool validated_only)
       : scanner_(make_rule_sets(rule_sets)),
         fingerprinter_(load_fingerprinter(fingerprint_key_file)),
-        token_key_(load_key(token_key_file, "token key file")) {}
+        token_key_(load_key(token_key_file, "token key file")) {
+    reported_.show_rejected = show_rejected;
+    reported_.validated_only = validated_only;
+  }
 
   std::vector<std::string> rule_sets() const {
     std::vector<std::string> names;
@@ -165,7 +176,7 @@ class NativeLineScanner {
     {
       py::gil_scoped_release unlocked;
       scanner_.scan(argument.view(), engines::TextPosition{line, offset},
-                    collect_into(found, fingerprinter_));
+                    collect_into(found, reported_, fingerprinter_));
       // The next text starts after this one's line feeds and bytes.
       end.line += static_cast<std::uint64_t>(
           std::count(argument.view().begin(), argument.view().end(), '\n'));
@@ -174,23 +185,19 @@ class NativeLineScanner {
   }
 
   // `text` with every reported finding replaced: str in, str out; bytes in, bytes out.
-  py::object redact(py::handle text, const std::string& style_name, bool show_rejected,
-                    bool validated_only) const {
+  py::object redact(py::handle text, const std::string& style_name) const {
     const TextArgument argument(text, "redact", "text");
     const engines::RedactionStyle style = redaction_style(style_name);
     if (style == engines::RedactionStyle::kToken && !token_key_) {
       throw py::value_error(
           "redaction style 'token' needs a key: pass token_key_file to the Scanner");
     }
-    scan::ScanOptions options;
-    options.show_rejected = show_rejected;
-    options.validated_only = validated_only;
     std::string out;
     {
       py::gil_scoped_release unlocked;
       out.reserve(argument.view().size());
       engines::StreamRedactor redactor(
-          scan::scanner_finder(scanner_, options),
+          scan::scanner_finder(scanner_, reported_),
           engines::RedactionOptions{style, token_key_ ? token_key_->bytes() : std::string_view(),
                                     engines::RedactionOptions{}.window_bytes},
           [&out](std::string_view bytes) {
@@ -217,7 +224,7 @@ class NativeLineScanner {
         open_error = errno;
       } else {
         scan::LineReader reader(scan::kDefaultReadSize, scan::kDefaultMaxLine);
-        const auto visit = collect_into(found, fingerprinter_);
+        const auto visit = collect_into(found, reported_, fingerprinter_);
         result = reader.read_fd(fd, true, [&](const scan::LineRun& run) {
           if (run.piece) {
             scanner_.scan_line(run.text, run.start.line, run.start.offset, *run.piece, visit);
@@ -243,6 +250,7 @@ class NativeLineScanner {
   engines::LineScanner scanner_;
   std::optional<scan::Fingerprinter> fingerprinter_;
   std::optional<base::Key> token_key_;
+  scan::ScanOptions reported_;  // only which findings are reported is read
 };
 
 // [(kind, path, message, size), ...] for the given paths, in tolmark-scan's walk order; kind is
@@ -276,15 +284,15 @@ py::list walk(const std::vector<py::object>& paths, const std::vector<std::strin
 void register_scanner(py::module_& module) {
   py::class_<NativeLineScanner>(module, "LineScanner")
       .def(py::init<const std::vector<std::string>&, const std::optional<std::string>&,
-                    const std::optional<std::string>&>(),
+                    const std::optional<std::string>&, bool, bool>(),
            py::arg("rule_sets"), py::arg("fingerprint_key_file") = py::none(),
-           py::arg("token_key_file") = py::none())
+           py::arg("token_key_file") = py::none(), py::arg("show_rejected") = false,
+           py::arg("validated_only") = false)
       .def_property_readonly("rule_sets", &NativeLineScanner::rule_sets)
       .def("scan", &NativeLineScanner::scan, py::arg("text"), py::arg("line") = 1,
            py::arg("offset") = 0)
       .def("scan_file", &NativeLineScanner::scan_file, py::arg("path"))
-      .def("redact", &NativeLineScanner::redact, py::arg("text"), py::arg("style"),
-           py::arg("show_rejected"), py::arg("validated_only"));
+      .def("redact", &NativeLineScanner::redact, py::arg("text"), py::arg("style"));
   module.def("walk", &walk, py::arg("paths"), py::arg("excludes"), py::arg("follow"));
   module.def("rule_set_names", [] { return engines::builtin_rule_sets().names(); });
 }

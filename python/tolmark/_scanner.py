@@ -21,6 +21,8 @@ Text = Union[str, bytes]
 
 DEFAULT_RULES = ("identifiers", "secrets")  # tolmark-scan's default
 
+_CONFIDENCE_LEVELS = ("pattern", "validated")  # tolmark-scan's --min-confidence
+
 # Lines of scan_lines() are gathered into pieces of about this size and scanned at once.
 _BATCH_BYTES = 256 * 1024
 
@@ -35,7 +37,7 @@ class Finding:
     column: int  # 1-based, in bytes from the start of the line
     offset: int  # byte offset of the match in the whole input
     sample: str  # what a report shows instead of the match; never the whole value
-    confidence: str  # "pattern", "validated" or "rejected"
+    confidence: str  # "pattern", "validated" or ("rejected", only with show_rejected)
     fingerprint: Optional[str] = None  # keyed, 32 hex digits; only with a fingerprint key
 
 
@@ -83,17 +85,30 @@ class Scanner:
     finding carries the same keyed fingerprint as in tolmark-scan's output.
     token_key_file: the key tolmark-scan's --token-key-file names, for redact(style="token").
     Keys are read here, by tolmark-scan's rules for a key file; a pickled Scanner carries only
-    their paths, and is rebuilt by reading them again."""
+    their paths, and is rebuilt by reading them again.
+    min_confidence ("pattern" or "validated") and show_rejected choose which findings are
+    reported and redacted, as tolmark-scan's options of those names do: by default every
+    finding but the identifiers whose check failed (confidence "rejected")."""
 
     def __init__(self, rules: Union[str, Sequence[str]] = DEFAULT_RULES,
-                 fingerprint_key_file=None, token_key_file=None):
+                 fingerprint_key_file=None, token_key_file=None,
+                 min_confidence: str = "pattern", show_rejected: bool = False):
+        if not isinstance(min_confidence, str):
+            raise TypeError(f"min_confidence must be str, not {type(min_confidence).__name__}")
+        if min_confidence not in _CONFIDENCE_LEVELS:
+            raise ValueError(f"min_confidence must be 'pattern' or 'validated', not "
+                             f"{min_confidence!r}")
         fingerprint_key_file = _key_path(fingerprint_key_file)
         token_key_file = _key_path(token_key_file)
+        show_rejected = bool(show_rejected)
         self._native = _native.LineScanner(list(_rule_names(rules)), fingerprint_key_file,
-                                           token_key_file)
+                                           token_key_file, show_rejected,
+                                           min_confidence == "validated")
         self._rules = tuple(self._native.rule_sets)
         self._key_file = fingerprint_key_file
         self._token_key_file = token_key_file
+        self._min_confidence = min_confidence
+        self._show_rejected = show_rejected
 
     @property
     def rules(self) -> Tuple[str, ...]:
@@ -108,14 +123,24 @@ class Scanner:
     def token_key_file(self) -> Optional[str]:
         return self._token_key_file
 
+    @property
+    def min_confidence(self) -> str:
+        return self._min_confidence
+
+    @property
+    def show_rejected(self) -> bool:
+        return self._show_rejected
+
     def _settings(self):
-        return (self._rules, self._key_file, self._token_key_file)
+        return (self._rules, self._key_file, self._token_key_file, self._min_confidence,
+                self._show_rejected)
 
     def __repr__(self) -> str:
-        key = f", fingerprint_key_file={self._key_file!r}" if self._key_file else ""
-        if self._token_key_file:
-            key += f", token_key_file={self._token_key_file!r}"
-        return f"Scanner(rules={self._rules!r}{key})"
+        names = ("fingerprint_key_file", "token_key_file", "min_confidence", "show_rejected")
+        defaults = (None, None, "pattern", False)
+        given = "".join(f", {name}={value!r}" for name, value, default in
+                        zip(names, self._settings()[1:], defaults) if value != default)
+        return f"Scanner(rules={self._rules!r}{given})"
 
     def __eq__(self, other) -> bool:
         return isinstance(other, Scanner) and other._settings() == self._settings()
@@ -154,21 +179,13 @@ class Scanner:
         findings, _binary = self._native.scan_file(path)
         return [Finding(*finding) for finding in findings]
 
-    def redact(self, text: Text, style: str = "last4", *, min_confidence: str = "pattern",
-               show_rejected: bool = False) -> Text:
+    def redact(self, text: Text, style: str = "last4") -> Text:
         """`text` with every finding replaced, as tolmark-scan --redact writes it; str in gives
         str out, bytes in gives bytes out, and every byte that is not a finding is kept
         (invalid UTF-8 too). style: "last4" (all but the last four letters and digits become
         "X"), "label" ("[PAN]") or "token" ("[PAN:<16 hex digits>]", keyed by the Scanner's
-        token_key_file, the same for the same value under the same key). min_confidence and
-        show_rejected choose the findings as tolmark-scan's options of those names do."""
+        token_key_file, the same for the same value under the same key). The findings replaced
+        are those scan() reports."""
         if not isinstance(style, str):
             raise TypeError(f"redact() argument 'style' must be str, not {type(style).__name__}")
-        if not isinstance(min_confidence, str):
-            raise TypeError(f"redact() argument 'min_confidence' must be str, not "
-                            f"{type(min_confidence).__name__}")
-        if min_confidence not in ("pattern", "validated"):
-            raise ValueError(f"min_confidence must be 'pattern' or 'validated', not "
-                             f"{min_confidence!r}")
-        return self._native.redact(text, style, bool(show_rejected),
-                                   min_confidence == "validated")
+        return self._native.redact(text, style)

@@ -12,9 +12,7 @@ KEY = b"a token key of more than thirty-two bytes\n"
 
 # A checked Aadhaar number, one whose check digit fails, CRLF line ends, a byte that is not
 # UTF-8 and no final line feed: each must come out exactly as the command line writes it.
-IDS = (b"UID 2345 6789 0124 and 2345 6789 0123\r\n"
-       b"PAN ABCPK4821Q, mail ravi.k@example.in\n"
-       b"\xff tail AKIAABCDEFGHIJKLMNOP")
+IDS = (FIXTURES / "ids.txt").read_bytes()
 
 TEXTS = {
     "ids": IDS,
@@ -25,7 +23,7 @@ TEXTS = {
                       for n in range(9000)),
 }
 
-# (text, rules, style, redact() options, the same options for tolmark-scan)
+# (text, rules, style, Scanner options, the same options for tolmark-scan)
 CASES = [
     ("ids", ("identifiers", "secrets"), "last4", {}, []),
     ("ids", ("identifiers", "secrets"), "label", {"show_rejected": True}, ["--show-rejected"]),
@@ -53,11 +51,12 @@ def test_redact_writes_what_tolmark_scan_writes(key_file, name, rules, style, op
     expected = run([program("tolmark-scan"), "--redact", f"--redact-style={style}",
                     "--rules=" + ",".join(rules), *key_flags, *flags, "-"], stdin=text)
     assert expected[0] == 0 and expected[2] == b""
-    scanner = tolmark.Scanner(rules, token_key_file=key_file if style == "token" else None)
-    out = scanner.redact(text, style, **options)
+    scanner = tolmark.Scanner(rules, token_key_file=key_file if style == "token" else None,
+                              **options)
+    out = scanner.redact(text, style)
     assert isinstance(out, bytes) and out == expected[1]
     assert out != text
-    as_str = scanner.redact(text.decode("utf-8", "surrogateescape"), style, **options)
+    as_str = scanner.redact(text.decode("utf-8", "surrogateescape"), style)
     assert as_str == expected[1].decode("utf-8", "surrogateescape")
 
 
@@ -81,8 +80,6 @@ def test_a_text_without_findings_comes_back_unchanged():
      "redaction style 'token' needs a key: pass token_key_file to the Scanner"),
     (lambda s: s.redact("x", None), TypeError, "redact() argument 'style' must be str, not NoneType"),
     (lambda s: s.redact(3), TypeError, "redact() argument 'text' must be str or bytes, not int"),
-    (lambda s: s.redact("x", min_confidence="high"), ValueError,
-     "min_confidence must be 'pattern' or 'validated', not 'high'"),
 ])
 def test_bad_redact_arguments_raise(call, error, message):
     with pytest.raises(error) as raised:

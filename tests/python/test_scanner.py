@@ -115,6 +115,32 @@ def test_bad_rule_choices_raise(rules, error, message):
     assert str(raised.value).startswith(message)
 
 
+@pytest.mark.parametrize("options,flags,confidences", [
+    ({}, [], {"validated", "pattern"}),
+    ({"show_rejected": True}, ["--show-rejected"], {"validated", "pattern", "rejected"}),
+    ({"min_confidence": "validated"}, ["--min-confidence=validated"], {"validated"}),
+])
+def test_confidence_choices_report_what_tolmark_scan_reports(options, flags, confidences):
+    path = FIXTURES / "ids.txt"  # one Aadhaar number checks out, one does not
+    expected = without_path(tolmark_scan_json([path], tolmark.DEFAULT_RULES, *flags))
+    assert {row["confidence"] for row in expected} == confidences
+    scanner = tolmark.Scanner(**options)
+    assert as_rows(scanner.scan_file(path)) == expected
+    assert as_rows(scanner.scan(path.read_bytes())) == expected
+    assert pickle.loads(pickle.dumps(scanner)).scan_file(path) == scanner.scan_file(path)
+
+
+@pytest.mark.parametrize("options,error,message", [
+    ({"min_confidence": "high"}, ValueError,
+     "min_confidence must be 'pattern' or 'validated', not 'high'"),
+    ({"min_confidence": 1}, TypeError, "min_confidence must be str, not int"),
+])
+def test_bad_confidence_choices_raise(options, error, message):
+    with pytest.raises(error) as raised:
+        tolmark.Scanner(**options)
+    assert str(raised.value) == message
+
+
 @pytest.mark.parametrize("call", [
     lambda s: s.scan(3), lambda s: list(s.scan_lines([b"ok", 3])), lambda s: s.scan_file(3.5)])
 def test_bad_arguments_raise_type_error(call):
