@@ -157,7 +157,8 @@ class NativeLineScanner {
                     bool validated_only)
       : scanner_(make_rule_sets(rule_sets)),
         fingerprinter_(load_fingerprinter(fingerprint_key_file)),
-        token_key_(load_key(token_key_file, "token key file")) {
+        token_key_(load_key(token_key_file, "token key file")),
+        redaction_scanner_(scan::redaction_rule_sets(scanner_.sets())) {
     reported_.show_rejected = show_rejected;
     reported_.validated_only = validated_only;
   }
@@ -197,7 +198,7 @@ class NativeLineScanner {
       py::gil_scoped_release unlocked;
       out.reserve(argument.view().size());
       engines::StreamRedactor redactor(
-          scan::scanner_finder(scanner_, reported_),
+          scan::scanner_finder(redaction_scanner_, reported_),
           engines::RedactionOptions{style, token_key_ ? token_key_->bytes() : std::string_view(),
                                     engines::RedactionOptions{}.window_bytes},
           [&out](std::string_view bytes) {
@@ -250,7 +251,8 @@ class NativeLineScanner {
   engines::LineScanner scanner_;
   std::optional<scan::Fingerprinter> fingerprinter_;
   std::optional<base::Key> token_key_;
-  scan::ScanOptions reported_;  // only which findings are reported is read
+  engines::LineScanner redaction_scanner_;  // the same rule sets, every match found
+  scan::ScanOptions reported_;              // only which findings are reported is read
 };
 
 // [(kind, path, message, size), ...] for the given paths, in tolmark-scan's walk order; kind is

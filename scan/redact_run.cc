@@ -26,6 +26,11 @@ std::string error_line(std::string_view message) { return "error: " + std::strin
 
 }  // namespace
 
+std::vector<engines::RuleSet> redaction_rule_sets(std::vector<engines::RuleSet> sets) {
+  for (engines::RuleSet& set : sets) set.reporting = engines::LineReporting::kEveryMatch;
+  return sets;
+}
+
 engines::RedactionFinder scanner_finder(const engines::LineScanner& scanner,
                                         const ScanOptions& options) {
   return [&scanner, &options](std::string_view text, std::size_t start,
@@ -90,8 +95,9 @@ int run_redaction(const ScanOptions& options, const engines::LineScanner& scanne
     }
   }
 
+  const engines::LineScanner every_match(redaction_rule_sets(scanner.sets()));
   engines::StreamRedactor redactor(
-      scanner_finder(scanner, options),
+      scanner_finder(every_match, options),
       engines::RedactionOptions{options.redact_style, key ? key->bytes() : std::string_view(),
                                 engines::RedactionOptions{}.window_bytes},
       [&](std::string_view bytes) {

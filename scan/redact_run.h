@@ -9,12 +9,14 @@
 // written. A finished redaction is status 0 whether or not anything was replaced: the output is
 // the result.
 //
-// Thread-safety: runs on the calling thread only. Tested by tests/scan/redact_test.cc.
+// Thread-safety: runs on the calling thread only. Tested by tests/scan/identifiers_cli_test.cc
+// and tests/python/test_redact.py.
 #ifndef TOLMARK_SCAN_REDACT_RUN_H_
 #define TOLMARK_SCAN_REDACT_RUN_H_
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "engines/line_scanner.h"
 #include "engines/redaction.h"
@@ -22,13 +24,20 @@
 
 namespace tolmark::scan {
 
-// What to redact in a window of text: the findings of `scanner` that `options` reports, found
-// line by line as a scan finds them, with the category tag and canonical form of each.
+// The rule sets as redaction uses them: every match of every rule is found. A scan reports the
+// leftmost match of each secret rule on a line, and one SQL signature per line, which is enough
+// to flag the line; a redaction that replaced only those would leave the next key on the same
+// line in the clear.
+std::vector<engines::RuleSet> redaction_rule_sets(std::vector<engines::RuleSet> sets);
+
+// What to redact in a window of text: the findings of `scanner` (built from
+// redaction_rule_sets) that `options` reports, found line by line, with the category tag and
+// canonical form of each.
 engines::RedactionFinder scanner_finder(const engines::LineScanner& scanner,
                                         const ScanOptions& options);
 
-// Runs the redaction; `write_out` takes the output, `write_error` one error line (with its
-// line feed). Returns the exit status.
+// Runs the redaction with the rule sets of `scanner`; `write_out` takes the output, `write_error`
+// one error line (with its line feed). Returns the exit status.
 int run_redaction(const ScanOptions& options, const engines::LineScanner& scanner,
                   const std::function<void(std::string_view)>& write_out,
                   const std::function<void(std::string_view)>& write_error);

@@ -60,6 +60,20 @@ def test_redact_writes_what_tolmark_scan_writes(key_file, name, rules, style, op
     assert as_str == expected[1].decode("utf-8", "surrogateescape")
 
 
+@pytest.mark.parametrize("rules,line", [
+    (("secrets",), "k " + " ".join(f"AKIAABCDEFGHIJKLMNO{c}" for c in "PQRSTU")),
+    (("sql",), "; ".join(f"DROP TABLE t{n}" for n in range(6))),
+    (("identifiers", "pii"), ", ".join(["ABCPK4821Q", "a@b.in"] * 4)),
+], ids=["secrets", "sql", "identifiers"])
+def test_every_value_on_a_line_is_replaced(rules, line):
+    # A scan reports a line's first key per secret rule and one SQL signature per line; a
+    # redaction must replace them all, so nothing is left for a scan of its output to find.
+    # (Labels, unlike last4's output, never look like a value again.)
+    scanner = tolmark.Scanner(rules)
+    assert scanner.scan(line) != []
+    assert scanner.scan(scanner.redact(line, "label")) == []
+
+
 def test_redacting_twice_changes_nothing_more(key_file):
     scanner = tolmark.Scanner(("pii", "secrets", "sql"), token_key_file=key_file)
     for style in ("last4", "label", "token"):

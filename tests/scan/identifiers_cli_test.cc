@@ -141,6 +141,17 @@ TEST_F(IdentifiersCliTest, WholeOutputStatusAndErrors) {
        "key [AWS_ACCESS_KEY_ID] here\n",
        "",
        0},
+      {"redact every secret and SQL signature of a line, not just those a scan reports",
+       {"--redact", "--redact-style=label", "--rules=secrets,sql"},
+       "k AKIAABCDEFGHIJKLMNOP AKIAABCDEFGHIJKLMNOQ AKIAABCDEFGHIJKLMNOR AKIAABCDEFGHIJKLMNOS "
+       "AKIAABCDEFGHIJKLMNOT\nDROP TABLE a; DROP TABLE b; DROP TABLE c; DROP TABLE d; DROP "
+       "TABLE e\n",
+       "k [AWS_ACCESS_KEY_ID] [AWS_ACCESS_KEY_ID] [AWS_ACCESS_KEY_ID] [AWS_ACCESS_KEY_ID] "
+       "[AWS_ACCESS_KEY_ID]\n[DESTRUCTIVE_DDL_INJECTION] a; [DESTRUCTIVE_DDL_INJECTION] b; "
+       "[DESTRUCTIVE_DDL_INJECTION] c; [DESTRUCTIVE_DDL_INJECTION] d; "
+       "[DESTRUCTIVE_DDL_INJECTION] e\n",
+       "",
+       0},
       {"token without a key",
        {"--redact", "--redact-style", "token", "ids.txt"},
        "",
