@@ -21,6 +21,22 @@
 // value; then table order. A 16-digit number that passes both the Luhn and the Verhoeff check
 // is therefore a card unless "VID" or "Virtual ID" precedes it.
 //
+// Transaction references. Banks and payment apps number their transactions with 12 digits too
+// (the UPI reference / UTR of an IMPS or UPI payment, the card networks' retrieval reference
+// number, many order and invoice numbers), and one in ten of those passes the Verhoeff check by
+// chance. In a payment log they outnumber Aadhaar numbers, so a check that passes is not enough
+// there. Such references are written as one run of digits and named just before: "UPI Ref No:
+// 412345678901", "UTR 312345678901", "Txn ID 212345678901"; an Aadhaar number is usually written
+// in its printed 4-4-4 groups or named as Aadhaar. So a 12-digit Aadhaar candidate written
+// without separators is rejected as a transaction reference when, on its line, the nearest
+// naming word before it is a reference word (utr, rrn, ref, reference, txn, txnid, transaction,
+// order, invoice) ending at most 16 bytes before the value, whole words in any case, with only
+// letters, spaces, tabs and ordinary punctuation between word and value. An Aadhaar word
+// (aadhaar, aadhar, uid, uidai) nearer to the value names it an Aadhaar number again. Grouped
+// forms are never rejected for their context. The stretch between word and value holds no
+// digit, "@" or bracket, so it contains no finding and no redacted one: redacting a neighbour
+// never changes this decision, and redacting twice finds nothing new.
+//
 // The email and mobile rows are the personal-data sniffer's patterns, unchanged.
 // Each check's source is given in identifier_checks.cc; the pattern-only kinds:
 // IFSC: Reserve Bank of India, 11 characters: four letters (bank), "0", six letters or digits
@@ -250,6 +266,49 @@ bool context_word_before(const EntrySource& source, std::string_view text, std::
   return false;
 }
 
+// Words that name a transaction reference or an Aadhaar number, lower-case (see the head of
+// this file); a word is a run of ASCII letters with no letter or digit on either side.
+constexpr std::string_view kReferenceWords[] = {"utr",   "rrn",         "ref",   "reference", "txn",
+                                                "txnid", "transaction", "order", "invoice"};
+constexpr std::string_view kAadhaarWords[] = {"aadhaar", "aadhar", "uid", "uidai"};
+constexpr std::size_t kReferenceWordReach = 16;
+constexpr std::size_t kReferenceDigits = 12;
+
+// Bytes that may stand between a reference word and the value besides letters.
+bool between_word_and_value(char c) {
+  return std::string_view(" \t.:,;-_#=/()'\"*|").find(c) != std::string_view::npos;
+}
+
+template <std::size_t N>
+bool one_of(std::string_view word, const std::string_view (&words)[N]) {
+  return std::find(std::begin(words), std::end(words), word) != std::end(words);
+}
+
+// True when the nearest naming word before `begin` (see the head of this file) is a reference
+// word within reach.
+bool named_as_reference(std::string_view text, std::size_t begin) {
+  std::size_t at = begin;  // the bytes in [at, begin) are letters and allowed punctuation
+  std::string word;
+  while (at > 0 && begin - at <= kReferenceWordReach) {
+    const char c = text[at - 1];
+    if (!is_alpha(c)) {
+      if (!between_word_and_value(c)) return false;
+      --at;
+      continue;
+    }
+    const std::size_t end = at;
+    while (at > 0 && is_alpha(text[at - 1])) --at;
+    // A word glued to a digit, or to the "." or "@" of an address it ends, names nothing.
+    const char before = at > 0 ? text[at - 1] : ' ';
+    if (is_digit(before) || before == '.' || before == '@') continue;
+    word.clear();
+    for (std::size_t i = at; i < end; ++i) word.push_back(lower(text[i]));
+    if (one_of(word, kAadhaarWords)) return false;
+    if (one_of(word, kReferenceWords)) return true;
+  }
+  return false;
+}
+
 int rank(Confidence confidence) {
   switch (confidence) {
     case Confidence::kValidated:
@@ -329,6 +388,18 @@ class ValueSpans {
 
 }  // namespace
 
+std::string_view rejection_name(Rejection rejection) {
+  switch (rejection) {
+    case Rejection::kNone:
+      return "";
+    case Rejection::kCheckFailed:
+      return "check failed";
+    case Rejection::kTransactionReference:
+      return "transaction reference";
+  }
+  return "";
+}
+
 std::string_view confidence_name(Confidence confidence) {
   switch (confidence) {
     case Confidence::kValidated:
@@ -382,11 +453,19 @@ std::vector<IdentifierFinding> IdentifierCatalogue::scan(std::string_view text,
         continue;
       }
       const std::string_view value = text.substr(match->begin, match->size());
-      const Confidence confidence = entry.check == nullptr ? Confidence::kPattern
-                                    : entry.check(value)   ? Confidence::kValidated
-                                                           : Confidence::kRejected;
-      const Candidate candidate{IdentifierFinding{index, match->begin, match->end, confidence},
-                                context_word_before(source, text, match->begin)};
+      Confidence confidence = entry.check == nullptr ? Confidence::kPattern
+                              : entry.check(value)   ? Confidence::kValidated
+                                                     : Confidence::kRejected;
+      Rejection rejection =
+          confidence == Confidence::kRejected ? Rejection::kCheckFailed : Rejection::kNone;
+      if (confidence == Confidence::kValidated && entry.kind == IdentifierKind::kAadhaar &&
+          value.size() == kReferenceDigits && named_as_reference(text, match->begin)) {
+        confidence = Confidence::kRejected;
+        rejection = Rejection::kTransactionReference;
+      }
+      const Candidate candidate{
+          IdentifierFinding{index, match->begin, match->end, confidence, rejection},
+          context_word_before(source, text, match->begin)};
       if (neighbours.group_before || neighbours.group_after) {
         conditionals.push_back(Conditional{candidate, neighbours});
         at = match->begin + 1;

@@ -25,6 +25,16 @@ enum class Confidence { kValidated, kPattern, kRejected };
 // "validated", "pattern" or "rejected".
 std::string_view confidence_name(Confidence confidence);
 
+// Why a finding is rejected.
+enum class Rejection {
+  kNone,                  // not rejected
+  kCheckFailed,           // the kind's check failed
+  kTransactionReference,  // the check passed by chance: the text names a payment reference
+};
+
+// "", "check failed" or "transaction reference".
+std::string_view rejection_name(Rejection rejection);
+
 enum class IdentifierKind {
   kAadhaar,
   kPaymentCard,
@@ -62,6 +72,7 @@ struct IdentifierFinding {
   std::size_t begin;  // byte offsets into the scanned text: [begin, end)
   std::size_t end;
   Confidence confidence;
+  Rejection rejection = Rejection::kNone;  // kNone unless confidence is kRejected
   bool operator==(const IdentifierFinding&) const = default;
 };
 

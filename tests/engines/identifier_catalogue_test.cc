@@ -140,6 +140,60 @@ TEST(IdentifierCatalogueTest, FindingsInText) {
   for (const Case& c : cases) EXPECT_EQ(scan(c.text), c.expected) << c.name << ": " << c.text;
 }
 
+// A contiguous 12-digit number that passes the Aadhaar check is a transaction reference when
+// the nearest naming word before it, close by on its line, is a reference word.
+TEST(IdentifierCatalogueTest, TransactionReferencesAreRejected) {
+  static const IdentifierCatalogue catalogue;
+  const std::string uid = examples::aadhaar(11);
+  constexpr Rejection kReference = Rejection::kTransactionReference;
+  constexpr Rejection kNone = Rejection::kNone;
+  struct Case {
+    std::string name;
+    std::string text;
+    Confidence confidence;  // of the one Aadhaar finding in `text`
+    Rejection rejection;
+  };
+  const std::vector<Case> cases = {
+      {"utr", "UTR " + uid + " credited", kRejected, kReference},
+      {"upi reference number", "UPI Ref No: " + uid, kRejected, kReference},
+      {"abbreviated, dotted", "Ref.No.: " + uid, kRejected, kReference},
+      {"txn id", "txn id " + uid, kRejected, kReference},
+      {"transaction id, upper case", "TRANSACTION ID - " + uid, kRejected, kReference},
+      {"rrn after an equals sign", "rrn=" + uid, kRejected, kReference},
+      {"order number", "Order no. " + uid, kRejected, kReference},
+      {"invoice, mixed case", "InVoIcE (" + uid + ")", kRejected, kReference},
+      {"word at 16 bytes", "UTR" + std::string(16, ' ') + uid, kRejected, kReference},
+      {"word at 17 bytes", "UTR" + std::string(17, ' ') + uid, kValidated, kNone},
+      {"grouped with spaces", "UTR " + grouped(uid, ' '), kValidated, kNone},
+      {"grouped with hyphens", "txn id " + grouped(uid, '-'), kValidated, kNone},
+      {"no context", "Aadhaar " + uid, kValidated, kNone},
+      {"reference word after the value", uid + " is your UTR", kValidated, kNone},
+      {"aadhaar word nearer than the reference word", "order KYC aadhaar: " + uid, kValidated,
+       kNone},
+      {"reference word nearer than the aadhaar word", "Aadhaar txn " + uid, kRejected, kReference},
+      {"prefix of a longer word", "refund " + uid, kValidated, kNone},
+      {"suffix of a longer word", "preorder " + uid, kValidated, kNone},
+      {"glued to a digit", "2utr " + uid, kValidated, kNone},
+      {"previous line", "UTR\n" + uid, kValidated, kNone},
+      {"previous line, CRLF", "UTR\r\n" + uid, kValidated, kNone},
+      {"an address in between", "ref ravi@okaxis " + uid, kValidated, kNone},
+      {"a redacted value in between", "ref [UPI] " + uid, kValidated, kNone},
+      {"the last word of an address", "mail a@b.ref " + uid, kValidated, kNone},
+      {"a non-ASCII byte in between", "UTR \xe0\xa5\xa6 " + uid, kValidated, kNone},
+      {"check fails anyway", "UTR " + broken_check(uid), kRejected, Rejection::kCheckFailed},
+  };
+  for (const Case& c : cases) {
+    std::size_t seen = 0;
+    for (const IdentifierFinding& f : catalogue.scan(c.text)) {
+      if (catalogue.entry(f).kind != IdentifierKind::kAadhaar) continue;
+      ++seen;
+      EXPECT_EQ(f.confidence, c.confidence) << c.name << ": " << c.text;
+      EXPECT_EQ(f.rejection, c.rejection) << c.name << ": " << c.text;
+    }
+    EXPECT_EQ(seen, 1u) << c.name << ": " << c.text;
+  }
+}
+
 TEST(IdentifierCatalogueTest, ScanFromAnOffsetSeesTheBytesBefore) {
   const std::string uid = grouped(examples::aadhaar(6), ' ');
   const std::string text = "7 " + uid + " and " + uid;

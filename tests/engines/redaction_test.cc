@@ -143,7 +143,7 @@ std::string generated_text(unsigned seed) {
   const std::size_t pieces = 200 + pick(400);
   for (std::size_t i = 0; i < pieces; ++i) {
     const unsigned s = static_cast<unsigned>(random());
-    switch (pick(16)) {
+    switch (pick(17)) {
       case 0:
         text += examples::grouped(examples::aadhaar(s), " -"[pick(2)]);
         break;
@@ -185,6 +185,10 @@ std::string generated_text(unsigned seed) {
         break;
       case 13:
         text += examples::digits(1 + pick(20), s);
+        break;
+      case 14:
+        // A reference word names the next contiguous 12-digit number a transaction reference.
+        text += pick(2) ? " UTR: " : " txn ref ";
         break;
       default:
         text += " lorem ipsum, ";
