@@ -78,12 +78,13 @@ void append_error(std::string& out, std::string_view id, std::string_view messag
 
 void append_findings(std::string& out, std::string_view id, std::string_view text,
                      std::uint64_t number, const engines::LineScanner& scanner,
-                     Suppressor* suppressor) {
+                     Suppressor* suppressor, const ScanOptions& reported) {
   out.append("{\"id\":").append(id).append(",\"findings\":[");
   bool first = true;
   Suppressor::Input input("-", number);
   if (suppressor != nullptr) suppressor->see_text(input, text, 1);
   scanner.scan(text, engines::TextPosition{}, [&](engines::ScanFinding&& finding) {
+    if (!reported.reports(finding.confidence)) return;
     if (suppressor != nullptr) {
       Suppressor::Verdict verdict =
           suppressor->admit(input, finding.rule_set, finding.rule, finding.value, finding.line);
@@ -107,18 +108,18 @@ std::string_view without_carriage_return(std::string_view line) {
 }  // namespace
 
 void append_pipe_answer(std::string& out, std::string_view record, std::uint64_t number,
-                        PipeMode input, const engines::LineScanner& scanner,
-                        Suppressor* suppressor) {
+                        PipeMode input, const engines::LineScanner& scanner, Suppressor* suppressor,
+                        const ScanOptions& reported) {
   record = without_carriage_return(record);
   if (input == PipeMode::kPlainLines) {
-    append_findings(out, std::to_string(number), record, number, scanner, suppressor);
+    append_findings(out, std::to_string(number), record, number, scanner, suppressor, reported);
     return;
   }
   const JsonRecord json = read_json_record(record);
   if (json.error) {
     append_error(out, json.id, *json.error);
   } else {
-    append_findings(out, json.id, json.text, number, scanner, suppressor);
+    append_findings(out, json.id, json.text, number, scanner, suppressor, reported);
   }
 }
 
@@ -130,7 +131,8 @@ void append_pipe_overlong(std::string& out, std::uint64_t number, PipeMode input
 
 PipeResult run_pipe(int in_fd, PipeMode input, std::size_t max_record,
                     const engines::LineScanner& scanner, Suppressor* suppressor,
-                    const std::function<void(std::string_view)>& write) {
+                    const std::function<void(std::string_view)>& write,
+                    const ScanOptions& reported) {
   PipeResult result;
   std::string pending;    // the start of a line whose line feed has not come yet
   bool overlong = false;  // the current line passed max_record and is being skipped
@@ -163,7 +165,7 @@ PipeResult run_pipe(int in_fd, PipeMode input, std::size_t max_record,
       if (overlong || without_carriage_return(pending).size() > max_record) {
         append_pipe_overlong(out, result.records, input, max_record);
       } else {
-        append_pipe_answer(out, pending, result.records, input, scanner, suppressor);
+        append_pipe_answer(out, pending, result.records, input, scanner, suppressor, reported);
       }
       pending.clear();
       overlong = false;
@@ -174,7 +176,7 @@ PipeResult run_pipe(int in_fd, PipeMode input, std::size_t max_record,
     if (overlong || without_carriage_return(pending).size() > max_record) {
       append_pipe_overlong(out, result.records, input, max_record);
     } else {
-      append_pipe_answer(out, pending, result.records, input, scanner, suppressor);
+      append_pipe_answer(out, pending, result.records, input, scanner, suppressor, reported);
     }
   }
   if (!out.empty()) write(out);
@@ -217,7 +219,7 @@ std::optional<std::string> pipe_conflict(const ScanOptions& options,
 int run_pipe_mode(const ScanOptions& options, const engines::LineScanner& scanner,
                   Suppressor& suppressor, const std::function<void(std::string_view)>& write) {
   const PipeResult result =
-      run_pipe(STDIN_FILENO, options.pipe, options.max_line, scanner, &suppressor, write);
+      run_pipe(STDIN_FILENO, options.pipe, options.max_line, scanner, &suppressor, write, options);
   if (result.read_errno == 0) return 0;
   const std::string message =
       "error: standard input: read failed: " + std::string(std::strerror(result.read_errno)) + "\n";

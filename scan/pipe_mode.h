@@ -5,8 +5,10 @@
 //                           "sample":"...","confidence":"pattern"},...]}
 // The finding members are those of --format json without "path" ("fingerprint" last when a
 // fingerprint key is set); line, column and offset count within the record's text (a text may
-// hold line feeds). Suppressions apply as in a scan: an inline allow marker in a record's text,
-// a --baseline, and --write-baseline, which records the findings of all records (path "-").
+// hold line feeds). The findings listed are those a scan reports: rejected identifiers only with
+// --show-rejected, only validated ones with --min-confidence validated. Suppressions apply as in
+// a scan: an inline allow marker in a record's text, a --baseline, and --write-baseline, which
+// records the findings of all records (path "-").
 //
 // Records: with --pipe a JSON object {"id": ..., "text": "..."} (the id any JSON value, echoed
 // back as it came; other members ignored); with --pipe-plain the line itself, its id the line
@@ -51,10 +53,11 @@ std::optional<std::string> pipe_conflict(const ScanOptions& options,
 
 // Appends the answer to one record (the input line without its line feed), line feed included.
 // `number` is the line's 1-based position in the input. `suppressor` may be null (no
-// fingerprints, nothing suppressed).
+// fingerprints, nothing suppressed). The answer lists the findings `reported` reports
+// (--show-rejected, --min-confidence), as a scan of a file would.
 void append_pipe_answer(std::string& out, std::string_view record, std::uint64_t number,
                         PipeMode input, const engines::LineScanner& scanner,
-                        Suppressor* suppressor = nullptr);
+                        Suppressor* suppressor = nullptr, const ScanOptions& reported = {});
 
 // The answer to a line of more than `max_record` bytes, which is never read whole.
 void append_pipe_overlong(std::string& out, std::uint64_t number, PipeMode input,
@@ -68,7 +71,8 @@ struct PipeResult {
 // Answers every line read from `in_fd` until end of input. `write` takes whole answers.
 PipeResult run_pipe(int in_fd, PipeMode input, std::size_t max_record,
                     const engines::LineScanner& scanner, Suppressor* suppressor,
-                    const std::function<void(std::string_view)>& write);
+                    const std::function<void(std::string_view)>& write,
+                    const ScanOptions& reported = {});
 
 // The pipe mode of tolmark-scan on standard input, records up to options.max_line bytes.
 // Returns the exit status: 0 once every line is answered (findings are the answers, not a

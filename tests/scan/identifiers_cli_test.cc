@@ -1,7 +1,7 @@
 // Black-box tests of tolmark-scan with the identifier catalogue: the default rule sets, the
-// confidence in each format, --show-rejected and --min-confidence, and --redact in each style
-// with its key errors. Each row compares the whole standard output, the whole standard error
-// and the exit status. The identifiers in the fixture are generated with their check algorithms.
+// confidence in each format, --show-rejected and --min-confidence (in the pipe mode too), and
+// --redact in each style with its key errors. Each row compares the whole standard output, the
+// whole standard error and the exit status. The identifiers in the fixture are generated with their check algorithms.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -79,6 +79,19 @@ TEST_F(IdentifiersCliTest, WholeOutputStatusAndErrors) {
       "ids.txt:2:" + column(kLine2, "ABCPK") + ": PAN (validated): XXXXXX821Q\n";
   const std::string mail_line =
       "ids.txt:2:" + column(kLine2, "ravi") + ": Email Address (pattern): XXXX.X@XXXXXle.in\n";
+  const auto pipe_member = [](const std::string& line, const std::string& value,
+                              const std::string& rule, const std::string& sample,
+                              const std::string& confidence) {
+    const std::size_t offset = line.find(value);
+    return "{\"line\":1,\"column\":" + std::to_string(offset + 1) +
+           ",\"offset\":" + std::to_string(offset) + ",\"rule_set\":\"identifiers\",\"rule\":\"" +
+           rule + "\",\"sample\":\"" + sample + "\",\"confidence\":\"" + confidence + "\"}";
+  };
+  const std::string uid_member =
+      pipe_member(kLine1, kUid, "Aadhaar Number", last4_uid(kUid), "validated");
+  const std::string rejected_member =
+      pipe_member(kLine1, kBadUid, "Aadhaar Number", last4_uid(kBadUid), "rejected");
+  const std::string pan_member = pipe_member(kLine2, "ABCPK", "PAN", "XXXXXX821Q", "validated");
   const std::vector<CliCase> cases = {
       {"identifiers by default, rejected ones left out",
        {"--quiet", "ids.txt"},
@@ -115,6 +128,24 @@ TEST_F(IdentifiersCliTest, WholeOutputStatusAndErrors) {
        "\"rule\":\"PAN\",\"sample\":\"XXXXXX821Q\",\"confidence\":\"validated\"}\n",
        "",
        1},
+      {"pipe: rejected ones left out",
+       {"--pipe-plain"},
+       kLine1,
+       "{\"id\":1,\"findings\":[" + uid_member + "]}\n",
+       "",
+       0},
+      {"pipe: show rejected",
+       {"--pipe-plain", "--show-rejected"},
+       kLine1,
+       "{\"id\":1,\"findings\":[" + uid_member + "," + rejected_member + "]}\n",
+       "",
+       0},
+      {"pipe: validated only",
+       {"--pipe", "--min-confidence", "validated"},
+       "{\"id\":\"a\",\"text\":\"" + kLine2.substr(0, kLine2.size() - 1) + "\"}\n",
+       "{\"id\":\"a\",\"findings\":[" + pan_member + "]}\n",
+       "",
+       0},
       {"redact last4: every other byte kept",
        {"--redact", "ids.txt"},
        "",

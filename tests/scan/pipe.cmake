@@ -1,6 +1,7 @@
 # The pipe mode of tolmark-scan in process, and the libFuzzer harness of its record reader.
 tolmark_add_test(scan_pipe_mode_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pipe_mode_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/../engines/identifier_examples.cc
   LIBS tolmark_scan)
 
 if(TOLMARK_FUZZ)

@@ -1,6 +1,6 @@
 // The pipe mode: exactly one answer line per input line, in order, whatever the line holds;
 // the exact answers for good and malformed records; lines cut across reads; overlong lines
-// skipped without being held.
+// skipped without being held; --show-rejected and --min-confidence choose the findings listed.
 #include "scan/pipe_mode.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engines/rule_sets.h"
+#include "tests/engines/identifier_examples.h"
 
 namespace tolmark::scan {
 namespace {
@@ -139,6 +140,51 @@ TEST(PipeAnswerTest, InlineAllowsAndFingerprints) {
   EXPECT_EQ(out, findings("1", with_fingerprint) + findings("2", ""));
   EXPECT_EQ(fingerprint.size(), kFingerprintHexDigits);
   EXPECT_EQ(suppressor.counts().inline_allowed, 1u);
+}
+
+// The findings of a record are those a scan of a file reports with the same options.
+TEST(PipeAnswerTest, ConfidenceOptionsChooseTheFindings) {
+  static const engines::LineScanner scanner(
+      std::vector<engines::RuleSet>{engines::identifiers_rule_set()});
+  const std::string uid = engines::examples::grouped(engines::examples::aadhaar(3), ' ');
+  std::string bad_uid = uid;
+  bad_uid.back() = bad_uid.back() == '9' ? '0' : static_cast<char>(bad_uid.back() + 1);
+  const std::string text = "UID " + uid + " and " + bad_uid + ", PAN ABCPK4821Q, mail r.k@ex.in";
+  const auto member = [&](const std::string& value, const std::string& rule,
+                          const std::string& sample, const std::string& confidence) {
+    const std::size_t offset = text.find(value);
+    return "{\"line\":1,\"column\":" + std::to_string(offset + 1) +
+           ",\"offset\":" + std::to_string(offset) + ",\"rule_set\":\"identifiers\",\"rule\":\"" +
+           rule + "\",\"sample\":\"" + sample + "\",\"confidence\":\"" + confidence + "\"}";
+  };
+  const std::string valid =
+      member(uid, "Aadhaar Number", "XXXX XXXX " + uid.substr(10), "validated");
+  const std::string rejected =
+      member(bad_uid, "Aadhaar Number", "XXXX XXXX " + bad_uid.substr(10), "rejected");
+  const std::string pan = member("ABCPK", "PAN", "XXXXXX821Q", "validated");
+  const std::string mail = member("r.k@", "Email Address", "X.X@ex.in", "pattern");
+  struct Case {
+    const char* name;
+    bool show_rejected;
+    bool validated_only;
+    std::string listed;
+  };
+  const Case cases[] = {
+      {"rejected left out by default", false, false, valid + "," + pan + "," + mail},
+      {"show rejected", true, false, valid + "," + rejected + "," + pan + "," + mail},
+      {"validated only", false, true, valid + "," + pan},
+      {"validated and rejected", true, true, valid + "," + rejected + "," + pan},
+  };
+  for (const Case& c : cases) {
+    ScanOptions options;
+    options.show_rejected = c.show_rejected;
+    options.validated_only = c.validated_only;
+    std::string out;
+    append_pipe_answer(out, R"({"id":"r","text":")" + text + "\"}", 1, PipeMode::kJsonRecords,
+                       scanner, nullptr, options);
+    append_pipe_answer(out, text, 2, PipeMode::kPlainLines, scanner, nullptr, options);
+    EXPECT_EQ(out, findings(R"("r")", c.listed) + findings("2", c.listed)) << c.name;
+  }
 }
 
 TEST(PipeRunTest, OneAnswerPerLineWhereverTheReadsEnd) {
