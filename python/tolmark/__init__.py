@@ -2,7 +2,8 @@
 
 scan_pii, scan_secrets and inspect_sql run one engine each, as brisvane-tolmark's subcommands
 do; Scanner is tolmark-scan's bulk line scanner (several rule sets, every finding with its
-place); tolmark.dask scans files and table columns on a Dask cluster with it.
+place) and its redaction (Scanner.redact); tolmark.dask scans files and table columns on a Dask
+cluster with it.
 
 The scans run in the native engine library (the one the command-line programs use), with the
 interpreter lock released, so threads scan in parallel. Every function takes str or bytes.

@@ -69,9 +69,16 @@ def _empty(columns, index=None) -> pd.DataFrame:
 
 
 @functools.lru_cache(maxsize=16)
-def _scanner(rules, key_file) -> Scanner:
-    """One Scanner per worker process and settings, built on first use."""
-    return Scanner(rules, fingerprint_key_file=key_file)
+def _scanner(settings) -> Scanner:
+    """One Scanner per worker process and settings (Scanner's own), built on first use."""
+    return Scanner(*settings)
+
+
+def _checked_settings(rules, fingerprint_key_file, min_confidence, show_rejected):
+    """The settings of a Scanner built here, so that bad ones fail here, not on a worker."""
+    checked = Scanner(_rule_names(rules), fingerprint_key_file, None, min_confidence,
+                      show_rejected)
+    return checked._settings(), checked.fingerprint_key_file
 
 
 def _finding_columns(key_file, path=True):
@@ -103,9 +110,9 @@ def walk(paths_or_glob, excludes: Sequence[str] = (), follow: bool = False):
     return _native.walk(paths, list(excludes), follow)
 
 
-def _scan_files(paths, rules, key_file):
+def _scan_files(paths, settings, key_file):
     """A task: the findings, per-rule counts and skipped files of some files, as pandas frames."""
-    scanner = _scanner(rules, key_file)
+    scanner = _scanner(settings)
     columns = _finding_columns(key_file)
     rows, skipped = [], []
     for path in paths:
@@ -156,6 +163,8 @@ def scan_paths(
     bytes_per_task: int = BYTES_PER_TASK,
     files_per_task: int = FILES_PER_TASK,
     fingerprint_key_file=None,
+    min_confidence: str = "pattern",
+    show_rejected: bool = False,
 ) -> PathScan:
     """Scans files in parallel on a cluster's workers: the paths (files, directories, globs)
     are walked here as tolmark-scan walks them, then cut into tasks of consecutive files.
@@ -165,9 +174,10 @@ def scan_paths(
     distributed Client, or a scheduler address such as "tcp://10.0.0.5:8786", which connects
     a Client that becomes the default) they are persisted on that cluster at once. Findings
     keep tolmark-scan's order. With `fingerprint_key_file` (a path every worker can read)
-    findings carry tolmark-scan's keyed fingerprint in a last column."""
-    checked = Scanner(_rule_names(rules), fingerprint_key_file)  # fails here, not on a worker
-    rules, key_file = checked.rules, checked.fingerprint_key_file
+    findings carry tolmark-scan's keyed fingerprint in a last column. `min_confidence` and
+    `show_rejected` choose the findings as they do for a Scanner."""
+    settings, key_file = _checked_settings(rules, fingerprint_key_file, min_confidence,
+                                           show_rejected)
     files, not_walked = [], []
     for kind, path, message, size in walk(paths_or_glob, excludes, follow):
         if kind == "file":
@@ -175,7 +185,7 @@ def scan_paths(
         else:
             not_walked.append((path, message))
     parts = [
-        dask.delayed(_scan_files, pure=True, nout=3)(group, rules, key_file)
+        dask.delayed(_scan_files, pure=True, nout=3)(group, settings, key_file)
         for group in _tasks(files, bytes_per_task, files_per_task)
     ]
     if parts:
@@ -196,9 +206,9 @@ def scan_paths(
     return result
 
 
-def _scan_texts(texts: pd.Series, rules, key_file, columns, index_dtype) -> pd.DataFrame:
+def _scan_texts(texts: pd.Series, settings, key_file, columns, index_dtype) -> pd.DataFrame:
     """A task: the findings of one partition of a text column, indexed by the rows' index."""
-    scanner = _scanner(rules, key_file)
+    scanner = _scanner(settings)
     index, rows = [], []
     for label, text in texts.items():
         if text is None or (not isinstance(text, (str, bytes)) and pd.isna(text)):
@@ -216,17 +226,19 @@ def _scan_texts(texts: pd.Series, rules, key_file, columns, index_dtype) -> pd.D
 
 
 def scan_column(ddf: dd.DataFrame, column: str, rules: Union[str, Sequence[str]] = DEFAULT_RULES,
-                fingerprint_key_file=None):
+                fingerprint_key_file=None, min_confidence: str = "pattern",
+                show_rejected: bool = False):
     """The findings of the texts in one column of a Dask DataFrame, one row per finding,
     indexed by the index of the row it was found in, so it joins back to the records
     (`ddf.join(findings)`; give the frame a unique index, e.g. set_index("id"), since
     read_csv numbers the rows of each partition from 0). Empty cells are skipped; a value
-    that is not text is scanned as str() writes it."""
+    that is not text is scanned as str() writes it. `fingerprint_key_file`, `min_confidence`
+    and `show_rejected` are as for scan_paths."""
     if column not in ddf.columns:
         raise KeyError(f"no column {column!r}; the columns are {list(ddf.columns)}")
-    checked = Scanner(_rule_names(rules), fingerprint_key_file)
-    rules, key_file = checked.rules, checked.fingerprint_key_file
+    settings, key_file = _checked_settings(rules, fingerprint_key_file, min_confidence,
+                                           show_rejected)
     columns = _finding_columns(key_file, path=False)
     meta = _empty(columns, index=pd.Index([], dtype=ddf.index.dtype, name=ddf.index.name))
-    return ddf[column].map_partitions(_scan_texts, rules, key_file, columns, ddf.index.dtype,
+    return ddf[column].map_partitions(_scan_texts, settings, key_file, columns, ddf.index.dtype,
                                       meta=meta)

@@ -101,3 +101,16 @@ def test_fingerprints_on_the_cluster(client, tmp_path):
     scanner = tolmark.Scanner(RULES, fingerprint_key_file=key)
     assert found["fingerprint"].tolist() == [
         f.fingerprint for text in people["comment"].compute().dropna() for f in scanner.scan(text)]
+
+
+@pytest.mark.parametrize("options,flags", [
+    ({"show_rejected": True}, ["--show-rejected"]),
+    ({"min_confidence": "validated"}, ["--min-confidence=validated"]),
+], ids=["show_rejected", "validated"])
+def test_confidence_choices_on_the_cluster(client, options, flags):
+    path = FIXTURES / "ids.txt"  # one Aadhaar number checks out, one does not
+    findings = tolmark.dask.scan_paths(str(path), client=client, **options).findings.compute()
+    assert findings.to_dict("records") == tolmark_scan_json([path], tolmark.DEFAULT_RULES, *flags)
+    lines = dd.from_dict({"text": path.read_bytes().split(b"\n")}, npartitions=2)
+    found = tolmark.dask.scan_column(lines, "text", **options).compute()
+    assert found["confidence"].tolist() == [row["confidence"] for row in findings.to_dict("records")]
