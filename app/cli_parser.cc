@@ -6,7 +6,7 @@
 
 #include "app/help_text.h"
 #include "app/suggestions.h"
-#include "app/utf8.h"
+#include "base/utf8.h"
 
 namespace tolmark::app {
 namespace {
@@ -33,10 +33,11 @@ std::pair<std::string_view, std::optional<std::string_view>> split_long(std::str
   return {body.substr(0, equals), body.substr(equals + 1)};
 }
 
-// The first character of a short-option word, after its hyphen.
+// The first character of a short-option word (valid UTF-8, two bytes or more), after its
+// hyphen.
 std::string_view short_name(std::string_view word) {
   std::string_view rest = word.substr(1);
-  return rest.substr(0, first_scalar_length(rest));
+  return rest.substr(0, base::decode_utf8_char(rest).length);
 }
 
 UsageError error_at(UsageError::Kind kind, const Level& level, std::string word = {}) {
@@ -74,12 +75,13 @@ ParsedLine Parser::parse_top_level() {
   const Level level = Level::top();
   for (std::size_t i = 0; i < words_.size(); ++i) {
     const std::string& word = words_[i];
-    if (!is_valid_utf8(word)) return error_at(UsageError::Kind::kInvalidUtf8, level);
+    if (!base::is_valid_utf8(word)) return error_at(UsageError::Kind::kInvalidUtf8, level);
     switch (kind_of(word)) {
       case WordKind::kEscape:
         // No word after "--" can name a subcommand, and the top level takes no plain words.
         if (i + 1 == words_.size()) return Cli{};
-        if (!is_valid_utf8(words_[i + 1])) return error_at(UsageError::Kind::kInvalidUtf8, level);
+        if (!base::is_valid_utf8(words_[i + 1]))
+          return error_at(UsageError::Kind::kInvalidUtf8, level);
         return error_at(UsageError::Kind::kUnexpectedArgument, level, words_[i + 1]);
       case WordKind::kLong: {
         const auto [name, value] = split_long(word);
@@ -119,7 +121,7 @@ ParsedLine Parser::parse_subcommand(const SubcommandSpec& subcommand_entry, std:
 
   for (std::size_t i = start; i < words_.size(); ++i) {
     const std::string& word = words_[i];
-    if (!is_valid_utf8(word)) return error_at(UsageError::Kind::kInvalidUtf8, level);
+    if (!base::is_valid_utf8(word)) return error_at(UsageError::Kind::kInvalidUtf8, level);
     const WordKind kind = plain_words_only ? WordKind::kPlain : kind_of(word);
     switch (kind) {
       case WordKind::kEscape:
@@ -181,7 +183,7 @@ ParsedLine Parser::parse_help_subcommand(std::size_t start) {
   Level level = Level::top();
   for (std::size_t i = start; i < words_.size(); ++i) {
     const std::string& word = words_[i];
-    if (!is_valid_utf8(word)) return error_at(UsageError::Kind::kInvalidUtf8, level);
+    if (!base::is_valid_utf8(word)) return error_at(UsageError::Kind::kInvalidUtf8, level);
     if (level.kind == Level::Kind::kTop) {
       if (word == kHelpSubcommandName) {
         level = Level::help_subcommand();
@@ -219,7 +221,7 @@ UsageError Parser::unknown_long_option(const Level& level, std::string_view word
   if (level.kind != Level::Kind::kTop) return error;
   // The option may belong to a subcommand named later on the line; the first such one wins.
   for (std::size_t i = index + 1; i < words_.size(); ++i) {
-    if (!is_valid_utf8(words_[i])) continue;
+    if (!base::is_valid_utf8(words_[i])) continue;
     const SubcommandSpec* subcommand_entry = find_subcommand(words_[i]);
     if (subcommand_entry == nullptr) continue;
     similar = similar_names(name, long_flags_of(Level::of(*subcommand_entry)));

@@ -3,13 +3,28 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 
 namespace tolmark::app {
+namespace {
+
+// The scalar values of `valid`, which has passed base::is_valid_utf8.
+std::vector<char32_t> code_points(std::string_view valid) {
+  std::vector<char32_t> out;
+  out.reserve(valid.size());
+  while (!valid.empty()) {
+    const base::Utf8Char c = base::decode_utf8_char(valid);
+    out.push_back(c.code_point);
+    valid.remove_prefix(c.length);
+  }
+  return out;
+}
+
+}  // namespace
 
 double jaro_similarity(std::string_view a_text, std::string_view b_text) {
-  const std::vector<char32_t> a = decode_utf8(a_text);
-  const std::vector<char32_t> b = decode_utf8(b_text);
+  const std::vector<char32_t> a = code_points(a_text);
+  const std::vector<char32_t> b = code_points(b_text);
   if (a.empty() && b.empty()) return 1.0;
   if (a.empty() || b.empty()) return 0.0;
 

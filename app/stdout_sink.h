@@ -16,9 +16,6 @@
 
 namespace tolmark::app {
 
-// Writes all of `text` to descriptor `fd`. Returns 0, or the errno of the failed write.
-int write_all(int fd, std::string_view text);
-
 class StdoutSink final : public LineSink {
  public:
   void write_line(std::string_view line) override;

@@ -1,5 +1,5 @@
 // Throughput of the update verify path over a buffer of the largest accepted size (150 MiB):
-//   - the hex digest as the download and the swap compute it (engines::sha256 + hex_digest),
+//   - the hex digest as the download and the swap compute it (base::sha256 + hex_digest),
 //   - raw OpenSSL SHA-256 (EVP_Digest) on the same buffer, the speed the digest should reach,
 //   - Ed25519 verification as the updater does it (over the 64-character digest text), and
 //   - Ed25519 verification over the whole buffer, for scale, and
@@ -21,7 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "engines/hex_digest.h"
+#include "base/crypto/sha256.h"
+#include "base/hex.h"
 #include "updater/byte_buffer.h"
 #include "updater/download.h"
 #include "updater/ed25519.h"
@@ -61,7 +62,7 @@ std::string sign(EVP_PKEY* key, const unsigned char* data, std::size_t size) {
     std::abort();
   }
   EVP_MD_CTX_free(ctx);
-  return tolmark::engines::hex_encode({signature, length});
+  return tolmark::base::hex_encode({signature, length});
 }
 
 const Signed& signed_buffer() {
@@ -72,8 +73,8 @@ const Signed& signed_buffer() {
     std::size_t size = sizeof raw;
     EVP_PKEY_get_raw_public_key(key, raw, &size);
     Signed s;
-    s.public_key_hex = tolmark::engines::hex_encode({raw, size});
-    s.digest_text = tolmark::engines::hex_digest(tolmark::engines::sha256(buffer()));
+    s.public_key_hex = tolmark::base::hex_encode({raw, size});
+    s.digest_text = tolmark::base::hex_digest(tolmark::base::sha256(buffer()));
     s.digest_signature_hex = sign(key, reinterpret_cast<const unsigned char*>(s.digest_text.data()),
                                   s.digest_text.size());
     s.buffer_signature_hex = sign(key, buffer().data(), buffer().size());
@@ -86,7 +87,7 @@ const Signed& signed_buffer() {
 void BM_HexDigest(benchmark::State& state) {
   const auto& bytes = buffer();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tolmark::engines::hex_digest(tolmark::engines::sha256(bytes)));
+    benchmark::DoNotOptimize(tolmark::base::hex_digest(tolmark::base::sha256(bytes)));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "base/utf8.h"
+
 namespace tolmark::engines {
 namespace {
 
@@ -29,8 +31,6 @@ constexpr std::size_t kHiddenBytes = 4;
 // A UTF-8 character has at most three continuation bytes after its lead byte.
 constexpr int kMaxContinuationBytes = 3;
 
-bool is_utf8_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
 }  // namespace
 
 std::string mask_sample(std::string_view match) {
@@ -38,8 +38,8 @@ std::string mask_sample(std::string_view match) {
   std::size_t cut = match.size() - kHiddenBytes;
   // Back up to the lead byte of the character the cut falls inside. Bounded, so malformed
   // input (a run of stray continuation bytes) cannot make this walk the whole match.
-  for (int step = 0; step < kMaxContinuationBytes && cut > 0 && is_utf8_continuation(match[cut]);
-       ++step) {
+  for (int step = 0;
+       step < kMaxContinuationBytes && cut > 0 && base::is_utf8_continuation(match[cut]); ++step) {
     --cut;
   }
   std::string sample;

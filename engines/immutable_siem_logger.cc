@@ -3,10 +3,14 @@
 #include <cstring>
 #include <utility>
 
-namespace tolmark::engines {
-namespace {
+#include "base/hex.h"
 
-constexpr char kLowerHexDigits[] = "0123456789abcdef";
+namespace tolmark::engines {
+
+using base::hex_digest;
+using base::sha256;
+
+namespace {
 
 void append_json_string(std::string_view text, std::string& out) {
   out.push_back('"');
@@ -37,8 +41,7 @@ void append_json_string(std::string_view text, std::string& out) {
       default:
         if (byte < 0x20) {
           out += "\\u00";
-          out.push_back(kLowerHexDigits[byte >> 4]);
-          out.push_back(kLowerHexDigits[byte & 0x0f]);
+          out += base::hex_encode(std::span<const std::uint8_t>(&byte, 1));
         } else {
           out.push_back(c);
         }

@@ -28,9 +28,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engines/hex_digest.h"
+#include "base/crypto/sha256.h"
 
 namespace tolmark::engines {
+
+// Leaf hashes are plain SHA-256 digests.
+using base::Sha256Digest;
 
 inline constexpr std::uint64_t kEventTimestampEpochMs = 1730000000;
 

@@ -34,7 +34,7 @@
 #include <utility>
 
 #include "base/crypto/hmac_sha256.h"
-#include "engines/hex_digest.h"
+#include "base/hex.h"
 #include "regex/regex.h"
 
 namespace tolmark::engines {
@@ -122,7 +122,7 @@ std::string redacted_value(std::string_view value, const RedactionTarget& target
       return "[" + target.label + "]";
     case RedactionStyle::kToken: {
       const base::HmacSha256Digest mac = base::hmac_sha256(token_key, target.canonical);
-      const std::string hex = hex_encode(std::span(mac).first(kTokenHexDigits / 2));
+      const std::string hex = base::hex_encode(std::span(mac).first(kTokenHexDigits / 2));
       return "[" + target.label + ":" + hex + "]";
     }
   }

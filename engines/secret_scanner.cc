@@ -12,6 +12,8 @@
 // Tested by tests/engines/secret_scanner_test.cc.
 #include "engines/secret_scanner.h"
 
+#include "base/utf8.h"
+
 namespace tolmark::engines {
 namespace {
 
@@ -26,15 +28,13 @@ constexpr RuleSource kSecretRules[] = {
 
 constexpr std::size_t kShownCharacters = 4;
 
-bool is_utf8_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
 }  // namespace
 
 std::string redact_secret(std::string_view matched_text) {
   std::size_t end = 0;
   for (std::size_t shown = 0; shown < kShownCharacters && end < matched_text.size(); ++shown) {
     ++end;  // the lead byte (or a stray byte, counted as one character)
-    while (end < matched_text.size() && is_utf8_continuation(matched_text[end])) ++end;
+    while (end < matched_text.size() && base::is_utf8_continuation(matched_text[end])) ++end;
   }
   std::string redacted(matched_text.substr(0, end));
   redacted.append("****");

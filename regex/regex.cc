@@ -9,12 +9,15 @@
 #include "regex/parse.h"
 #include "regex/pike_vm.h"
 #include "regex/program.h"
+#include "regex/unicode.h"
 #include "regex/unicode_tables.h"
 #include "regex/utf8.h"
 
 namespace tolmark::regex {
 
 std::string_view unicode_version() { return unicode::kUnicodeVersion; }
+
+bool is_white_space(char32_t c) { return white_space_chars().contains(c); }
 
 std::optional<Regex> Regex::compile(std::string_view pattern, CompileError* error) {
   CompileError local_error;

@@ -72,6 +72,9 @@ struct CompileError {
 // The Unicode version of the generated tables, e.g. "15.0".
 std::string_view unicode_version();
 
+// True when `c` has the White_Space property (what \s matches), from the same generated table.
+bool is_white_space(char32_t c);
+
 class Regex {
  public:
   // Compiles `pattern`. On failure returns nullopt and, when `error` is not null, fills it.

@@ -1,5 +1,6 @@
-// UTF-8 decoding for the pattern engine: text is cut into units, each either one well-formed
-// UTF-8 sequence (a character) or one byte that is not part of one (an invalid unit).
+// UTF-8 decoding for the pattern engine (on top of base/utf8.h): text is cut into units, each
+// either one well-formed UTF-8 sequence (a character) or one byte that is not part of one (an
+// invalid unit).
 //
 // Policy for invalid UTF-8: every byte that does not begin a well-formed sequence (Unicode
 // Table 3-7: no overlongs, no surrogates, nothing above U+10FFFF) is a unit of its own with
@@ -17,10 +18,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
+
 namespace tolmark::regex {
 
-inline constexpr char32_t kInvalidUnit = 0xFFFFFFFE;  // an invalid byte; never a code point
-inline constexpr char32_t kEndOfText = 0xFFFFFFFF;    // past the last unit
+inline constexpr char32_t kInvalidUnit = base::kIllFormedUtf8;  // an invalid byte
+inline constexpr char32_t kEndOfText = 0xFFFFFFFF;              // past the last unit
 
 struct Unit {
   char32_t value;      // code point, kInvalidUnit or kEndOfText
@@ -30,26 +33,8 @@ struct Unit {
 // Decodes the unit at byte `pos` (pos <= text.size()).
 inline Unit decode_unit(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return {kEndOfText, 0};
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + pos;
-  const std::size_t left = text.size() - pos;
-  const unsigned b0 = p[0];
-  if (b0 < 0x80) return {b0, 1};
-  auto cont = [&](std::size_t i) { return i < left && (p[i] & 0xC0) == 0x80; };
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    if (cont(1)) return {((b0 & 0x1Fu) << 6) | (p[1] & 0x3Fu), 2};
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    if (cont(1) && cont(2)) {
-      const char32_t c = ((b0 & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-      if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) return {c, 3};
-    }
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    if (cont(1) && cont(2) && cont(3)) {
-      const char32_t c =
-          ((b0 & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
-      if (c >= 0x10000 && c <= 0x10FFFF) return {c, 4};
-    }
-  }
-  return {kInvalidUnit, 1};
+  const base::Utf8Char c = base::decode_utf8_char(text.substr(pos), base::IllFormedUtf8::kEachByte);
+  return {c.code_point, c.length};
 }
 
 // The unit that ends at byte `pos`, or {kEndOfText, 0} at the start of the text. `pos` must be
@@ -57,8 +42,7 @@ inline Unit decode_unit(std::string_view text, std::size_t pos) {
 inline Unit prev_unit(std::string_view text, std::size_t pos) {
   if (pos == 0) return {kEndOfText, 0};
   for (std::size_t k = 1; k <= 4 && k <= pos; ++k) {
-    const auto b = static_cast<unsigned char>(text[pos - k]);
-    if ((b & 0xC0) == 0x80) continue;  // continuation byte: look further back
+    if (base::is_utf8_continuation(text[pos - k])) continue;  // look further back
     const Unit u = decode_unit(text, pos - k);
     if (u.size == k) return u;
     break;
@@ -70,8 +54,7 @@ inline Unit prev_unit(std::string_view text, std::size_t pos) {
 // that a search never starts inside a character.
 inline std::size_t align_to_boundary(std::string_view text, std::size_t pos) {
   for (std::size_t k = 1; k <= 3 && k <= pos && pos < text.size(); ++k) {
-    const auto b = static_cast<unsigned char>(text[pos - k]);
-    if ((b & 0xC0) == 0x80) continue;
+    if (base::is_utf8_continuation(text[pos - k])) continue;
     const Unit u = decode_unit(text, pos - k);
     if (u.size > k) return pos - k + u.size;
     break;
@@ -79,24 +62,7 @@ inline std::size_t align_to_boundary(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-// Appends the UTF-8 form of code point `c` to `out`.
-inline void append_utf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+using base::append_utf8;
 
 }  // namespace tolmark::regex
 

@@ -9,7 +9,7 @@
 
 #include "app/jaro.h"
 #include "app/text_style.h"
-#include "app/utf8.h"
+#include "base/utf8.h"
 #include "scan/escape.h"
 #include "scan/pipe_mode.h"
 #include "scan/suppression_rows.h"
@@ -208,7 +208,7 @@ class Renderer {
 
 // The most similar defined long option above the threshold, as "--name".
 std::string similar_option(const std::vector<OptionRow>& table, std::string_view word) {
-  if (!app::is_valid_utf8(word)) return {};
+  if (!base::is_valid_utf8(word)) return {};
   std::string best;
   double best_score = kSimilarityThreshold;
   for (const OptionRow& row : table) {

@@ -4,6 +4,7 @@
 
 #include "app/stdout_sink.h"
 #include "app/text_style.h"
+#include "base/write_all.h"
 #include "scan/escape.h"
 
 namespace tolmark::scan {
@@ -29,7 +30,7 @@ void StderrDiagnostics::write_line(std::string_view label, std::string_view path
   if (progress_drawn_) whole.append(kEraseLine);
   progress_drawn_ = false;
   whole.append(line.text());
-  (void)app::write_all(STDERR_FILENO, whole);  // nowhere left to report a failure
+  (void)base::write_all(STDERR_FILENO, whole);  // nowhere left to report a failure
 }
 
 void StderrDiagnostics::error(std::string_view path, std::string_view reason) {
@@ -55,14 +56,14 @@ void StderrDiagnostics::progress(std::string_view line) {
   std::string whole(kEraseLine);
   whole.append(line);
   progress_drawn_ = true;
-  (void)app::write_all(STDERR_FILENO, whole);
+  (void)base::write_all(STDERR_FILENO, whole);
 }
 
 void StderrDiagnostics::end_progress() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!progress_drawn_) return;
   progress_drawn_ = false;
-  (void)app::write_all(STDERR_FILENO, kEraseLine);
+  (void)base::write_all(STDERR_FILENO, kEraseLine);
 }
 
 void StderrDiagnostics::with_progress_erased(const std::function<void()>& write) {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 
 namespace tolmark::scan {
 namespace {
@@ -12,9 +12,8 @@ constexpr char kHex[] = "0123456789ABCDEF";
 // Length of the well-formed UTF-8 sequence at the start of `text`, or 0 when its first byte
 // does not start one.
 std::size_t valid_sequence_length(std::string_view text) {
-  const std::size_t length = app::first_scalar_length(text);
-  if (length == 0 || length > text.size()) return 0;
-  return app::is_valid_utf8(text.substr(0, length)) ? length : 0;
+  const base::Utf8Char c = base::decode_utf8_char(text);
+  return c.well_formed() ? c.length : 0;
 }
 
 void append_hex_byte(std::string& out, std::string_view prefix, unsigned char byte) {

@@ -4,7 +4,7 @@
 #include "scan/fingerprint.h"
 
 #include "base/crypto/hmac_sha256.h"
-#include "engines/hex_digest.h"
+#include "base/hex.h"
 
 namespace tolmark::scan {
 namespace {
@@ -23,7 +23,7 @@ void append_field(std::string& message, std::string_view field) {
 }
 
 std::string shown(const base::HmacSha256Digest& digest) {
-  return engines::hex_encode(std::span(digest).first<kFingerprintHexDigits / 2>());
+  return base::hex_encode(std::span(digest).first<kFingerprintHexDigits / 2>());
 }
 
 }  // namespace

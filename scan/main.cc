@@ -30,6 +30,7 @@
 
 #include "app/stdout_sink.h"
 #include "app/text_style.h"
+#include "base/write_all.h"
 #include "engines/line_scanner.h"
 #include "engines/rule_sets.h"
 #include "scan/command_line.h"
@@ -92,7 +93,7 @@ int run(int argc, char** argv) {
     if (exit->to_stdout) {
       stdout_sink.write_text(exit->text);
     } else {
-      (void)app::write_all(STDERR_FILENO, exit->text);
+      (void)base::write_all(STDERR_FILENO, exit->text);
     }
     return exit->status;
   }

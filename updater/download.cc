@@ -5,7 +5,7 @@
 // check. Record texts are printed through printable(), never raw.
 #include "updater/download.h"
 
-#include "engines/hex_digest.h"
+#include "base/crypto/sha256.h"
 #include "updater/bounded_fetch.h"
 #include "updater/digest_text.h"
 #include "updater/ed25519.h"
@@ -114,7 +114,7 @@ Result<ByteBuffer> download_and_verify(const UpdateContext& context, const Updat
   if (!body.ok()) return body.error();
 
   ByteBuffer& bytes = body.value();
-  std::string computed = engines::hex_digest(engines::sha256(bytes.bytes()));
+  std::string computed = base::hex_digest(base::sha256(bytes.bytes()));
   if (!digest_text_matches(record.sha256, computed)) {
     return make_error(ErrorCode::kDigestMismatch,
                       "Cryptographic integrity mismatch! Expected "

@@ -17,7 +17,7 @@
 
 #include <charconv>
 
-#include "engines/hex_digest.h"
+#include "base/crypto/sha256.h"
 #include "updater/digest_text.h"
 #include "updater/printable.h"
 
@@ -86,7 +86,7 @@ std::string backup_file_name(platform::SwapPlatform& platform,
 
 Status swap_executable(platform::SwapPlatform& platform, UpdateOutput& output,
                        std::span<const std::uint8_t> bytes, std::string_view expected_sha256) {
-  std::string computed = engines::hex_digest(engines::sha256(bytes));
+  std::string computed = base::hex_digest(base::sha256(bytes));
   if (!digest_text_matches(expected_sha256, computed)) {
     return make_error(ErrorCode::kDigestMismatch,
                       "Binary swap aborted: SHA-256 digest mismatch. Expected: " +

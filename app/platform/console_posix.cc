@@ -16,18 +16,7 @@ bool is_styling_terminal(int fd) { return ::isatty(fd) == 1; }
 
 StyleEnvironment style_environment() { return StyleEnvironment::from_process(); }
 
-int write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return EIO;  // a descriptor that accepts nothing would loop forever
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
+int write_all(int fd, std::string_view text) { return base::write_all(fd, text); }
 
 std::vector<std::string> command_line(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);

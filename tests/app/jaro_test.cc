@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/suggestions.h"
-#include "app/utf8.h"
 
 namespace tolmark::app {
 namespace {
@@ -57,32 +56,6 @@ TEST(SuggestionsTest, SimilarNamesAscendingAboveThreshold) {
     SCOPED_TRACE(row.typed);
     EXPECT_EQ(similar_names(row.typed, names), row.expected);
   }
-}
-
-TEST(Utf8Test, Validity) {
-  struct Row {
-    std::string_view bytes;
-    bool valid;
-  } rows[] = {
-      {"", true},
-      {"plain", true},
-      {"\xc3\xa9", true},          // é
-      {"\xe0\xa4\x86", true},      // आ
-      {"\xf0\x9f\x94\x92", true},  // U+1F512
-      {"\xff", false},
-      {"\xc3", false},              // cut short
-      {"\xc0\xaf", false},          // overlong '/'
-      {"\xe0\x80\xaf", false},      // overlong
-      {"\xed\xa0\x80", false},      // surrogate
-      {"\xf4\x90\x80\x80", false},  // above U+10FFFF
-      {"\x80", false},              // stray continuation
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(testing::PrintToString(std::string(row.bytes)));
-    EXPECT_EQ(is_valid_utf8(row.bytes), row.valid);
-  }
-  EXPECT_EQ(decode_utf8("a\xc3\xa9\xf0\x9f\x94\x92"),
-            (std::vector<char32_t>{U'a', U'\u00e9', U'\U0001F512'}));
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 namespace tolmark::engines {
 namespace {
 
+using base::hex_digest;
+using base::sha256;
+
 Sha256Digest hash_of_pair(const Sha256Digest& a, const Sha256Digest& b) {
   std::string joined(reinterpret_cast<const char*>(a.data()), a.size());
   joined.append(reinterpret_cast<const char*>(b.data()), b.size());

@@ -34,7 +34,9 @@ TEST(UnicodeTablesTest, ClassesAgreeWithIcuOnEveryCodePoint) {
       ADD_FAILURE() << "word character U+" << std::hex << c;
       ++mismatches;
     }
-    if (white_space_chars().contains(cp) != (u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) != 0)) {
+    const bool icu_white_space = u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) != 0;
+    if (white_space_chars().contains(cp) != icu_white_space ||
+        is_white_space(cp) != icu_white_space) {
       ADD_FAILURE() << "White_Space U+" << std::hex << c;
       ++mismatches;
     }

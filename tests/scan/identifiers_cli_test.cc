@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/crypto/hmac_sha256.h"
-#include "engines/hex_digest.h"
+#include "base/hex.h"
 #include "tests/engines/identifier_examples.h"
 #include "tests/support/run_program.h"
 
@@ -38,7 +38,7 @@ std::string column(const std::string& line, const std::string& value) {
 }
 std::string token(const std::string& label, const std::string& canonical) {
   const auto mac = base::hmac_sha256(kKey, canonical);
-  return "[" + label + ":" + engines::hex_encode(std::span(mac).first(8)) + "]";
+  return "[" + label + ":" + base::hex_encode(std::span(mac).first(8)) + "]";
 }
 std::string digits(std::string value) {
   std::erase(value, ' ');

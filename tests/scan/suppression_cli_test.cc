@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engines/hex_digest.h"
+#include "base/crypto/sha256.h"
 #include "scan/fingerprint.h"
 #include "tests/support/run_program.h"
 
@@ -382,7 +382,7 @@ TEST_F(SuppressionCliTest, FingerprintsBaselinesAllowsAndProjectFiles) {
   }
   EXPECT_NE(everything_written.find(fp_a), std::string::npos);  // the baseline was read
   for (const std::string& value : {kSecretA, kSecretB, kSecretC, kEmail, kAcme}) {
-    const std::string digest = engines::hex_digest(engines::sha256(value));
+    const std::string digest = base::hex_digest(base::sha256(value));
     for (const std::string& forbidden : {value, digest, digest.substr(0, 32)}) {
       SCOPED_TRACE(forbidden);
       EXPECT_EQ(everything_printed.find(forbidden), std::string::npos);

@@ -12,7 +12,7 @@
 #include <map>
 #include <thread>
 
-#include "engines/hex_digest.h"
+#include "base/crypto/sha256.h"
 #include "tests/support/updater/recording_update_output.h"
 #include "tests/updater/loopback_server.h"
 #include "tests/updater/test_signer.h"
@@ -39,7 +39,7 @@ std::span<const std::uint8_t> pattern(std::size_t n) {
 std::string pattern_digest(std::size_t n) {
   static std::map<std::size_t, std::string> cache;
   auto [it, inserted] = cache.try_emplace(n);
-  if (inserted) it->second = engines::hex_digest(engines::sha256(pattern(n)));
+  if (inserted) it->second = base::hex_digest(base::sha256(pattern(n)));
   return it->second;
 }
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "engines/hex_digest.h"
+#include "base/crypto/sha256.h"
 #include "tests/support/run_program.h"
 #include "tests/updater/loopback_server.h"
 #include "tests/updater/test_signer.h"
@@ -59,7 +59,7 @@ class SelfUpdateTest : public ::testing::Test {
   }
 
   testing::ProgramResult run(std::vector<std::string> extra) {
-    std::string digest = engines::hex_digest(engines::sha256(kNewBuild));
+    std::string digest = base::hex_digest(base::sha256(kNewBuild));
     std::string statement = "tolmark-release-v1\n0.2.0\n" + digest + "\n";
     std::string record = R"({"version_available":"0.2.0","download_url":")" + url_ +
                          R"(","sha256":")" + digest + R"(","signature_hex":")" +

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "engines/hex_digest.h"
+#include "base/crypto/sha256.h"
 #include "tests/support/updater/recording_swap_platform.h"
 #include "tests/support/updater/recording_update_output.h"
 
@@ -18,7 +18,7 @@ using platform::RecordingSwapPlatform;
 using Files = std::map<std::filesystem::path, std::string>;
 
 const std::string kNew = "new executable";
-const std::string kNewDigest = engines::hex_digest(engines::sha256(kNew));
+const std::string kNewDigest = base::hex_digest(base::sha256(kNew));
 const std::string kDir = "/opt/tolmark";
 const std::string kExe = "/opt/tolmark/app";
 const std::string kBackup = "/opt/tolmark/app.old";
@@ -42,7 +42,7 @@ TEST(SwapExecutableTest, Table) {
     for (char& c : text) c = static_cast<char>(std::toupper(c));
     return text;
   }();
-  const std::string other_digest = engines::hex_digest(engines::sha256("other"));
+  const std::string other_digest = base::hex_digest(base::sha256("other"));
   const std::string write = "write " + kStaging;
   const std::string aside = "aside " + kExe + " -> " + kAside;
   const std::string final_rename = "rename " + kStaging + " -> " + kExe;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engines/hex_digest.h"
+#include "base/hex.h"
 
 namespace tolmark::testing {
 
@@ -25,7 +25,7 @@ std::string TestSigner::public_key_hex() const {
   unsigned char raw[32];
   std::size_t size = sizeof raw;
   if (EVP_PKEY_get_raw_public_key(key_->pkey, raw, &size) != 1) std::abort();
-  return engines::hex_encode({raw, size});
+  return base::hex_encode({raw, size});
 }
 
 std::string TestSigner::sign_hex(std::string_view message) const {
@@ -38,7 +38,7 @@ std::string TestSigner::sign_hex(std::string_view message) const {
     std::abort();
   }
   EVP_MD_CTX_free(ctx);
-  return engines::hex_encode({signature, size});
+  return base::hex_encode({signature, size});
 }
 
 }  // namespace tolmark::testing

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "engines/hex_digest.h"
+#include "base/crypto/sha256.h"
 #include "tests/support/updater/recording_swap_platform.h"
 #include "tests/support/updater/recording_update_output.h"
 #include "tests/updater/loopback_server.h"
@@ -52,7 +52,7 @@ class UpdateTaskTest : public ::testing::Test {
   }
 
   static inline const std::string kNewBuild = "#!/bin/sh\necho new build\n";
-  static inline const std::string kNewDigest = engines::hex_digest(engines::sha256(kNewBuild));
+  static inline const std::string kNewDigest = base::hex_digest(base::sha256(kNewBuild));
   static testing::LoopbackServer* server_;
   static testing::TestSigner* signer_;
 

@@ -17,7 +17,7 @@
 #include <set>
 #include <sstream>
 
-#include "engines/hex_digest.h"
+#include "base/crypto/sha256.h"
 #include "tests/support/run_program.h"
 #include "tests/updater/loopback_server.h"
 #include "tests/updater/test_signer.h"
@@ -81,7 +81,7 @@ class WindowsSelfUpdateTest : public ::testing::Test {
   }
 
   ProgramResult run(const std::string& signed_text, std::vector<std::string> extra) {
-    const std::string digest = engines::hex_digest(engines::sha256(*new_build_));
+    const std::string digest = base::hex_digest(base::sha256(*new_build_));
     const std::string statement = "tolmark-release-v1\n0.2.0\n" + digest + "\n";
     const std::string record =
         R"({"version_available":"0.2.0","download_url":")" + url_ + R"(","sha256":")" + digest +

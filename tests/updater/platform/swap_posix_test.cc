@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "engines/hex_digest.h"
+#include "base/crypto/sha256.h"
 #include "tests/support/updater/failing_posix_calls.h"
 #include "tests/support/updater/recording_update_output.h"
 #include "tests/updater/loopback_server.h"
@@ -78,8 +78,7 @@ const std::string kNewBuild = "#!/bin/sh\necho new build\n";
 
 Status swap_in(PosixSwapPlatform& platform, RecordingUpdateOutput& output,
                const std::string& bytes = kNewBuild) {
-  return swap_executable(platform, output, as_bytes(bytes),
-                         engines::hex_digest(engines::sha256(bytes)));
+  return swap_executable(platform, output, as_bytes(bytes), base::hex_digest(base::sha256(bytes)));
 }
 
 // A folder with the program (setuid, so that a stray copy of it would show) and the backup of

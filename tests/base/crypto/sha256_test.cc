@@ -1,11 +1,11 @@
-#include "engines/hex_digest.h"
+#include "base/crypto/sha256.h"
 
 #include <gtest/gtest.h>
 
-namespace tolmark::engines {
+namespace tolmark::base {
 namespace {
 
-TEST(HexDigestTest, KnownDigests) {
+TEST(Sha256Test, KnownDigests) {
   struct Case {
     std::string_view input;
     std::string_view hex;
@@ -20,11 +20,5 @@ TEST(HexDigestTest, KnownDigests) {
   }
 }
 
-TEST(HexDigestTest, EncodesEveryNibbleHighFirst) {
-  const std::uint8_t bytes[] = {0x00, 0x0f, 0xf0, 0x9a, 0xff};
-  EXPECT_EQ(hex_encode(bytes), "000ff09aff");
-  EXPECT_EQ(hex_encode({}), "");
-}
-
 }  // namespace
-}  // namespace tolmark::engines
+}  // namespace tolmark::base

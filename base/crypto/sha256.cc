@@ -2,11 +2,13 @@
 // initialises OpenSSL's provider tables, which costs more than a whole short run of the
 // program (measured: about 1.5 ms per process). Both run the same assembly digest code.
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include "engines/hex_digest.h"
+#include "base/crypto/sha256.h"
 
 #include <openssl/sha.h>
 
-namespace tolmark::engines {
+#include "base/hex.h"
+
+namespace tolmark::base {
 
 Sha256Digest sha256(std::span<const std::uint8_t> bytes) {
   Sha256Digest digest{};
@@ -22,17 +24,6 @@ Sha256Digest sha256(std::string_view bytes) {
                                               bytes.size()));
 }
 
-std::string hex_encode(std::span<const std::uint8_t> bytes) {
-  static constexpr char kHexDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (std::uint8_t byte : bytes) {
-    hex.push_back(kHexDigits[byte >> 4]);
-    hex.push_back(kHexDigits[byte & 0x0f]);
-  }
-  return hex;
-}
-
 std::string hex_digest(const Sha256Digest& digest) { return hex_encode(digest); }
 
-}  // namespace tolmark::engines
+}  // namespace tolmark::base
