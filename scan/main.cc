@@ -70,7 +70,7 @@ int run(int argc, char** argv) {
     std::string shown;
     append_terminal_text(shown, message);
     text.add(app::Style::kError, "error:").plain(" ").plain(shown).plain("\n");
-    (void)app::write_all(STDERR_FILENO, text.text());
+    (void)base::write_all(STDERR_FILENO, text.text());
     return 2;
   };
 
