@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 #include "engines/line_scanner.h"
 #include "engines/rule_sets.h"
 #include "scan/escape.h"
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string json;
   append_json_string(json, sample);
-  check(tolmark::app::is_valid_utf8(json), "JSON string is not UTF-8");
+  check(tolmark::base::is_valid_utf8(json), "JSON string is not UTF-8");
   check(std::none_of(json.begin(), json.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
         "raw control character in a JSON string");
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string terminal;
   append_terminal_text(terminal, sample);
-  check(tolmark::app::is_valid_utf8(terminal), "terminal text is not UTF-8");
+  check(tolmark::base::is_valid_utf8(terminal), "terminal text is not UTF-8");
   check(!has_control(terminal), "control character reaches the terminal");
 
   std::string uri;
