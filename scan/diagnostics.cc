@@ -70,7 +70,7 @@ void StderrDiagnostics::with_progress_erased(const std::function<void()>& write)
   std::lock_guard<std::mutex> lock(mutex_);
   if (progress_drawn_) {
     progress_drawn_ = false;
-    (void)app::write_all(STDERR_FILENO, kEraseLine);
+    (void)base::write_all(STDERR_FILENO, kEraseLine);
   }
   write();
 }
