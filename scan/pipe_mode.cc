@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "app/stdout_sink.h"
+#include "base/write_all.h"
 #include "engines/rule_sets.h"
 #include "scan/escape.h"
 #include "scan/json_finding.h"
@@ -223,7 +224,7 @@ int run_pipe_mode(const ScanOptions& options, const engines::LineScanner& scanne
   if (result.read_errno == 0) return 0;
   const std::string message =
       "error: standard input: read failed: " + std::string(std::strerror(result.read_errno)) + "\n";
-  (void)app::write_all(STDERR_FILENO, message);
+  (void)base::write_all(STDERR_FILENO, message);
   return 3;
 }
 
