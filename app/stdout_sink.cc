@@ -18,13 +18,11 @@ std::mutex& stdout_mutex() {
 
 }  // namespace
 
-int write_all(int fd, std::string_view text) { return platform::write_all(fd, text); }
-
 void StdoutSink::write_text(std::string_view text) {
   int error = 0;
   {
     std::lock_guard<std::mutex> lock(stdout_mutex());
-    error = write_all(1, text);
+    error = platform::write_all(1, text);
   }
   if (error != 0) {
     fatal_fault("failed printing to stdout: " + std::generic_category().message(error));

@@ -74,7 +74,9 @@ inline Utf8Char decode_utf8_char(std::string_view text,
   return {code_point, length};
 }
 
-// Appends the UTF-8 form of the scalar value `code_point` to `out`.
+// Appends the UTF-8 form of `code_point` to `out`. A surrogate gets the three-byte form, which
+// is not well-formed UTF-8: the Windows command line relies on that to turn a lone surrogate
+// into the invalid-UTF-8 error.
 void append_utf8(char32_t code_point, std::string& out);
 
 // True when all of `bytes` is well-formed UTF-8.

@@ -114,7 +114,7 @@ int run(int argc, char** argv) {
   if (options.redact) {
     return run_redaction(
         options, scanner, [&](std::string_view bytes) { stdout_sink.write_text(bytes); },
-        [](std::string_view line) { (void)app::write_all(STDERR_FILENO, line); });
+        [](std::string_view line) { (void)base::write_all(STDERR_FILENO, line); });
   }
 
   if (options.pipe != PipeMode::kOff) {

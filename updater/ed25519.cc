@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "updater/hex.h"
+#include "base/hex.h"
 
 namespace tolmark::updater {
 namespace {
@@ -161,11 +161,11 @@ Status check_point(const std::array<std::uint8_t, 32>& key) {
 Status verify_ed25519_signature(std::string_view public_key_hex,
                                 std::span<const std::uint8_t> message,
                                 std::string_view signature_hex) {
-  std::vector<std::uint8_t> key;
-  std::string reason;
-  if (!decode_hex(public_key_hex, &key, &reason)) {
-    return make_error(ErrorCode::kBadKey, "Invalid public key hex: " + reason);
+  auto decoded_key = base::decode_hex(public_key_hex);
+  if (!decoded_key.ok()) {
+    return make_error(ErrorCode::kBadKey, "Invalid public key hex: " + decoded_key.error().message);
   }
+  const std::vector<std::uint8_t>& key = decoded_key.value();
   if (key.size() != 32) {
     return make_error(ErrorCode::kBadKey, "Invalid Ed25519 public key length (must be 32 bytes)");
   }
@@ -173,10 +173,12 @@ Status verify_ed25519_signature(std::string_view public_key_hex,
   std::copy(key.begin(), key.end(), key_bytes.begin());
   if (Status point = check_point(key_bytes); !point.ok()) return point;
 
-  std::vector<std::uint8_t> signature;
-  if (!decode_hex(signature_hex, &signature, &reason)) {
-    return make_error(ErrorCode::kBadSignature, "Invalid signature hex: " + reason);
+  auto decoded_signature = base::decode_hex(signature_hex);
+  if (!decoded_signature.ok()) {
+    return make_error(ErrorCode::kBadSignature,
+                      "Invalid signature hex: " + decoded_signature.error().message);
   }
+  const std::vector<std::uint8_t>& signature = decoded_signature.value();
   if (signature.size() != 64) {
     return make_error(ErrorCode::kBadSignature,
                       "Invalid Ed25519 signature length (must be 64 bytes)");

@@ -3,11 +3,11 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
-#else
-#include <unistd.h>
 #endif
 
-#include <cerrno>
+#include <string>
+
+#include "base/write_all.h"
 
 namespace tolmark::updater {
 namespace {
@@ -15,8 +15,6 @@ namespace {
 void write_whole_line(int fd, std::string_view line) {
   std::string text(line);
   text.push_back('\n');
-  const char* data = text.data();
-  std::size_t left = text.size();
 #if defined(_WIN32)
   // Lines end in "\n" as on POSIX: the C runtime's text mode would write "\r\n".
   static const bool binary_mode = [] {
@@ -26,17 +24,7 @@ void write_whole_line(int fd, std::string_view line) {
   }();
   (void)binary_mode;
 #endif
-  while (left > 0) {
-#if defined(_WIN32)
-    int n = ::_write(fd, data, static_cast<unsigned>(left));
-#else
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-#endif
-    if (n <= 0) return;
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  (void)base::write_all(fd, text);  // the update's lines have nowhere else to go
 }
 
 class StandardUpdateOutput final : public UpdateOutput {

@@ -4,36 +4,34 @@
 #include "updater/version.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "base/utf8.h"
+#include "regex/regex.h"
+
 namespace tolmark::updater {
 namespace {
 
-// The Unicode White_Space set, each entry in its UTF-8 encoding.
-constexpr std::array<std::string_view, 25> kWhiteSpace = {
-    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-    "\xE3\x80\x80",
-};
-
+// Length of the White_Space character at the front of `text`, or 0. White_Space is the set
+// the pattern engine generates for \s, so trimming and matching agree on one table.
 std::size_t leading_white_space(std::string_view text) {
-  for (std::string_view space : kWhiteSpace) {
-    if (text.starts_with(space)) return space.size();
-  }
-  return 0;
+  if (text.empty()) return 0;
+  const base::Utf8Char c = base::decode_utf8_char(text);
+  return c.well_formed() && regex::is_white_space(c.code_point) ? c.length : 0;
 }
 
 std::size_t trailing_white_space(std::string_view text) {
-  for (std::string_view space : kWhiteSpace) {
-    if (text.ends_with(space)) return space.size();
+  std::size_t start = text.size();
+  while (start > 0 && text.size() - start < 4) {
+    --start;
+    if (!base::is_utf8_continuation(text[start])) break;
   }
-  return 0;
+  const std::string_view last = text.substr(start);
+  const std::size_t length = leading_white_space(last);
+  return length == last.size() ? length : 0;
 }
 
 // "+" then one or more ASCII digits, with a value that fits in 64 bits.

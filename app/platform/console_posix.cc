@@ -1,12 +1,12 @@
-// The POSIX standard streams: isatty, write(2) looping on partial and interrupted writes, and
+// The POSIX standard streams: isatty, the shared whole-buffer write, and
 // argv as given (POSIX command lines are bytes; the parser checks them for UTF-8).
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 
 #include "app/cli_parser.h"
 #include "app/platform/console.h"
+#include "base/write_all.h"
 
 namespace tolmark::app::platform {
 

@@ -24,6 +24,7 @@
 
 #include "app/cli_parser.h"
 #include "app/platform/console.h"
+#include "base/utf8.h"
 
 namespace tolmark::app::platform {
 namespace {
@@ -100,24 +101,6 @@ int write_file(HANDLE handle, std::string_view text) {
   return 0;
 }
 
-void append_utf8(std::string& out, char32_t value) {
-  if (value < 0x80) {
-    out.push_back(static_cast<char>(value));
-  } else if (value < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (value >> 6)));
-    out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-  } else if (value < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (value >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (value >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-  }
-}
-
 // UTF-16 to UTF-8; a lone surrogate is written in the three-byte form of its value.
 std::string utf8_from_utf16(std::wstring_view text) {
   std::string out;
@@ -127,12 +110,12 @@ std::string utf8_from_utf16(std::wstring_view text) {
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size()) {
       const char32_t next = static_cast<char16_t>(text[i + 1]);
       if (next >= 0xDC00 && next <= 0xDFFF) {
-        append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+        base::append_utf8(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00), out);
         ++i;
         continue;
       }
     }
-    append_utf8(out, unit);
+    base::append_utf8(unit, out);
   }
   return out;
 }

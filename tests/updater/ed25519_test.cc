@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "base/hex.h"
 #include "tests/updater/test_signer.h"
-#include "updater/hex.h"
 
 namespace tolmark::updater {
 namespace {
@@ -130,10 +130,9 @@ TEST(VerifyEd25519SignatureTest, Rfc8032Vector) {
 // Why the verifier decodes the key point itself: OpenSSL takes any 32 bytes as a raw Ed25519
 // public key, so a non-point would otherwise look like a signature mismatch.
 TEST(VerifyEd25519SignatureTest, OpenSslAcceptsNonPointKeysAtLoad) {
-  std::vector<std::uint8_t> bytes;
-  std::string reason;
-  ASSERT_TRUE(decode_hex(kYWithoutRoot, &bytes, &reason));
-  EVP_PKEY* key = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytes.data(), 32);
+  auto bytes = base::decode_hex(kYWithoutRoot);
+  ASSERT_TRUE(bytes.ok());
+  EVP_PKEY* key = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytes.value().data(), 32);
   EXPECT_NE(key, nullptr);
   EVP_PKEY_free(key);
 }
