@@ -1,6 +1,7 @@
 // The grammar of the command line as data. One table of subcommands drives parsing, the help
-// listing, subcommand lookup and the similar-name suggestions, so a subcommand is added in
-// exactly one place (cli_grammar.cc).
+// listing, subcommand lookup, the similar-name suggestions and the run itself: each row carries
+// its handler, so a subcommand is added in exactly one place, app/commands.cc, which holds the
+// table and the handlers together.
 //
 // The generated `help` subcommand is not a row of the table: it has no handler and its words
 // are subcommand names, not options. It is listed last and is a candidate for suggestions.
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/line_sink.h"
+#include "base/error.h"
 
 namespace tolmark::app {
 
@@ -26,11 +29,19 @@ struct OptionSpec {
   std::string_view value_name;  // "TEXT"
 };
 
-struct SubcommandSpec {
-  std::string_view name;                // the word, matched exactly (case included)
-  std::string_view about;               // one-line description shown in help
-  std::optional<OptionSpec> option;     // the subcommand's required option, if it has one
-  Commands (*make)(std::string value);  // builds the command; `value` is empty without option
+enum class CommandErrorCode {
+  kDemoCheckFailed,  // a check of the full demonstration failed; the message is its report
+};
+// What a handler returns: success, or the failure the program ends on as a fatal fault.
+using CommandStatus = base::Result<void, CommandErrorCode>;
+
+struct Command {
+  std::string_view name;             // the word, matched exactly (case included)
+  std::string_view about;            // one-line description shown in help
+  std::optional<OptionSpec> option;  // the subcommand's required option, if it has one
+  // Runs the subcommand on the option's value (empty without option), writing its report
+  // through `out`. Builds its engine itself and drops it before returning.
+  CommandStatus (*run)(std::string_view value, LineSink& out);
 };
 
 inline constexpr std::string_view kProgramAbout =
@@ -45,11 +56,11 @@ inline constexpr std::string_view kHelpFlagShort = "h";
 inline constexpr std::string_view kHelpFlagLong = "help";
 inline constexpr std::string_view kHelpFlagAbout = "Print help";
 
-// The subcommands in help-listing order.
-std::span<const SubcommandSpec> subcommand_table();
+// The subcommands in help-listing order (defined in app/commands.cc).
+std::span<const Command> subcommand_table();
 
 // The row named exactly `word`, or nullptr (also for "help", which is not a row).
-const SubcommandSpec* find_subcommand(std::string_view word);
+const Command* find_subcommand(std::string_view word);
 
 // Every subcommand word a user may type at the top level, "help" last.
 std::vector<std::string_view> subcommand_words();
@@ -63,10 +74,10 @@ std::string option_both_forms(const OptionSpec& option);
 struct Level {
   enum class Kind { kTop, kSubcommand, kHelpSubcommand };
   Kind kind = Kind::kTop;
-  const SubcommandSpec* subcommand = nullptr;  // set for kSubcommand only
+  const Command* subcommand = nullptr;  // set for kSubcommand only
 
   static Level top() { return Level{}; }
-  static Level of(const SubcommandSpec& subcommand_entry) {
+  static Level of(const Command& subcommand_entry) {
     return Level{Kind::kSubcommand, &subcommand_entry};
   }
   static Level help_subcommand() { return Level{Kind::kHelpSubcommand, nullptr}; }

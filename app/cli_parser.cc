@@ -64,7 +64,7 @@ class Parser {
   ParsedLine parse_top_level();
 
  private:
-  ParsedLine parse_subcommand(const SubcommandSpec& subcommand_entry, std::size_t start);
+  ParsedLine parse_subcommand(const Command& subcommand_entry, std::size_t start);
   ParsedLine parse_help_subcommand(std::size_t start);
   UsageError unknown_long_option(const Level& level, std::string_view word, std::size_t index);
 
@@ -95,7 +95,7 @@ ParsedLine Parser::parse_top_level() {
       }
       case WordKind::kPlain: {
         if (word == kHelpSubcommandName) return parse_help_subcommand(i + 1);
-        if (const SubcommandSpec* subcommand_entry = find_subcommand(word)) {
+        if (const Command* subcommand_entry = find_subcommand(word)) {
           return parse_subcommand(*subcommand_entry, i + 1);
         }
         UsageError error = error_at(UsageError::Kind::kUnrecognizedSubcommand, level, word);
@@ -107,7 +107,7 @@ ParsedLine Parser::parse_top_level() {
   return Cli{};
 }
 
-ParsedLine Parser::parse_subcommand(const SubcommandSpec& subcommand_entry, std::size_t start) {
+ParsedLine Parser::parse_subcommand(const Command& subcommand_entry, std::size_t start) {
   const Level level = Level::of(subcommand_entry);
   const std::optional<OptionSpec>& option = subcommand_entry.option;
   std::string value;            // the option's value once given
@@ -175,7 +175,7 @@ ParsedLine Parser::parse_subcommand(const SubcommandSpec& subcommand_entry, std:
     error.missing.push_back(option_long_form(*option));
     return error;
   }
-  return Cli{subcommand_entry.make(std::move(value))};
+  return Cli{&subcommand_entry, std::move(value)};
 }
 
 ParsedLine Parser::parse_help_subcommand(std::size_t start) {
@@ -189,7 +189,7 @@ ParsedLine Parser::parse_help_subcommand(std::size_t start) {
         level = Level::help_subcommand();
         continue;
       }
-      if (const SubcommandSpec* subcommand_entry = find_subcommand(word)) {
+      if (const Command* subcommand_entry = find_subcommand(word)) {
         level = Level::of(*subcommand_entry);
         continue;
       }
@@ -222,7 +222,7 @@ UsageError Parser::unknown_long_option(const Level& level, std::string_view word
   // The option may belong to a subcommand named later on the line; the first such one wins.
   for (std::size_t i = index + 1; i < words_.size(); ++i) {
     if (!base::is_valid_utf8(words_[i])) continue;
-    const SubcommandSpec* subcommand_entry = find_subcommand(words_[i]);
+    const Command* subcommand_entry = find_subcommand(words_[i]);
     if (subcommand_entry == nullptr) continue;
     similar = similar_names(name, long_flags_of(Level::of(*subcommand_entry)));
     if (similar.empty()) continue;

@@ -1,19 +1,21 @@
-// The command handlers: one per subcommand, each builds its engine inside the handler, uses it
-// once, writes its report through `out` and returns. The dispatcher calls exactly one per run.
+// Running the parsed command line. The subcommand table (subcommand_table(), declared in
+// app/cli_grammar.h) and every handler live in app/commands.cc: a row names its subcommand,
+// describes it for help and carries the function that runs it.
+//
+// Thread-safety: run on the main thread, once per run. Tested by tests/app/text_commands_test.cc
+// and tests/app/demo_command_test.cc (in process and through the built program).
 #ifndef TOLMARK_APP_COMMANDS_H_
 #define TOLMARK_APP_COMMANDS_H_
 
-#include <string_view>
-
+#include "app/cli.h"
+#include "app/cli_grammar.h"
 #include "app/line_sink.h"
 
 namespace tolmark::app {
 
-void run_scan_pii(std::string_view text, LineSink& out);
-void run_scan_secrets(std::string_view code, LineSink& out);
-void run_inspect_sql(std::string_view query, LineSink& out);
-void run_shred_demo(LineSink& out);
-void run_demo(LineSink& out);
+// Runs the subcommand `cli` chose with its value; a command line without a subcommand runs the
+// full demonstration, as `demo` does.
+CommandStatus run_command(const Cli& cli, LineSink& out);
 
 }  // namespace tolmark::app
 

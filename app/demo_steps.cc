@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "app/fatal.h"
-
 namespace tolmark::app {
 namespace {
 
@@ -104,10 +102,11 @@ std::string describe_failure(const DemoCheckFailure& failure) {
          ":\n" + failure.message;
 }
 
-void run_demo_with(const DemoSteps& steps, LineSink& out) {
+CommandStatus run_demo_with(const DemoSteps& steps, LineSink& out) {
   if (const std::optional<DemoCheckFailure> failure = run_demo_steps(steps, out)) {
-    fatal_fault(describe_failure(*failure));
+    return base::make_error(CommandErrorCode::kDemoCheckFailed, describe_failure(*failure));
   }
+  return {};
 }
 
 }  // namespace tolmark::app

@@ -5,7 +5,7 @@
 //
 // Each step's line is written before its check, so a failing step's line is always out. The
 // first failed check stops the run: no later step runs, the closing banner is not written, and
-// the failure comes back to the caller, which ends the process as a fatal fault (run_demo).
+// the failure comes back to the caller; main ends the process on it as a fatal fault.
 //
 // Failure report, three lines for a failed count, two otherwise:
 //   demonstration check failed at app/demo_steps.cc:LINE:COLUMN:
@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/cli_grammar.h"
 #include "app/line_sink.h"
 #include "engines/dod_shredder.h"
 #include "engines/kerberos_radar.h"
@@ -75,8 +76,8 @@ std::optional<DemoCheckFailure> run_demo_steps(const DemoSteps& steps, LineSink&
 // The failure report as the program writes it on standard error (without the final line feed).
 std::string describe_failure(const DemoCheckFailure& failure);
 
-// Runs the steps and ends the process as a fatal fault (status 101) when a check fails.
-void run_demo_with(const DemoSteps& steps, LineSink& out);
+// Runs the steps; a failed check comes back as kDemoCheckFailed with its report as the message.
+CommandStatus run_demo_with(const DemoSteps& steps, LineSink& out);
 
 }  // namespace tolmark::app
 

@@ -62,7 +62,7 @@ void append_usage_line(StyledText& out, const Level& level, std::string_view pro
       out.add(Style::kLiteral, literal).plain(" ").add(Style::kPlaceholder, "[COMMAND]");
       break;
     case Level::Kind::kSubcommand: {
-      const SubcommandSpec& subcommand_entry = *level.subcommand;
+      const Command& subcommand_entry = *level.subcommand;
       literal.append(" ").append(subcommand_entry.name);
       out.add(Style::kLiteral, literal);
       if (subcommand_entry.option) {
@@ -90,7 +90,7 @@ std::string render_help(const Level& level, std::string_view program, bool style
       append_usage_line(out, level, program);
       out.plain("\n\n");
       std::vector<Entry> commands;
-      for (const SubcommandSpec& subcommand_entry : subcommand_table()) {
+      for (const Command& subcommand_entry : subcommand_table()) {
         Entry entry;
         entry.add(Style::kLiteral, std::string(subcommand_entry.name));
         entry.about = subcommand_entry.about;
@@ -106,7 +106,7 @@ std::string render_help(const Level& level, std::string_view program, bool style
       break;
     }
     case Level::Kind::kSubcommand: {
-      const SubcommandSpec& subcommand_entry = *level.subcommand;
+      const Command& subcommand_entry = *level.subcommand;
       out.plain(subcommand_entry.about).plain("\n\n");
       append_usage_line(out, level, program);
       out.plain("\n\n");

@@ -1,5 +1,6 @@
-// The process entry and the main routine. The only place, beside the fatal-fault routine,
-// that ends the process.
+// The process entry and the main routine: the only place that ends the process. Everything it
+// calls reports failure as a value (an error, a recorded write failure, a failed demonstration
+// check), and this file turns each into the fatal fault (app/fatal.h) or the exit status.
 //
 // Order of a run: prepare the standard streams (app/platform/console.h: on POSIX SIGPIPE is
 // ignored, so a closed pipe is a write error, not a silent death);
@@ -7,7 +8,8 @@
 // component once, before the command line is looked at; parse the command line; then either
 // print help or the usage error and end at once with its status (background work is not
 // waited for), or run the one handler and return 0, after which the runtime is shut down:
-// pending tasks are signalled to stop and the workers joined.
+// pending tasks are signalled to stop and the workers joined. A failed write to standard
+// output is reported before a failed handler, since it happened first.
 //
 // The main routine runs directly on the main thread rather than as a task on the runtime: it
 // never waits on the runtime, and the workers are reserved for background tasks.
@@ -21,7 +23,7 @@
 #include <vector>
 
 #include "app/cli_parser.h"
-#include "app/dispatch.h"
+#include "app/commands.h"
 #include "app/fatal.h"
 #include "app/platform/console.h"
 #include "app/runtime.h"
@@ -40,6 +42,8 @@ constexpr int kStderr = 2;
 int run_main_routine(Runtime& runtime, int argc, char** argv) {
   // Kept alive until the main routine returns; tasks hold their own references.
   const auto update_context = start_update_component(runtime);
+  if (!update_context.ok()) fatal_fault(update_context.error().message);
+  if (const auto failure = runtime.failure()) fatal_fault(failure->message);
 
   std::vector<std::string> words = platform::command_line(argc, argv);
   std::string program = words.empty() ? std::string() : platform::program_name(words.front());
@@ -55,12 +59,16 @@ int run_main_routine(Runtime& runtime, int argc, char** argv) {
   if (const ParseExit* exit = std::get_if<ParseExit>(&outcome)) {
     if (exit->stream == OutputStream::kStdout) {
       out.write_text(exit->text);
+      if (const auto failure = out.failure()) fatal_fault(*failure);
     } else {
       (void)platform::write_all(kStderr, exit->text);  // nowhere left to report a failure
     }
     std::_Exit(exit->status);
   }
-  dispatch(std::get<Cli>(outcome), out);
+  const CommandStatus status = run_command(std::get<Cli>(outcome), out);
+  if (const auto failure = out.failure()) fatal_fault(*failure);
+  if (!status.ok()) fatal_fault(status.error().message);
+  if (const auto failure = runtime.failure()) fatal_fault(failure->message);
   return 0;
 }
 
@@ -70,11 +78,10 @@ int run_main_routine(Runtime& runtime, int argc, char** argv) {
 int main(int argc, char** argv) {
   using namespace tolmark::app;
   platform::prepare_standard_streams();
-  const WorkerCount workers =
+  const auto workers =
       choose_worker_count(std::getenv(kWorkerThreadsVariable), std::thread::hardware_concurrency());
-  if (!workers.ok()) fatal_fault(workers.error);
-  std::string error;
-  const std::unique_ptr<Runtime> runtime = Runtime::build(workers.count, &error);
-  if (!runtime) fatal_fault(error);
-  return run_main_routine(*runtime, argc, argv);
+  if (!workers.ok()) fatal_fault(workers.error().message);
+  auto runtime = Runtime::build(workers.value());
+  if (!runtime.ok()) fatal_fault(runtime.error().message);
+  return run_main_routine(*runtime.value(), argc, argv);
 }

@@ -18,24 +18,36 @@
 
 #include <cstddef>
 #include <memory>
-#include <string>
+#include <optional>
 
+#include "base/error.h"
 #include "updater/task_runner.h"
 
 namespace tolmark::app {
 
+enum class RuntimeErrorCode {
+  kBuildFailed,          // the io_context could not be created
+  kWorkersFailedToStart  // a worker thread could not be created at the first spawn
+};
+// Messages read "Failed building the Runtime: " and the reason.
+using RuntimeError = base::Error<RuntimeErrorCode>;
+
 class Runtime final : public updater::TaskRunner {
  public:
-  // Returns the runtime, or nullptr with `error` set to the fatal-fault message.
-  static std::unique_ptr<Runtime> build(std::size_t worker_count, std::string* error);
+  // The runtime, or the error whose message the program ends on as a fatal fault.
+  static base::Result<std::unique_ptr<Runtime>, RuntimeErrorCode> build(std::size_t worker_count);
 
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
   ~Runtime() override;
 
-  // Starts the workers on first use. A thread that cannot be created is a fatal fault
-  // ("Failed building the Runtime: ..."). After shutdown the task is dropped.
+  // Starts the workers on first use. When a worker thread cannot be created the failure is
+  // recorded (see failure()) and this task and every later one are dropped. After shutdown the
+  // task is dropped.
   void spawn_detached(updater::BackgroundTask task) override;
+
+  // The recorded failure to start the workers, if any; the owner ends the run on it.
+  std::optional<RuntimeError> failure() const;
 
   // Signals every task to stop, drops tasks not yet started and joins the workers. Idempotent.
   void shutdown();

@@ -1,13 +1,13 @@
 // Start-up of the self-update. The verification key and the feed address are build settings
-// (TOLMARK_UPDATE_PUBLIC_KEY and TOLMARK_UPDATE_FEED_URL, see app/update.cmake), never
+// (TOLMARK_UPDATE_PUBLIC_KEY and TOLMARK_UPDATE_FEED_URL, see app/CMakeLists.txt), never
 // constants chosen here. The HTTPS client is built with its 120-second limit, or with default
-// settings when that fails; when neither can be built the run ends as a fatal fault.
+// settings when that fails; when neither can be built the start-up fails and main ends the run
+// as a fatal fault.
 // Building the context costs no network or libcurl set-up: that happens at the first request.
 #include "app/update_startup.h"
 
 #include <string>
 
-#include "app/fatal.h"
 #include "updater/update_context.h"
 #include "updater/update_feed.h"
 
@@ -20,7 +20,8 @@
 
 namespace tolmark::app {
 
-std::shared_ptr<updater::UpdateContext> start_update_component(updater::TaskRunner& runner) {
+base::Result<std::shared_ptr<updater::UpdateContext>, UpdateStartupErrorCode>
+start_update_component(updater::TaskRunner& runner) {
   updater::Result<updater::HttpClient> client =
       updater::HttpClient::build(updater::HttpClientSettings{});
   if (!client.ok()) {
@@ -28,7 +29,8 @@ std::shared_ptr<updater::UpdateContext> start_update_component(updater::TaskRunn
     defaults.total_timeout.reset();
     client = updater::HttpClient::build(defaults);
     if (!client.ok()) {
-      fatal_fault("Failed to build the update HTTPS client: " + client.error().message);
+      return base::make_error(UpdateStartupErrorCode::kHttpClient,
+                              "Failed to build the update HTTPS client: " + client.error().message);
     }
   }
   auto context = std::make_shared<updater::UpdateContext>(updater::UpdateContext::Options{

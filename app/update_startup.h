@@ -1,11 +1,13 @@
 // Start-up of the self-update: creates the update context once, before the command line is
 // looked at, and, when the build names an update feed, starts the background task that fetches
-// an update record from it. Never waits for update work.
+// an update record from it. Never waits for update work. Tested by
+// tests/app/update_startup_test.cc.
 #ifndef TOLMARK_APP_UPDATE_STARTUP_H_
 #define TOLMARK_APP_UPDATE_STARTUP_H_
 
 #include <memory>
 
+#include "base/error.h"
 #include "updater/task_runner.h"
 
 namespace tolmark::updater {
@@ -14,8 +16,14 @@ class UpdateContext;
 
 namespace tolmark::app {
 
-// The returned context lives as long as its longest holder (the main routine and any task).
-std::shared_ptr<updater::UpdateContext> start_update_component(updater::TaskRunner& runner);
+enum class UpdateStartupErrorCode {
+  kHttpClient,  // no HTTPS client could be built, not even with default settings
+};
+
+// The returned context lives as long as its longest holder (the main routine and any task). An
+// error's message is what the program ends on as a fatal fault.
+base::Result<std::shared_ptr<updater::UpdateContext>, UpdateStartupErrorCode>
+start_update_component(updater::TaskRunner& runner);
 
 }  // namespace tolmark::app
 

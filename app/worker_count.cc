@@ -1,6 +1,7 @@
 #include "app/worker_count.h"
 
 #include <charconv>
+#include <string>
 #include <string_view>
 
 namespace tolmark::app {
@@ -18,20 +19,21 @@ std::string shown(std::string_view value) {
 
 }  // namespace
 
-WorkerCount choose_worker_count(const char* override_value, unsigned logical_processors) {
-  if (override_value == nullptr) {
-    return WorkerCount{logical_processors > 0 ? logical_processors : 1u, ""};
-  }
+base::Result<std::size_t, WorkerCountErrorCode> choose_worker_count(const char* override_value,
+                                                                    unsigned logical_processors) {
+  if (override_value == nullptr)
+    return std::size_t{logical_processors > 0 ? logical_processors : 1u};
   const std::string_view text(override_value);
   std::size_t count = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, count);
   const bool digits_only = !text.empty() && text.find_first_not_of("0123456789") == text.npos;
   if (!digits_only || error != std::errc() || stop != end || count == 0) {
-    return WorkerCount{0, std::string(kWorkerThreadsVariable) +
-                              " must be a positive whole number, got '" + shown(text) + "'"};
+    return base::make_error(WorkerCountErrorCode::kNotAPositiveWholeNumber,
+                            std::string(kWorkerThreadsVariable) +
+                                " must be a positive whole number, got '" + shown(text) + "'");
   }
-  return WorkerCount{count, ""};
+  return count;
 }
 
 }  // namespace tolmark::app

@@ -9,21 +9,22 @@
 #define TOLMARK_APP_WORKER_COUNT_H_
 
 #include <cstddef>
-#include <string>
+
+#include "base/error.h"
 
 namespace tolmark::app {
 
 inline constexpr const char* kWorkerThreadsVariable = "TOLMARK_WORKER_THREADS";
 
-struct WorkerCount {
-  std::size_t count = 0;  // the number of worker threads when `error` is empty
-  std::string error;      // the fatal-fault message when the override is unusable
-  bool ok() const { return error.empty(); }
+enum class WorkerCountErrorCode {
+  kNotAPositiveWholeNumber,  // the override is empty, zero, signed, not decimal or too large
 };
 
-// `override_value` is the variable's value, or nullptr when it is unset; `logical_processors`
-// is what the operating system reports (0 when it cannot tell).
-WorkerCount choose_worker_count(const char* override_value, unsigned logical_processors);
+// The number of worker threads, or the error whose message the program ends on as a fatal
+// fault. `override_value` is the variable's value, or nullptr when it is unset;
+// `logical_processors` is what the operating system reports (0 when it cannot tell).
+base::Result<std::size_t, WorkerCountErrorCode> choose_worker_count(const char* override_value,
+                                                                    unsigned logical_processors);
 
 }  // namespace tolmark::app
 

@@ -28,6 +28,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/fatal.h"
 #include "app/stdout_sink.h"
 #include "app/text_style.h"
 #include "base/write_all.h"
@@ -92,6 +93,7 @@ int run(int argc, char** argv) {
   if (const ParseExit* exit = std::get_if<ParseExit>(&outcome)) {
     if (exit->to_stdout) {
       stdout_sink.write_text(exit->text);
+      if (const auto failure = stdout_sink.failure()) app::fatal_fault(*failure);
     } else {
       (void)base::write_all(STDERR_FILENO, exit->text);
     }
@@ -111,15 +113,19 @@ int run(int argc, char** argv) {
     }
   }
   const engines::LineScanner scanner(std::move(sets));
+  // The sink records a failed write; the run ends on it at once, as a fatal fault.
+  const auto print = [&](std::string_view text) {
+    stdout_sink.write_text(text);
+    if (const auto failure = stdout_sink.failure()) app::fatal_fault(*failure);
+  };
   if (options.redact) {
     return run_redaction(
-        options, scanner, [&](std::string_view bytes) { stdout_sink.write_text(bytes); },
+        options, scanner, print,
         [](std::string_view line) { (void)base::write_all(STDERR_FILENO, line); });
   }
 
   if (options.pipe != PipeMode::kOff) {
-    const int status = run_pipe_mode(options, scanner, suppressor,
-                                     [&](std::string_view text) { stdout_sink.write_text(text); });
+    const int status = run_pipe_mode(options, scanner, suppressor, print);
     auto written = write_recorded_baseline(options, suppressor);
     if (!written.ok()) return fail(written.error().message);
     return status;
@@ -127,9 +133,9 @@ int run(int argc, char** argv) {
   StderrDiagnostics diagnostics(options.quiet, stderr_terminal, context.style_stderr);
   OutputBuffer out([&](std::string_view text) {
     if (diagnostics.wants_progress()) {
-      diagnostics.with_progress_erased([&] { stdout_sink.write_text(text); });
+      diagnostics.with_progress_erased([&] { print(text); });
     } else {
-      stdout_sink.write_text(text);
+      print(text);
     }
   });
   const auto printer = make_printer(options.format, scanner, out,

@@ -13,10 +13,15 @@ namespace {
 
 ParsedLine parse(const std::vector<std::string>& words) { return parse_words(words); }
 
-const SubcommandSpec& subcommand_entry(std::string_view name) {
-  const SubcommandSpec* found = find_subcommand(name);
+const Command& subcommand_entry(std::string_view name) {
+  const Command* found = find_subcommand(name);
   EXPECT_NE(found, nullptr) << name;
   return *found;
+}
+
+// The command line that chose the row `name` with option value `value`.
+Cli chose(std::string_view name, std::string value = {}) {
+  return Cli{&subcommand_entry(name), std::move(value)};
 }
 
 TEST(CliParserTest, AcceptedCommandLines) {
@@ -25,31 +30,31 @@ TEST(CliParserTest, AcceptedCommandLines) {
     Cli expected;
   } rows[] = {
       {{}, Cli{}},
-      {{"demo"}, Cli{Demo{}}},
-      {{"shred-demo"}, Cli{ShredDemo{}}},
+      {{"demo"}, chose("demo")},
+      {{"shred-demo"}, chose("shred-demo")},
       {{"--"}, Cli{}},
       // Every value form of every option.
-      {{"scan-pii", "--text", "abc"}, Cli{ScanPii{"abc"}}},
-      {{"scan-pii", "--text=abc"}, Cli{ScanPii{"abc"}}},
-      {{"scan-pii", "-t", "abc"}, Cli{ScanPii{"abc"}}},
-      {{"scan-pii", "-tabc"}, Cli{ScanPii{"abc"}}},
-      {{"scan-pii", "-t=abc"}, Cli{ScanPii{"abc"}}},
-      {{"scan-secrets", "--code", "x = 1"}, Cli{ScanSecrets{"x = 1"}}},
-      {{"scan-secrets", "-cx"}, Cli{ScanSecrets{"x"}}},
-      {{"inspect-sql", "-q", "SELECT 1"}, Cli{InspectSql{"SELECT 1"}}},
-      {{"inspect-sql", "--query=-1"}, Cli{InspectSql{"-1"}}},
-      {{"inspect-sql", "-q=-1"}, Cli{InspectSql{"-1"}}},
-      {{"inspect-sql", "-q-1"}, Cli{InspectSql{"-1"}}},
+      {{"scan-pii", "--text", "abc"}, chose("scan-pii", "abc")},
+      {{"scan-pii", "--text=abc"}, chose("scan-pii", "abc")},
+      {{"scan-pii", "-t", "abc"}, chose("scan-pii", "abc")},
+      {{"scan-pii", "-tabc"}, chose("scan-pii", "abc")},
+      {{"scan-pii", "-t=abc"}, chose("scan-pii", "abc")},
+      {{"scan-secrets", "--code", "x = 1"}, chose("scan-secrets", "x = 1")},
+      {{"scan-secrets", "-cx"}, chose("scan-secrets", "x")},
+      {{"inspect-sql", "-q", "SELECT 1"}, chose("inspect-sql", "SELECT 1")},
+      {{"inspect-sql", "--query=-1"}, chose("inspect-sql", "-1")},
+      {{"inspect-sql", "-q=-1"}, chose("inspect-sql", "-1")},
+      {{"inspect-sql", "-q-1"}, chose("inspect-sql", "-1")},
       // Values are taken unchanged: empty, blanks, '=' inside, non-ASCII, a lone hyphen.
-      {{"scan-pii", "--text", ""}, Cli{ScanPii{""}}},
-      {{"scan-pii", "--text="}, Cli{ScanPii{""}}},
-      {{"scan-pii", "-t="}, Cli{ScanPii{""}}},
-      {{"scan-pii", "--text", "  a b  "}, Cli{ScanPii{"  a b  "}}},
-      {{"scan-pii", "--text=a=b"}, Cli{ScanPii{"a=b"}}},
-      {{"scan-pii", "-t==b"}, Cli{ScanPii{"=b"}}},
-      {{"scan-pii", "--text", "आधार 9876"}, Cli{ScanPii{"आधार 9876"}}},
-      {{"scan-pii", "--text", "-"}, Cli{ScanPii{"-"}}},
-      {{"scan-pii", "--text", "--", "-x"}, Cli{ScanPii{"-x"}}},
+      {{"scan-pii", "--text", ""}, chose("scan-pii", "")},
+      {{"scan-pii", "--text="}, chose("scan-pii", "")},
+      {{"scan-pii", "-t="}, chose("scan-pii", "")},
+      {{"scan-pii", "--text", "  a b  "}, chose("scan-pii", "  a b  ")},
+      {{"scan-pii", "--text=a=b"}, chose("scan-pii", "a=b")},
+      {{"scan-pii", "-t==b"}, chose("scan-pii", "=b")},
+      {{"scan-pii", "--text", "आधार 9876"}, chose("scan-pii", "आधार 9876")},
+      {{"scan-pii", "--text", "-"}, chose("scan-pii", "-")},
+      {{"scan-pii", "--text", "--", "-x"}, chose("scan-pii", "-x")},
   };
   for (const Row& row : rows) {
     std::string trace;

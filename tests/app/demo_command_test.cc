@@ -10,6 +10,7 @@
 #include "app/commands.h"
 #include "app/demo_steps.h"
 #include "tests/app/demo_test_steps.h"
+#include "tests/support/recording_sink.h"
 #include "tests/support/run_program.h"
 
 namespace tolmark::app {
@@ -17,6 +18,7 @@ namespace {
 
 using tolmark::testing::ProgramResult;
 using tolmark::testing::ProgramRun;
+using tolmark::testing::RecordingSink;
 using tolmark::testing::run_program;
 using tolmark::testing::tolmark_binary;
 
@@ -52,12 +54,12 @@ std::string joined(const std::vector<std::string>& lines) {
 
 TEST(DemoCommandTest, InProcess) {
   RecordingSink demo;
-  run_demo(demo);
+  EXPECT_TRUE(run_command(Cli{find_subcommand("demo"), ""}, demo).ok());
   EXPECT_EQ(demo.lines.size(), 16u);
   EXPECT_EQ(joined(demo.lines), kDemoOutput);
 
   RecordingSink shred;
-  run_shred_demo(shred);
+  EXPECT_TRUE(run_command(Cli{find_subcommand("shred-demo"), ""}, shred).ok());
   EXPECT_EQ(joined(shred.lines), kShredOutput);
 }
 

@@ -1,11 +1,12 @@
 // Runs the demonstration with one step made to misbehave (argv[1] names the fault, see
-// demo_test_steps.h) and the program's own fatal-fault path, so a black-box test can see the
-// whole output of a failed check: the lines up to the failing step on standard output, the
-// report on standard error, status 101.
+// demo_test_steps.h) and ends on a failed check as main does, through the fatal-fault routine, so a
+// black-box test can see the whole output of a failed check: the lines up to the failing step on
+// standard output, the report on standard error, status 101.
 #include <cstdio>
 #include <string>
 
 #include "app/demo_steps.h"
+#include "app/fatal.h"
 #include "tests/app/demo_test_steps.h"
 
 namespace {
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   StdoutSink out;
-  tolmark::app::run_demo_with(steps, out);
+  const tolmark::app::CommandStatus status = tolmark::app::run_demo_with(steps, out);
+  if (!status.ok()) tolmark::app::fatal_fault(status.error().message);  // as main does
   return 0;
 }

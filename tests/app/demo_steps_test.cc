@@ -7,9 +7,12 @@
 
 #include "app/demo_samples.h"
 #include "tests/app/demo_test_steps.h"
+#include "tests/support/recording_sink.h"
 
 namespace tolmark::app {
 namespace {
+
+using tolmark::testing::RecordingSink;
 
 const std::string kRule(80, '=');
 const std::string kTitle =
@@ -152,6 +155,13 @@ TEST(DemoStepsTest, FailedCheckStopsAfterItsLine) {
         describe_failure(*failure),
         "demonstration check failed at app/demo_steps.cc:" + std::to_string(failure->where.line()) +
             ":" + std::to_string(failure->where.column()) + ":\n" + c.message);
+
+    // The handler's path: the same failure comes back as a status for main to end the run on.
+    RecordingSink handler_out;
+    const CommandStatus status = run_demo_with(steps, handler_out);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.code(), CommandErrorCode::kDemoCheckFailed);
+    EXPECT_EQ(status.error().message, describe_failure(*failure));
   }
   // Each check reports its own place: the two Kerberos faults share one check, the rest differ.
   std::vector<unsigned> distinct = check_lines;

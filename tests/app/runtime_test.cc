@@ -18,10 +18,9 @@ namespace tolmark::app {
 namespace {
 
 std::unique_ptr<Runtime> build_runtime(std::size_t workers) {
-  std::string error;
-  std::unique_ptr<Runtime> runtime = Runtime::build(workers, &error);
-  EXPECT_NE(runtime, nullptr) << error;
-  return runtime;
+  auto runtime = Runtime::build(workers);
+  EXPECT_TRUE(runtime.ok()) << runtime.error().message;
+  return runtime.ok() ? std::move(runtime).value() : nullptr;
 }
 
 TEST(RuntimeTest, WorkersStartOnFirstSpawnAndRunTasks) {
@@ -97,16 +96,23 @@ TEST(RuntimeTest, ThrowingTaskDoesNotStopTheWorker) {
   EXPECT_EQ(next.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
-// Workers that cannot be started end the process as a fatal fault. A count beyond what any
-// container can hold fails before a thread or a byte is allocated.
-TEST(RuntimeDeathTest, WorkersThatCannotStartAreAFatalFault) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        std::unique_ptr<Runtime> runtime = build_runtime(std::size_t{1} << 62);
-        runtime->spawn_detached([](std::stop_token) {});
-      },
-      ::testing::ExitedWithCode(101), "^Failed building the Runtime: ");
+// Workers that cannot be started are a recorded failure for main to end the run on; the task
+// and every later one are dropped. A count beyond what any container can hold fails before a
+// thread or a byte is allocated.
+TEST(RuntimeTest, WorkersThatCannotStartAreARecordedFailure) {
+  std::unique_ptr<Runtime> runtime = build_runtime(std::size_t{1} << 62);
+  ASSERT_NE(runtime, nullptr);
+  EXPECT_FALSE(runtime->failure().has_value());
+  bool ran = false;
+  runtime->spawn_detached([&ran](std::stop_token) { ran = true; });
+  runtime->spawn_detached([&ran](std::stop_token) { ran = true; });
+  const std::optional<RuntimeError> failure = runtime->failure();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->code, RuntimeErrorCode::kWorkersFailedToStart);
+  EXPECT_TRUE(failure->message.starts_with("Failed building the Runtime: ")) << failure->message;
+  EXPECT_FALSE(runtime->workers_started());
+  runtime->shutdown();
+  EXPECT_FALSE(ran);
 }
 
 TEST(WorkerCountTest, OverrideAndDefault) {
@@ -136,10 +142,14 @@ TEST(WorkerCountTest, OverrideAndDefault) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value ? row.value : "(unset)");
-    const WorkerCount chosen = choose_worker_count(row.value, row.processors);
-    EXPECT_EQ(chosen.error, row.error);
+    const auto chosen = choose_worker_count(row.value, row.processors);
     if (row.error.empty()) {
-      EXPECT_EQ(chosen.count, row.count);
+      ASSERT_TRUE(chosen.ok()) << chosen.error().message;
+      EXPECT_EQ(chosen.value(), row.count);
+    } else {
+      ASSERT_FALSE(chosen.ok());
+      EXPECT_EQ(chosen.code(), WorkerCountErrorCode::kNotAPositiveWholeNumber);
+      EXPECT_EQ(chosen.error().message, row.error);
     }
   }
 }

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "app/commands.h"
-#include "app/line_sink.h"
+#include "tests/support/recording_sink.h"
 #include "tests/support/run_program.h"
 
 namespace tolmark::app {
 namespace {
+
+using tolmark::testing::RecordingSink;
 
 struct Case {
   std::string name;
@@ -106,13 +108,9 @@ TEST(TextCommandsTest, HandlersWriteTheReport) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
     RecordingSink sink;
-    if (c.command == "scan-pii") {
-      run_scan_pii(c.input, sink);
-    } else if (c.command == "scan-secrets") {
-      run_scan_secrets(c.input, sink);
-    } else {
-      run_inspect_sql(c.input, sink);
-    }
+    const Command* command = find_subcommand(c.command);
+    ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(run_command(Cli{command, c.input}, sink).ok());
     EXPECT_EQ(sink.lines, c.lines);
   }
 }

@@ -12,7 +12,9 @@ namespace {
 
 TEST(StartUpdateComponentTest, CreatesTheContext) {
   testing::RecordingRunner runner;
-  std::shared_ptr<updater::UpdateContext> context = start_update_component(runner);
+  auto started = start_update_component(runner);
+  ASSERT_TRUE(started.ok()) << started.error().message;
+  std::shared_ptr<updater::UpdateContext> context = started.value();
   ASSERT_NE(context, nullptr);
   EXPECT_EQ(context->current_version(), "0.1.0");
   EXPECT_EQ(context->http_client().settings().total_timeout, std::chrono::seconds(120));
