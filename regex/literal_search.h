@@ -35,7 +35,10 @@ class LiteralSearch {
   std::size_t rare2_ = 0;  // offset of the second rarest (== rare1_ for one-byte needles)
 };
 
-// A guess of how common byte `b` is in text (higher = more common).
+// A guess of how common byte `b` is in source code and prose (higher = more common; 0 for
+// bytes that are rare, such as control bytes and non-ASCII lead bytes). The one byte-rank table
+// of the engine: the literal search picks the bytes it looks for by it, and the prefilter the
+// rarer of two required literals.
 int byte_frequency_rank(unsigned char b);
 
 }  // namespace tolmark::regex

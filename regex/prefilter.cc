@@ -2,10 +2,11 @@
 #include "regex/prefilter.h"
 
 #include <algorithm>
-#include <cstring>
+#include <limits>
 #include <optional>
 
 #include "regex/ast.h"
+#include "regex/literal_search.h"
 #include "regex/program.h"
 #include "regex/unicode.h"
 #include "regex/utf8.h"
@@ -16,18 +17,11 @@ namespace {
 
 constexpr std::size_t kMaxExactLiteral = 64;  // longest literal tracked through repeats
 
-// How common a byte is in text: lower is rarer. A rough guess, used only to prefer the
-// rarer of two required literals of one length.
-int commonness(unsigned char b) {
-  if ((b >= 'a' && b <= 'z') || b == ' ') return 3;
-  if ((b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')) return 2;
-  if (std::strchr(".,;:-_()'\"=/\n\t", b) != nullptr && b != 0) return 2;
-  return 1;
-}
-
+// How common the rarest byte of `s` is, by the literal search's guess of byte frequencies
+// (lower is rarer); used only to prefer the rarer of two required literals of one length.
 int rarest(const std::string& s) {
-  int best = 4;
-  for (char c : s) best = std::min(best, commonness(static_cast<unsigned char>(c)));
+  int best = std::numeric_limits<int>::max();
+  for (char c : s) best = std::min(best, byte_frequency_rank(static_cast<unsigned char>(c)));
   return best;
 }
 
