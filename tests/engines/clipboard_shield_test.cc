@@ -50,6 +50,29 @@ TEST(ClipboardShieldTest, KeepsFourCharactersAndReturnsThePlaceholder) {
        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
        "A"
        "...[PROTECTED_BRISVANE]"},
+      // An overlong form cannot start a character: each byte is its own ill-formed part.
+      {"overlong encoding",
+       "\xE0\x80\xAF"
+       "A",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+       "A"
+       "...[PROTECTED_BRISVANE]"},
+      // The second byte after F0 and F4 is limited: F0 90 and F4 8F start the first and last
+      // four-byte characters, F0 8F (overlong) and F4 90 (above U+10FFFF) start none.
+      {"first four-byte character",
+       "\xF0\x90\x80\x80"
+       "ABCD",
+       "\xF0\x90\x80\x80"
+       "ABC...[PROTECTED_BRISVANE]"},
+      {"below the F0 limit", "\xF0\x8F\xBF\xBF",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD...[PROTECTED_BRISVANE]"},
+      {"last character",
+       "\xF4\x8F\xBF\xBF"
+       "ABCD",
+       "\xF4\x8F\xBF\xBF"
+       "ABC...[PROTECTED_BRISVANE]"},
+      {"above the F4 limit", "\xF4\x90\x80\x80",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD...[PROTECTED_BRISVANE]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -52,6 +52,9 @@ TEST(PackageVersionTest, Ordering) {
       {"8.4.0-1", "8.4.0-2", less},
       {"8.3.9+deb12u1", "8.4.0", less},
       {"2.12.5-rc1", "2.12.4", greater},
+      // Within a suffix a run of digits sorts below a run of letters.
+      {"8.4.0-1", "8.4.0-a", less},
+      {"8.4.0-a", "8.4.0-1", greater},
       // Versions the ordering cannot read.
       {"", "1.0", unordered},
       {"1.0", "", unordered},

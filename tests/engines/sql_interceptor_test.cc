@@ -73,6 +73,8 @@ TEST(SqlInterceptorTest, Verdicts) {
       {"x \u017fleep(5)", blocked(kSleep, "\u017fleep")},
       {"sleeping beauty", safe()},
       {"x_sleep(1)", safe()},
+      // Two rules match (DDL and comment): the one earlier in the rule table is the verdict.
+      {"DROP TABLE users; --", blocked(kDdl, "DROP TABLE")},
       {"1 OR 1=1; DROP TABLE x; --", blocked(kTautology, "OR 1=1")},
       {"-- note\nSELECT * FROM t WHERE a=1 OR 1=1", blocked(kTautology, "OR 1=1")},
       {"# x\nDROP TABLE t UNION SELECT 1", blocked(kUnion, "UNION SELECT")},

@@ -141,6 +141,9 @@ TEST(ParseTest, CompileErrors) {
        ErrorCode::kTooDeep, kMaxNestingDepth, "groups nested too deeply"},
       {"((a{1000}){1000}){1000}", ErrorCode::kProgramTooLarge, 0,
        "pattern compiles to too large a program"},
+      // 11 copies of a{0,1000} (1000 splits and 1000 literals each): 22,000 instructions.
+      {"(?:a{0,1000}){11}", ErrorCode::kProgramTooLarge, 0,
+       "pattern compiles to too large a program"},
       {"[\\d\\D]{1000}x{1000}[\\w]{1000}(?:a|b|c|d|e|f){1000}y{1000}", ErrorCode::kProgramTooLarge,
        0, "pattern compiles to too large a program"},
   };

@@ -199,6 +199,10 @@ TEST(SemanticsTest, UnicodeClasses) {
        "b"},                         // é is a word character
       {"x\\b", "x\xCC\x81 x", "x"},  // a combining mark continues the word
       {"\\Bb", "ab b", "b"},
+      // \b inside a match looks at the character just consumed, not at the one before the
+      // match: a word starts right after "-", and none starts between x and y.
+      {"-\\bx", "a-x", "-x"},
+      {"x\\by", "xy", ""},
       {"[a-z]", "\xC3\xA9", ""},
       {"[^a]", "\xC3\xA9", "\xC3\xA9"},
       {"[\\d_]+",
