@@ -2,13 +2,6 @@
 
 namespace tolmark::app {
 
-const Command* find_subcommand(std::string_view word) {
-  for (const Command& subcommand_entry : subcommand_table()) {
-    if (subcommand_entry.name == word) return &subcommand_entry;
-  }
-  return nullptr;
-}
-
 std::vector<std::string_view> subcommand_words() {
   std::vector<std::string_view> words;
   for (const Command& subcommand_entry : subcommand_table()) words.push_back(subcommand_entry.name);

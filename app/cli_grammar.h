@@ -59,7 +59,8 @@ inline constexpr std::string_view kHelpFlagAbout = "Print help";
 // The subcommands in help-listing order (defined in app/commands.cc).
 std::span<const Command> subcommand_table();
 
-// The row named exactly `word`, or nullptr (also for "help", which is not a row).
+// The row named exactly `word`, or nullptr (also for "help", which is not a row). Defined in
+// app/commands.cc beside the table, so the handlers' tests need not link the parser.
 const Command* find_subcommand(std::string_view word);
 
 // Every subcommand word a user may type at the top level, "help" last.

@@ -109,6 +109,13 @@ const std::array<Command, 5> kCommands = {{
 
 std::span<const Command> subcommand_table() { return kCommands; }
 
+const Command* find_subcommand(std::string_view word) {
+  for (const Command& subcommand_entry : kCommands) {
+    if (subcommand_entry.name == word) return &subcommand_entry;
+  }
+  return nullptr;
+}
+
 CommandStatus run_command(const Cli& cli, LineSink& out) {
   if (cli.command == nullptr) return demo({}, out);
   return cli.command->run(cli.value, out);

@@ -119,9 +119,8 @@ int run(int argc, char** argv) {
     if (const auto failure = stdout_sink.failure()) app::fatal_fault(*failure);
   };
   if (options.redact) {
-    return run_redaction(
-        options, scanner, print,
-        [](std::string_view line) { (void)base::write_all(STDERR_FILENO, line); });
+    return run_redaction(options, scanner, print,
+                         [](std::string_view line) { (void)base::write_all(STDERR_FILENO, line); });
   }
 
   if (options.pipe != PipeMode::kOff) {
