@@ -208,8 +208,7 @@ class NativeLineScanner {
       redactor.write(argument.view());
       redactor.finish();
     }
-    if (PyUnicode_Check(text.ptr())) return to_str(out);
-    return py::bytes(out);
+    return argument.same_kind(out);
   }
 
   // (findings, binary): reads the file as tolmark-scan reads it. OSError when it cannot.

@@ -24,7 +24,15 @@ class TextArgument {
 
   std::string_view view() const { return view_; }
 
+  // `bytes` (what an engine made of this argument) as the kind of object the argument was: a
+  // str decoded the way it was encoded, so that text the engine left alone comes back as it
+  // went in, lone surrogates included; bytes for bytes or a bytearray.
+  pybind11::object same_kind(std::string_view bytes) const;
+
  private:
+  enum class Kind { kBytes, kStr, kStrWithSurrogates };
+
+  Kind kind_ = Kind::kBytes;
   pybind11::object owner_;  // the bytes object the view points into, if any
   std::string copy_;        // a bytearray's contents
   std::string_view view_;

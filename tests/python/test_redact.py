@@ -81,10 +81,14 @@ def test_redacting_twice_changes_nothing_more(key_file):
         assert scanner.redact(once, style) == once
 
 
-def test_a_text_without_findings_comes_back_unchanged():
-    text = "Ünïcödé text with no findings\r\n\udcff"
-    assert tolmark.Scanner().redact(text) == text
-    assert tolmark.Scanner().redact(bytearray(b"")) == b""
+@pytest.mark.parametrize("text,expected", [
+    ("Ünïcödé text with no findings\r\n\udcff", None),
+    ("a lone surrogate \ud800 and an escaped byte \udcff", None),
+    ("PAN ABCPK4821Q \ud800\udcff", "PAN XXXXXX821Q \ud800\udcff"),
+    (bytearray(b""), b""),
+])
+def test_what_is_not_a_finding_comes_back_unchanged(text, expected):
+    assert tolmark.Scanner().redact(text) == (text if expected is None else expected)
 
 
 @pytest.mark.parametrize("call,error,message", [
