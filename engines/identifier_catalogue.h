@@ -1,7 +1,8 @@
 // The identifier catalogue: Indian personal identifiers, each kind a pattern (what it looks
 // like) and, where its issuer publishes one, a check (what makes it real). A finding carries
 // the confidence of that check: validated (the check passed), pattern (the kind has no check)
-// or rejected (the pattern matched but the check failed; callers normally drop these).
+// or rejected (the pattern matched but the check failed, or the check passed on a 12-digit run
+// that its line names a transaction reference; callers normally drop these).
 //
 // Findings of one scan never overlap: validated and pattern findings beat rejected ones, then
 // the longer value wins, then validated beats pattern, then a kind whose context words (such as
