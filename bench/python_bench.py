@@ -8,6 +8,8 @@ Writes a corpus of --files files (bench/make_corpus.py, --mb MiB in all) unless 
 one, then times on the same files, rule sets pii and secrets:
   - tolmark-scan -j1 and -j2 (--format json to /dev/null);
   - the Python API, Scanner.scan_file over the files on one thread and on two threads;
+  - redaction: tolmark-scan --redact file by file, Scanner.redact of each file's bytes on one
+    thread and on two threads;
   - tolmark.dask.scan_paths on a LocalCluster of one, then two worker processes (one thread
     each), findings counted on the workers;
   - tolmark-scan --pipe on --records short JSON records against tolmark-scan on the same texts
@@ -96,6 +98,22 @@ def main():
         api_2 = best_of(args.repeat, lambda: list(pool.map(scanner.scan_file, paths)))
     record("Python Scanner.scan_file, 2 threads", api_2)
 
+    def cli_redact():
+        for path in paths:
+            subprocess.run([tolmark_scan, "--redact", rules, str(path)],
+                           stdout=subprocess.DEVNULL, check=True)
+
+    def redact(path):
+        return len(scanner.redact(path.read_bytes()))
+
+    redact_cli = best_of(args.repeat, cli_redact)
+    record("tolmark-scan --redact, file by file", redact_cli)
+    redact_1 = best_of(args.repeat, lambda: [redact(path) for path in paths])
+    record("Python Scanner.redact, 1 thread", redact_1)
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        redact_2 = best_of(args.repeat, lambda: list(pool.map(redact, paths)))
+    record("Python Scanner.redact, 2 threads", redact_2)
+
     cluster_times = {}
     for workers in (1, 2):
         with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
@@ -131,6 +149,8 @@ def main():
     print(f"Python API / tolmark-scan, 1 thread:   {api_1 / cli_1:5.2f}x the time (target <= 1.2)")
     print(f"Python API / tolmark-scan, 2 threads:  {api_2 / cli_2:5.2f}x the time (target <= 1.2)")
     print(f"Python API, 2 threads over 1 thread:   {api_1 / api_2:5.2f}x the speed")
+    print(f"Scanner.redact / tolmark-scan --redact: {redact_1 / redact_cli:5.2f}x the time; "
+          f"2 threads over 1: {redact_1 / redact_2:5.2f}x the speed")
     print(f"LocalCluster, 2 workers over 1 worker: {cluster_times[1] / cluster_times[2]:5.2f}x"
           " the speed (target >= 1.7)")
     print(f"Dask, 2 workers / tolmark-scan -j2:    {cluster_times[2] / cli_2:5.2f}x the time")
