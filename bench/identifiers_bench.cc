@@ -5,8 +5,9 @@
 //
 // The corpus (seeded, so every run sees the same text) is one record per line: a sentence with
 // one planted identifier of a known kind, or one confuser that no kind should report: card
-// numbers (for the sniffer's Aadhaar rule), 12-digit payment references, order and invoice ids,
-// timestamps, landline and foreign phone numbers, product codes. Valid identifiers are
+// numbers (for the sniffer's Aadhaar rule), 12-digit payment references, 16-digit transaction
+// and order ids, order and invoice ids, timestamps, landline and foreign phone numbers, product
+// codes. Valid identifiers are
 // generated with their check algorithms (tests/engines/identifier_examples.h).
 //
 // A finding counts as a true positive when it overlaps a planted identifier of its own kind
@@ -150,7 +151,7 @@ class Generator {
 
   // A confuser: something that looks like an identifier and is not one.
   std::pair<std::string, std::string> confuser(std::string& type) {
-    switch (pick(7)) {
+    switch (pick(8)) {
       case 0:
         type = "card number";
         return identifier("CARD");
@@ -204,6 +205,10 @@ class Generator {
           default:
             return {letters(2) + digits(2) + letters(3) + digits(2), "part {}"};
         }
+      case 6:
+        type = "16-digit transaction id";
+        return {std::to_string(1 + pick(9)) + digits(15),
+                one_of({"Transaction ID: {}", "order no. {} confirmed", "Txn Ref {} (NEFT)"})};
       default:
         type = "plain number";
         return {digits(1 + pick(9)), "qty {} units"};

@@ -21,21 +21,24 @@
 // value; then table order. A 16-digit number that passes both the Luhn and the Verhoeff check
 // is therefore a card unless "VID" or "Virtual ID" precedes it.
 //
-// Transaction references. Banks and payment apps number their transactions with 12 digits too
-// (the UPI reference / UTR of an IMPS or UPI payment, the card networks' retrieval reference
-// number, many order and invoice numbers), and one in ten of those passes the Verhoeff check by
-// chance. In a payment log they outnumber Aadhaar numbers, so a check that passes is not enough
-// there. Such references are written as one run of digits and named just before: "UPI Ref No:
-// 412345678901", "UTR 312345678901", "Txn ID 212345678901"; an Aadhaar number is usually written
-// in its printed 4-4-4 groups or named as Aadhaar. So a 12-digit Aadhaar candidate written
-// without separators is rejected as a transaction reference when, on its line, the nearest
-// naming word before it is a reference word (utr, rrn, ref, reference, txn, txnid, transaction,
-// order, invoice) ending at most 16 bytes before the value, whole words in any case, with only
-// letters, spaces, tabs and ordinary punctuation between word and value. An Aadhaar word
-// (aadhaar, aadhar, uid, uidai) nearer to the value names it an Aadhaar number again. Grouped
-// forms are never rejected for their context. The stretch between word and value holds no
-// digit, "@" or bracket, so it contains no finding and no redacted one: redacting a neighbour
-// never changes this decision, and redacting twice finds nothing new.
+// Transaction references. Banks and payment apps number their transactions with runs of digits
+// too (the UPI reference / UTR of an IMPS or UPI payment and the card networks' retrieval
+// reference number have 12, many transaction, order and invoice ids 16), and by chance one in
+// ten passes the Verhoeff check of an Aadhaar number or Virtual ID, and one in about twenty-five
+// 16-digit ids the Luhn check in a card issuer's range. In a payment log they outnumber real
+// identifiers, so a check that passes is not enough there. Such references are written as one
+// run of digits and named just before: "UPI Ref No: 412345678901", "UTR 312345678901",
+// "Transaction ID: 4123456789012345"; an identifier is usually written in its printed groups or
+// named as what it is. So an Aadhaar, Virtual ID or card candidate written without separators is
+// rejected as a transaction reference when, on its line, the nearest naming word before it is a
+// reference word (utr, rrn, ref, reference, txn, txnid, transaction, order, invoice) ending at
+// most 16 bytes before the value, whole words in any case, with only letters, spaces, tabs and
+// ordinary punctuation between word and value. A word that names an identifier (aadhaar,
+// aadhar, uid, uidai, vid, virtual, card, cc, visa, mastercard, amex, rupay) nearer to the value
+// names it that identifier again. Grouped forms are never rejected for their context. The
+// stretch between word and value holds no digit, "@" or bracket, so it contains no finding and
+// no redacted one: redacting a neighbour never changes this decision, and redacting twice finds
+// nothing new.
 //
 // The email and mobile rows are the personal-data sniffer's patterns, unchanged.
 // Each check's source is given in identifier_checks.cc; the pattern-only kinds:
@@ -266,13 +269,22 @@ bool context_word_before(const EntrySource& source, std::string_view text, std::
   return false;
 }
 
-// Words that name a transaction reference or an Aadhaar number, lower-case (see the head of
-// this file); a word is a run of ASCII letters with no letter or digit on either side.
+// Words that name a transaction reference or an identifier, lower-case (see the head of this
+// file); a word is a run of ASCII letters with no letter or digit on either side.
 constexpr std::string_view kReferenceWords[] = {"utr",   "rrn",         "ref",   "reference", "txn",
                                                 "txnid", "transaction", "order", "invoice"};
-constexpr std::string_view kAadhaarWords[] = {"aadhaar", "aadhar", "uid", "uidai"};
+constexpr std::string_view kIdentifierWords[] = {"aadhaar", "aadhar",     "uid",  "uidai",
+                                                 "vid",     "virtual",    "card", "cc",
+                                                 "visa",    "mastercard", "amex", "rupay"};
 constexpr std::size_t kReferenceWordReach = 16;
-constexpr std::size_t kReferenceDigits = 12;
+
+// The kinds whose digit runs a transaction reference may pass for.
+bool may_be_reference(IdentifierKind kind, std::string_view value) {
+  const bool digits_only = std::all_of(value.begin(), value.end(), is_digit);
+  return digits_only &&
+         (kind == IdentifierKind::kAadhaar || kind == IdentifierKind::kAadhaarVirtualId ||
+          kind == IdentifierKind::kPaymentCard);
+}
 
 // Bytes that may stand between a reference word and the value besides letters.
 bool between_word_and_value(char c) {
@@ -303,7 +315,7 @@ bool named_as_reference(std::string_view text, std::size_t begin) {
     if (is_digit(before) || before == '.' || before == '@') continue;
     word.clear();
     for (std::size_t i = at; i < end; ++i) word.push_back(lower(text[i]));
-    if (one_of(word, kAadhaarWords)) return false;
+    if (one_of(word, kIdentifierWords)) return false;
     if (one_of(word, kReferenceWords)) return true;
   }
   return false;
@@ -458,8 +470,8 @@ std::vector<IdentifierFinding> IdentifierCatalogue::scan(std::string_view text,
                                                      : Confidence::kRejected;
       Rejection rejection =
           confidence == Confidence::kRejected ? Rejection::kCheckFailed : Rejection::kNone;
-      if (confidence == Confidence::kValidated && entry.kind == IdentifierKind::kAadhaar &&
-          value.size() == kReferenceDigits && named_as_reference(text, match->begin)) {
+      if (confidence == Confidence::kValidated && may_be_reference(entry.kind, value) &&
+          named_as_reference(text, match->begin)) {
         confidence = Confidence::kRejected;
         rejection = Rejection::kTransactionReference;
       }

@@ -1,7 +1,7 @@
 // The identifier catalogue: Indian personal identifiers, each kind a pattern (what it looks
 // like) and, where its issuer publishes one, a check (what makes it real). A finding carries
 // the confidence of that check: validated (the check passed), pattern (the kind has no check)
-// or rejected (the pattern matched but the check failed, or the check passed on a 12-digit run
+// or rejected (the pattern matched but the check failed, or the check passed on a run of digits
 // that its line names a transaction reference; callers normally drop these).
 //
 // Findings of one scan never overlap: validated and pattern findings beat rejected ones, then

@@ -194,6 +194,40 @@ TEST(IdentifierCatalogueTest, TransactionReferencesAreRejected) {
   }
 }
 
+// The same holds for 16-digit Virtual IDs and card numbers; a word that names the identifier,
+// nearer to the value, wins over a reference word.
+TEST(IdentifierCatalogueTest, TransactionIdsOfSixteenDigitsAreRejected) {
+  const std::string card = examples::card("4", 16, 9);
+  const std::string vid = examples::virtual_id(4);
+  const std::string both = examples::card_and_virtual_id(5);
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string reported;  // label of the one reported finding, "" when none is
+  };
+  const std::vector<Case> cases = {
+      {"card number as a transaction id", "Transaction ID: " + card, ""},
+      {"card number as an order number", "order no. " + card + " confirmed", ""},
+      {"card number named as a card", "card " + card, "CARD"},
+      {"card word nearer than the reference word", "Txn on Visa " + card, "CARD"},
+      {"card number grouped", "order no. " + grouped(card, ' '), "CARD"},
+      {"virtual id as a reference", "Txn Ref " + vid + " (NEFT)", ""},
+      {"virtual id named", "VID " + vid, "AADHAAR_VID"},
+      {"virtual id word nearer than the reference word", "txn Virtual ID " + vid, "AADHAAR_VID"},
+      {"virtual id grouped", "Txn Ref " + grouped(vid, '-'), "AADHAAR_VID"},
+      {"card and virtual id at once", "invoice " + both, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> reported;
+    for (const Found& f : scan(c.text)) {
+      if (f.confidence != kRejected) reported.push_back(f.label);
+    }
+    EXPECT_EQ(reported, c.reported.empty() ? std::vector<std::string>{}
+                                           : std::vector<std::string>{c.reported})
+        << c.name << ": " << c.text;
+  }
+}
+
 TEST(IdentifierCatalogueTest, ScanFromAnOffsetSeesTheBytesBefore) {
   const std::string uid = grouped(examples::aadhaar(6), ' ');
   const std::string text = "7 " + uid + " and " + uid;

@@ -9,7 +9,7 @@
 // read as a stream of lines. Whatever the bytes:
 //   - the catalogue's findings, over each line and over the whole text, lie inside the text, in
 //     order, without overlaps, each of a known kind, with a reason exactly when rejected (a
-//     transaction reference only for a 12-digit Aadhaar candidate);
+//     transaction reference only for a number kind written without separators);
 //   - the streaming filter writes exactly what whole-text passes give, each pass replacing the
 //     findings of a scan of the whole text and copying every other byte, repeated until a pass
 //     changes nothing: no byte outside a finding changes, whatever the writes and the window;
@@ -62,8 +62,13 @@ void check_findings(std::string_view text) {
     check((f.confidence == Confidence::kRejected) == (f.rejection != Rejection::kNone),
           "a reason without a rejection, or a rejection without one");
     if (f.rejection == Rejection::kTransactionReference) {
-      check(catalogue().entry(f).kind == IdentifierKind::kAadhaar && f.end - f.begin == 12,
-            "a transaction reference that is not a contiguous 12-digit Aadhaar candidate");
+      const IdentifierKind kind = catalogue().entry(f).kind;
+      const std::string_view value = text.substr(f.begin, f.end - f.begin);
+      check(kind == IdentifierKind::kAadhaar || kind == IdentifierKind::kAadhaarVirtualId ||
+                kind == IdentifierKind::kPaymentCard,
+            "a transaction reference of a kind that is not a number");
+      check(value.find_first_not_of("0123456789") == std::string_view::npos,
+            "a transaction reference written with separators");
     }
     previous_end = f.end;
   }
