@@ -5,7 +5,17 @@
 // caches, one per set it served lately (at most kThreadCaches, the oldest dropped), each tied
 // to its set by a number no other set ever gets, so a set that dies and a new one at the same
 // address never share states.
+//
+// On Windows that list lives in a fiber-local slot whose callback frees it, not in a
+// thread_local object: MinGW-w64 runs a thread_local destructor after the thread's emulated TLS
+// block is freed, which crashes every worker thread as it ends.
 #include "regex/regex_set.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cstdlib>
+#endif
 
 #include <atomic>
 #include <cstring>
@@ -17,6 +27,28 @@
 namespace tolmark::regex {
 
 namespace {
+
+using ScratchList = std::vector<std::pair<std::uint64_t, RegexSet::Scratch>>;
+
+#ifdef _WIN32
+void WINAPI free_scratch_list(void* list) { delete static_cast<ScratchList*>(list); }
+
+ScratchList& thread_scratch_list() {
+  static const DWORD slot = FlsAlloc(free_scratch_list);
+  if (slot == FLS_OUT_OF_INDEXES) std::abort();
+  auto* list = static_cast<ScratchList*>(FlsGetValue(slot));
+  if (list == nullptr) {
+    list = new ScratchList;
+    if (!FlsSetValue(slot, list)) std::abort();
+  }
+  return *list;
+}
+#else
+ScratchList& thread_scratch_list() {
+  thread_local ScratchList list;
+  return list;
+}
+#endif
 
 constexpr std::size_t kThreadCaches = 4;
 
@@ -89,7 +121,7 @@ bool RegexSet::next_matching_line(std::string_view text, std::size_t from, Scrat
 }
 
 RegexSet::Scratch& RegexSet::thread_scratch() const {
-  thread_local std::vector<std::pair<std::uint64_t, Scratch>> scratches;
+  ScratchList& scratches = thread_scratch_list();
   for (auto& [id, scratch] : scratches) {
     if (id == program_->id) return scratch;
   }

@@ -1,10 +1,8 @@
 #include "scan/diagnostics.h"
 
-#include <unistd.h>
-
+#include "app/platform/console.h"
 #include "app/stdout_sink.h"
 #include "app/text_style.h"
-#include "base/write_all.h"
 #include "scan/escape.h"
 
 namespace tolmark::scan {
@@ -30,7 +28,7 @@ void StderrDiagnostics::write_line(std::string_view label, std::string_view path
   if (progress_drawn_) whole.append(kEraseLine);
   progress_drawn_ = false;
   whole.append(line.text());
-  (void)base::write_all(STDERR_FILENO, whole);  // nowhere left to report a failure
+  (void)app::platform::write_all(2, whole);  // nowhere left to report a failure
 }
 
 void StderrDiagnostics::error(std::string_view path, std::string_view reason) {
@@ -56,21 +54,21 @@ void StderrDiagnostics::progress(std::string_view line) {
   std::string whole(kEraseLine);
   whole.append(line);
   progress_drawn_ = true;
-  (void)base::write_all(STDERR_FILENO, whole);
+  (void)app::platform::write_all(2, whole);
 }
 
 void StderrDiagnostics::end_progress() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!progress_drawn_) return;
   progress_drawn_ = false;
-  (void)base::write_all(STDERR_FILENO, kEraseLine);
+  (void)app::platform::write_all(2, kEraseLine);
 }
 
 void StderrDiagnostics::with_progress_erased(const std::function<void()>& write) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (progress_drawn_) {
     progress_drawn_ = false;
-    (void)base::write_all(STDERR_FILENO, kEraseLine);
+    (void)app::platform::write_all(2, kEraseLine);
   }
   write();
 }

@@ -1,10 +1,10 @@
 #include "scan/line_reader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "scan/platform/files.h"
 
 namespace tolmark::scan {
 namespace {
@@ -80,7 +80,7 @@ ReadResult LineReader::read(const Source& source, bool sniff_binary, const RunVi
     // so where lines are cut does not depend on how the reads fall.
     const std::size_t limit = sniffing ? capacity : max_line_;
     const std::size_t room = std::min(read_size_, limit - filled);
-    const ssize_t got = source(data + filled, room);
+    const long long got = source(data + filled, room);
     if (got < 0) {
       result.status = ReadResult::Status::kError;
       result.error = errno;
@@ -106,13 +106,14 @@ ReadResult LineReader::read(const Source& source, bool sniff_binary, const RunVi
     }
 
     // data[0, clean) is known to hold no line feed, so only the rest is searched.
-    if (memrchr(data + clean, '\n', filled - clean) != nullptr) {
+    if (std::string_view(data + clean, filled - clean).rfind('\n') != std::string_view::npos) {
       if (piece) {
         finish_piece(static_cast<const char*>(std::memchr(data + clean, '\n', filled - clean)) -
                      data);
       }
-      if (const void* last = memrchr(data, '\n', filled)) {
-        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(last) - data) + 1;
+      if (const std::size_t last = std::string_view(data, filled).rfind('\n');
+          last != std::string_view::npos) {
+        const std::size_t end = last + 1;
         const std::string_view lines(data, end);
         visit(LineRun{lines, at, std::nullopt});
         at.line += static_cast<std::uint64_t>(std::count(lines.begin(), lines.end(), '\n'));
@@ -134,9 +135,9 @@ ReadResult LineReader::read(const Source& source, bool sniff_binary, const RunVi
 
 ReadResult LineReader::read_fd(int fd, bool sniff_binary, const RunVisitor& visit) {
   return read(
-      [fd](char* into, std::size_t size) -> ssize_t {
+      [fd](char* into, std::size_t size) {
         while (true) {
-          const ssize_t got = ::read(fd, into, size);
+          const long long got = platform::read_some(fd, into, size);
           if (got >= 0 || errno != EINTR) return got;
         }
       },

@@ -20,8 +20,6 @@
 #ifndef TOLMARK_SCAN_LINE_READER_H_
 #define TOLMARK_SCAN_LINE_READER_H_
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -53,7 +51,7 @@ struct ReadResult {
 class LineReader {
  public:
   // Reads up to `size` bytes into `into`: the count, 0 at the end, or -1 with errno set.
-  using Source = std::function<ssize_t(char* into, std::size_t size)>;
+  using Source = std::function<long long(char* into, std::size_t size)>;
   using RunVisitor = std::function<void(const LineRun&)>;
 
   LineReader(std::size_t read_size, std::size_t max_line);

@@ -20,24 +20,22 @@
 //   - Python: the package wraps engines::LineScanner and RuleSetRegistry directly (no command
 //     line); --pipe/--pipe-plain are option rows selecting a printer that rewrites standard
 //     input to standard output line by line.
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "app/fatal.h"
+#include "app/platform/console.h"
 #include "app/stdout_sink.h"
 #include "app/text_style.h"
-#include "base/write_all.h"
 #include "engines/line_scanner.h"
 #include "engines/rule_sets.h"
 #include "scan/command_line.h"
 #include "scan/diagnostics.h"
 #include "scan/escape.h"
 #include "scan/pipe_mode.h"
+#include "scan/platform/files.h"
 #include "scan/printer.h"
 #include "scan/redact_run.h"
 #include "scan/scan_run.h"
@@ -46,32 +44,34 @@
 namespace tolmark::scan {
 namespace {
 
-std::string program_name(int argc, char** argv) {
-  if (argc < 1 || argv[0] == nullptr) return std::string(kProgramName);
-  std::string name = argv[0];
-  const std::size_t slash = name.rfind('/');
-  if (slash != std::string::npos) name.erase(0, slash + 1);
+// The name help and usage lines show: the last component of the program's path (on Windows
+// without ".exe"), or the usual name when there is none.
+std::string program_name(const std::vector<std::string>& command_line) {
+  if (command_line.empty()) return std::string(kProgramName);
+  const std::string name = app::platform::program_name(command_line[0]);
   return name.empty() ? std::string(kProgramName) : name;
 }
 
 int run(int argc, char** argv) {
   engines::RuleSetRegistry registry = engines::builtin_rule_sets();
-  const app::StyleEnvironment style = app::StyleEnvironment::from_process();
-  const bool stderr_terminal = ::isatty(STDERR_FILENO) == 1;
+  const app::StyleEnvironment style = app::platform::style_environment();
+  const bool stderr_terminal = app::platform::is_styling_terminal(2);
+  const std::vector<std::string> command_line = app::platform::command_line(argc, argv);
   ParseContext context;
-  context.program = program_name(argc, argv);
+  context.program = program_name(command_line);
   context.rule_set_names = registry.names();
-  context.style_stdout = app::should_style(style, ::isatty(STDOUT_FILENO) == 1);
+  context.style_stdout = app::should_style(style, app::platform::is_styling_terminal(1));
   context.style_stderr = app::should_style(style, stderr_terminal);
-  context.stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;
+  context.stdin_is_terminal = platform::standard_input_is_terminal();
 
-  const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> words(command_line.begin() + (command_line.empty() ? 0 : 1),
+                                       command_line.end());
   const auto fail = [&](std::string_view message) {
     app::StyledText text(context.style_stderr);
     std::string shown;
     append_terminal_text(shown, message);
     text.add(app::Style::kError, "error:").plain(" ").plain(shown).plain("\n");
-    (void)base::write_all(STDERR_FILENO, text.text());
+    (void)app::platform::write_all(2, text.text());
     return 2;
   };
 
@@ -95,7 +95,7 @@ int run(int argc, char** argv) {
       stdout_sink.write_text(exit->text);
       if (const auto failure = stdout_sink.failure()) app::fatal_fault(*failure);
     } else {
-      (void)base::write_all(STDERR_FILENO, exit->text);
+      (void)app::platform::write_all(2, exit->text);
     }
     return exit->status;
   }
@@ -120,7 +120,7 @@ int run(int argc, char** argv) {
   };
   if (options.redact) {
     return run_redaction(options, scanner, print,
-                         [](std::string_view line) { (void)base::write_all(STDERR_FILENO, line); });
+                         [](std::string_view line) { (void)app::platform::write_all(2, line); });
   }
 
   if (options.pipe != PipeMode::kOff) {
@@ -151,7 +151,8 @@ int run(int argc, char** argv) {
 }  // namespace tolmark::scan
 
 int main(int argc, char** argv) {
-  // A closed pipe on standard output must be a write error (status 101), not a silent death.
-  std::signal(SIGPIPE, SIG_IGN);
+  // A closed pipe on standard output must be a write error (status 101), not a silent death;
+  // on Windows, binary mode and the console's styles.
+  tolmark::app::platform::prepare_standard_streams();
   return tolmark::scan::run(argc, argv);
 }

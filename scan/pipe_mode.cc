@@ -3,8 +3,6 @@
 // with the escapes of the JSON printer.
 #include "scan/pipe_mode.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -12,11 +10,12 @@
 #include <string>
 #include <variant>
 
+#include "app/platform/console.h"
 #include "app/stdout_sink.h"
-#include "base/write_all.h"
 #include "engines/rule_sets.h"
 #include "scan/escape.h"
 #include "scan/json_finding.h"
+#include "scan/platform/files.h"
 
 namespace tolmark::scan {
 namespace {
@@ -144,7 +143,7 @@ PipeResult run_pipe(int in_fd, PipeMode input, std::size_t max_record,
       write(out);
       out.clear();
     }
-    const ssize_t got = ::read(in_fd, chunk.data(), chunk.size());
+    const long long got = platform::read_some(in_fd, chunk.data(), chunk.size());
     if (got < 0) {
       if (errno == EINTR) continue;
       result.read_errno = errno;
@@ -219,12 +218,12 @@ std::optional<std::string> pipe_conflict(const ScanOptions& options,
 
 int run_pipe_mode(const ScanOptions& options, const engines::LineScanner& scanner,
                   Suppressor& suppressor, const std::function<void(std::string_view)>& write) {
-  const PipeResult result =
-      run_pipe(STDIN_FILENO, options.pipe, options.max_line, scanner, &suppressor, write, options);
+  const PipeResult result = run_pipe(platform::kStandardInput, options.pipe, options.max_line,
+                                     scanner, &suppressor, write, options);
   if (result.read_errno == 0) return 0;
   const std::string message =
       "error: standard input: read failed: " + std::string(std::strerror(result.read_errno)) + "\n";
-  (void)base::write_all(STDERR_FILENO, message);
+  (void)app::platform::write_all(2, message);
   return 3;
 }
 

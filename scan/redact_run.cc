@@ -5,10 +5,6 @@
 // replaced.
 #include "scan/redact_run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,6 +12,7 @@
 #include <vector>
 
 #include "base/crypto/key_file.h"
+#include "scan/platform/files.h"
 
 namespace tolmark::scan {
 namespace {
@@ -82,14 +79,12 @@ int run_redaction(const ScanOptions& options, const engines::LineScanner& scanne
   }
 
   const bool from_stdin = options.paths.empty() || options.paths[0] == "-";
-  int fd = STDIN_FILENO;
+  int fd = platform::kStandardInput;
   if (!from_stdin) {
     const std::string& path = options.paths[0];
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-      const std::string reason = fd < 0 ? std::strerror(errno) : "is a directory";
-      if (fd >= 0) ::close(fd);
+    std::uint64_t size = 0;
+    if (const int error = platform::open_file(path, false, fd, size); error != 0) {
+      const std::string reason = error == EISDIR ? "is a directory" : std::strerror(error);
       write_error(error_line("cannot redact " + path + ": " + reason));
       return 3;
     }
@@ -107,7 +102,7 @@ int run_redaction(const ScanOptions& options, const engines::LineScanner& scanne
   std::string buffer(kReadBytes, '\0');
   int status = 0;
   while (true) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    const long long got = platform::read_some(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       write_error(error_line("read failed: " + std::string(std::strerror(errno))));
@@ -118,7 +113,7 @@ int run_redaction(const ScanOptions& options, const engines::LineScanner& scanne
     redactor.write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
   }
   if (status == 0) redactor.finish();
-  if (!from_stdin) ::close(fd);
+  if (!from_stdin) platform::close_file(fd);
   return status;
 }
 

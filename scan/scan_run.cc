@@ -1,10 +1,7 @@
 #include "scan/scan_run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "scan/line_reader.h"
+#include "scan/platform/files.h"
 
 namespace tolmark::scan {
 namespace {
@@ -114,28 +112,21 @@ class Worker {
   void scan_input(const Job& job) {
     const bool from_stdin = job.item.kind == WalkItem::Kind::kStdin;
     const bool regular = !from_stdin && job.item.regular;
-    int fd = STDIN_FILENO;
+    int fd = platform::kStandardInput;
     std::uint64_t size_at_open = 0;
     if (!from_stdin) {
       // A file found as regular is opened without blocking, in case it was replaced by a FIFO
       // since the walk looked at it; it is checked again before a byte is read.
-      fd = ::open(job.item.path.c_str(),
-                  O_RDONLY | O_CLOEXEC | O_NOCTTY | (regular ? O_NONBLOCK : 0));
-      if (fd < 0) {
-        output_.deliver(job.id, message_event(Kind::kError, reason(errno)));
+      const int error = platform::open_file(job.item.path, regular, fd, size_at_open);
+      if (error == ENODEV && regular) {
+        output_.deliver(job.id, message_event(Kind::kNote, "skipped: no longer a regular file"));
         return;
       }
-      if (regular) {
-        struct stat status {};
-        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-          ::close(fd);
-          output_.deliver(job.id, message_event(Kind::kNote, "skipped: no longer a regular file"));
-          return;
-        }
-        size_at_open = static_cast<std::uint64_t>(status.st_size);
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+      if (error != 0) {
+        output_.deliver(job.id, message_event(Kind::kError, reason(error)));
+        return;
       }
+      if (!regular) size_at_open = 0;
     }
     const bool stream = !regular;
 
@@ -168,7 +159,7 @@ class Worker {
       }
       if (stream) output_.deliver(job.id, OutputEvent{});  // a flush: streams show findings early
     });
-    if (!from_stdin) ::close(fd);
+    if (!from_stdin) platform::close_file(fd);
 
     if (result.status == ReadResult::Status::kError) {
       output_.deliver(job.id, message_event(Kind::kError, "read failed: " + reason(result.error)));

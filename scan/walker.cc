@@ -1,11 +1,7 @@
 // The walk is an explicit stack of directory listings (no recursion, so a deep tree cannot
-// exhaust the call stack). Each listing is read whole, typed with lstat (stat for a followed
-// link) and sorted before the first of its entries is handed out.
+// exhaust the call stack). Each listing is read whole, typed without following links (following
+// them for --follow) and sorted before the first of its entries is handed out.
 #include "scan/walker.h"
-
-#include <dirent.h>
-#include <fnmatch.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,15 +24,14 @@ Walker::Walker(const ScanOptions& options) : options_(options) {}
 bool Walker::excluded(const std::string& path, const std::string& name) const {
   for (const std::string& glob : options_.excludes) {
     const bool whole_path = glob.find('/') != std::string::npos;
-    if (::fnmatch(glob.c_str(), whole_path ? path.c_str() : name.c_str(), 0) == 0) return true;
+    if (platform::glob_matches(glob, whole_path ? path : name)) return true;
   }
   return false;
 }
 
-bool Walker::on_stack(dev_t device, ino_t inode) const {
-  return std::any_of(stack_.begin(), stack_.end(), [&](const Frame& frame) {
-    return frame.device == device && frame.inode == inode;
-  });
+bool Walker::on_stack(const platform::FileIdentity& identity) const {
+  return std::any_of(stack_.begin(), stack_.end(),
+                     [&](const Frame& frame) { return frame.identity == identity; });
 }
 
 std::optional<WalkItem> Walker::file_item(const std::string& path, std::uint64_t size) {
@@ -49,44 +44,42 @@ std::optional<WalkItem> Walker::file_item(const std::string& path, std::uint64_t
   return WalkItem{WalkItem::Kind::kFile, path, "", true, size};
 }
 
-std::optional<WalkItem> Walker::enter_directory(const std::string& path, dev_t device,
-                                                ino_t inode) {
-  DIR* directory = ::opendir(path.c_str());
-  if (directory == nullptr) {
-    return WalkItem{WalkItem::Kind::kError, path, reason(errno), false, 0};
+std::optional<WalkItem> Walker::enter_directory(const std::string& path,
+                                                const platform::FileIdentity& identity) {
+  std::vector<platform::DirectoryEntry> names;
+  const int read_error = platform::list_directory(path, names);
+  if (read_error != 0 && names.empty()) {
+    return WalkItem{WalkItem::Kind::kError, path, reason(read_error), false, 0};
   }
-  stack_.push_back(Frame{path, device, inode, {}, 0});
+  stack_.push_back(Frame{path, identity, {}, 0});
   std::vector<Entry> entries;
-  errno = 0;
-  while (const dirent* item = ::readdir(directory)) {
-    const std::string name = item->d_name;
-    if (name == "." || name == "..") continue;
+  for (platform::DirectoryEntry& name : names) {
     Entry entry;
-    entry.name = name;
-    const std::string full = join_path(path, name);
-    struct stat status {};
-    if (::lstat(full.c_str(), &status) != 0) {
-      entry.error = errno;
-    } else if (S_ISLNK(status.st_mode)) {
-      if (!options_.follow) {
-        entry.is_symlink = true;
-      } else if (::stat(full.c_str(), &status) != 0) {
-        entry.error = errno;
-      } else if (S_ISDIR(status.st_mode) && on_stack(status.st_dev, status.st_ino)) {
-        entry.is_loop = true;
+    entry.name = std::move(name.name);
+    const std::string full = join_path(path, entry.name);
+    platform::FileStatus status;
+    if (!name.valid_name) {
+      entry.invalid_name = true;
+    } else {
+      entry.error = platform::status(full, false, status);
+      if (entry.error == 0 && status.kind == platform::EntryKind::kLink) {
+        if (!options_.follow) {
+          entry.is_symlink = true;
+        } else {
+          entry.error = platform::status(full, true, status);
+          entry.is_loop = entry.error == 0 && status.kind == platform::EntryKind::kDirectory &&
+                          on_stack(status.identity);
+        }
       }
     }
-    if (entry.error == 0 && !entry.is_symlink && !entry.is_loop) {
-      entry.is_directory = S_ISDIR(status.st_mode);
-      entry.is_regular = S_ISREG(status.st_mode);
-      entry.size = static_cast<std::uint64_t>(status.st_size);
+    if (entry.error == 0 && !entry.invalid_name && !entry.is_symlink && !entry.is_loop) {
+      entry.is_directory = status.kind == platform::EntryKind::kDirectory;
+      entry.is_regular = status.kind == platform::EntryKind::kFile;
+      entry.size = status.size;
     }
-    entry.key = entry.is_directory ? name + "/" : name;
+    entry.key = entry.is_directory ? entry.name + "/" : entry.name;
     entries.push_back(std::move(entry));
-    errno = 0;
   }
-  const int read_error = errno;
-  ::closedir(directory);
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.key < b.key; });
   stack_.back().entries = std::move(entries);
@@ -101,6 +94,10 @@ std::optional<WalkItem> Walker::visit(const std::string& parent, const Entry& en
   if (excluded(path, entry.name)) {
     ++counts_.excluded;
     return std::nullopt;
+  }
+  if (entry.invalid_name) {
+    return WalkItem{WalkItem::Kind::kError, path, "skipped: the name is not valid UTF-16", false,
+                    0};
   }
   if (entry.error != 0)
     return WalkItem{WalkItem::Kind::kError, path, reason(entry.error), false, 0};
@@ -118,11 +115,11 @@ std::optional<WalkItem> Walker::visit(const std::string& parent, const Entry& en
       ++counts_.git_directories;
       return std::nullopt;
     }
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-      return WalkItem{WalkItem::Kind::kError, path, reason(errno), false, 0};
+    platform::FileStatus status;
+    if (const int error = platform::status(path, true, status); error != 0) {
+      return WalkItem{WalkItem::Kind::kError, path, reason(error), false, 0};
     }
-    return enter_directory(path, status.st_dev, status.st_ino);
+    return enter_directory(path, status.identity);
   }
   if (entry.is_regular) return file_item(path, entry.size);
   ++counts_.special_files;
@@ -131,12 +128,12 @@ std::optional<WalkItem> Walker::visit(const std::string& parent, const Entry& en
 
 std::optional<WalkItem> Walker::start_path(const std::string& path) {
   if (path == "-") return WalkItem{WalkItem::Kind::kStdin, "-", "", false, 0};
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    return WalkItem{WalkItem::Kind::kError, path, reason(errno), false, 0};
+  platform::FileStatus status;
+  if (const int error = platform::status(path, true, status); error != 0) {
+    return WalkItem{WalkItem::Kind::kError, path, reason(error), false, 0};
   }
-  if (S_ISDIR(status.st_mode)) return enter_directory(path, status.st_dev, status.st_ino);
-  if (S_ISREG(status.st_mode)) return file_item(path, static_cast<std::uint64_t>(status.st_size));
+  if (status.kind == platform::EntryKind::kDirectory) return enter_directory(path, status.identity);
+  if (status.kind == platform::EntryKind::kFile) return file_item(path, status.size);
   return WalkItem{WalkItem::Kind::kFile, path, "", false, 0};
 }
 

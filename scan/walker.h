@@ -20,14 +20,13 @@
 #ifndef TOLMARK_SCAN_WALKER_H_
 #define TOLMARK_SCAN_WALKER_H_
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "scan/options.h"
+#include "scan/platform/files.h"
 
 namespace tolmark::scan {
 
@@ -69,23 +68,24 @@ class Walker {
     bool is_regular = false;
     bool is_symlink = false;  // a link that is not followed
     bool is_loop = false;
+    bool invalid_name = false;  // the system's name is not valid UTF-16 (Windows)
     std::uint64_t size = 0;
     int error = 0;  // errno of a failed stat
   };
   struct Frame {
     std::string path;
-    dev_t device;
-    ino_t inode;
+    platform::FileIdentity identity;
     std::vector<Entry> entries;
     std::size_t next = 0;
   };
 
   std::optional<WalkItem> start_path(const std::string& path);
-  std::optional<WalkItem> enter_directory(const std::string& path, dev_t device, ino_t inode);
+  std::optional<WalkItem> enter_directory(const std::string& path,
+                                          const platform::FileIdentity& identity);
   std::optional<WalkItem> visit(const std::string& parent, const Entry& entry);
   std::optional<WalkItem> file_item(const std::string& path, std::uint64_t size);
   bool excluded(const std::string& path, const std::string& name) const;
-  bool on_stack(dev_t device, ino_t inode) const;
+  bool on_stack(const platform::FileIdentity& identity) const;
 
   const ScanOptions& options_;
   std::size_t next_path_ = 0;

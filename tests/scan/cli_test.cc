@@ -3,6 +3,10 @@
 // exit status. Covers every output format, walk order and skipping (.git, binary, symbolic
 // links, special files, excludes, size limit), streams on standard input, partial scans,
 // usage errors and a standard output that cannot be written.
+//
+// The same rows run against tolmark-scan.exe under Wine (scripts/test-windows) when
+// TOLMARK_SCAN_UNDER_TEST names it; rows that need what Windows does not have are skipped there,
+// each with its reason.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -14,8 +18,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -28,7 +34,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProgram = TOLMARK_SCAN_BINARY;
+const std::string kProgram = [] {
+  const char* under_test = std::getenv("TOLMARK_SCAN_UNDER_TEST");
+  return std::string(under_test != nullptr && *under_test != '\0' ? under_test
+                                                                  : TOLMARK_SCAN_BINARY);
+}();
+const bool kWindowsProgram = kProgram.ends_with(".exe");
 
 void write_file(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
@@ -73,6 +84,7 @@ struct CliCase {
   std::string out;
   std::string err;
   int status;
+  std::string not_on_windows = "";  // why the row cannot hold for the Windows program
 };
 
 const std::string kTreeText =
@@ -218,6 +230,10 @@ TEST_F(ScanCliTest, WholeOutputStatusAndErrors) {
   };
   for (const CliCase& c : cases) {
     SCOPED_TRACE(c.name);
+    if (kWindowsProgram && !c.not_on_windows.empty()) {
+      std::cout << "skipped on Windows: " << c.name << ": " << c.not_on_windows << "\n";
+      continue;
+    }
     ProgramRun run;
     run.argv = {kProgram};
     run.argv.insert(run.argv.end(), c.args.begin(), c.args.end());

@@ -1,0 +1,85 @@
+// The file system and standard input as tolmark-scan uses them, behind one interface for POSIX
+// (files_posix.cc) and Windows (files_win32.cc), so that the walk, the readers and the baseline
+// writer are the same code on both.
+//
+// Paths are UTF-8 in the program. On Windows they go to the system as UTF-16: a path that is not
+// valid UTF-8 fails with EILSEQ before the system sees it, and a directory entry whose name is
+// not valid UTF-16 (a lone surrogate) is listed with U+FFFD in its place and marked, so that the
+// walk reports it instead of opening some other file.
+//
+// Failures are errno values everywhere (on Windows the system's error mapped to the errno value
+// of the same meaning), so that every reason printed is the same text on both systems.
+//
+// Links: a symbolic link (POSIX), or a reparse point that stands for another name (Windows:
+// symbolic links and junctions), is a link; status() tells it apart unless asked to follow it.
+//
+// Thread-safety: every function may be called from any thread.
+#ifndef TOLMARK_SCAN_PLATFORM_FILES_H_
+#define TOLMARK_SCAN_PLATFORM_FILES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolmark::scan::platform {
+
+enum class EntryKind { kFile, kDirectory, kLink, kSpecial };
+
+// Which file an entry is, to recognise a directory seen twice (a link loop).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileStatus {
+  EntryKind kind = EntryKind::kSpecial;
+  std::uint64_t size = 0;  // kFile only
+  FileIdentity identity;
+};
+
+// The status of `path`, of the link itself unless `follow` (then of what it leads to).
+// Returns 0 or an errno value.
+int status(const std::string& path, bool follow, FileStatus& out);
+
+struct DirectoryEntry {
+  std::string name;
+  bool valid_name = true;  // false: the system's name is not valid UTF-16 (Windows only)
+};
+
+// The names in directory `path`, without "." and "..", in the system's order. Returns 0 or an
+// errno value; on a failure after the first names, those already read are kept in `out`.
+int list_directory(const std::string& path, std::vector<DirectoryEntry>& out);
+
+// The descriptor of standard input.
+inline constexpr int kStandardInput = 0;
+
+// Opens `path` for reading as a descriptor for read_some() and close_file(). With `regular`,
+// the file was seen as a regular file: it is opened without blocking (it may have been replaced
+// by a FIFO since) and fails with ENODEV when it is not a regular file any more; `size` is then
+// its size at opening. A directory fails with EISDIR. Returns 0 or an errno value.
+int open_file(const std::string& path, bool regular, int& fd, std::uint64_t& size);
+void close_file(int fd);
+
+// Reads up to `size` bytes: the count, 0 at the end, or -1 with errno set (EINTR included, for
+// the caller to retry).
+long long read_some(int fd, char* into, std::size_t size);
+
+// Whether standard input is a terminal (a console on Windows).
+bool standard_input_is_terminal();
+
+// Whether `text` matches the glob `pattern` (*, ?, [...] with ! and ranges, \ escapes; a "/" is
+// matched by * and ? like any other character), as POSIX fnmatch with no flags.
+bool glob_matches(const std::string& pattern, const std::string& text);
+
+// Replaces `path` crash-safely: the contents go to a new temporary file in the same directory,
+// which is flushed to the disk and renamed over the target, so a reader sees the old file or
+// the new one, never a part. On a failure the temporary file is removed and the target left as
+// it was. Returns 0 or an errno value.
+int replace_file(const std::string& path, std::string_view contents);
+
+}  // namespace tolmark::scan::platform
+
+#endif  // TOLMARK_SCAN_PLATFORM_FILES_H_

@@ -1,0 +1,131 @@
+// The POSIX file system: lstat/stat, opendir/readdir, open/read, isatty, fnmatch, and the
+// replacement by open with O_EXCL, write, fsync and rename. The directory is synced after the
+// rename on a best-effort basis, as the rename itself has already happened.
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+
+#include "scan/platform/files.h"
+
+namespace tolmark::scan::platform {
+namespace {
+
+std::atomic<unsigned> temporary_counter{0};
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+int status(const std::string& path, bool follow, FileStatus& out) {
+  struct stat status {};
+  if ((follow ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) != 0) return errno;
+  if (S_ISLNK(status.st_mode)) {
+    out.kind = EntryKind::kLink;
+  } else if (S_ISDIR(status.st_mode)) {
+    out.kind = EntryKind::kDirectory;
+  } else if (S_ISREG(status.st_mode)) {
+    out.kind = EntryKind::kFile;
+  } else {
+    out.kind = EntryKind::kSpecial;
+  }
+  out.size = static_cast<std::uint64_t>(status.st_size);
+  out.identity = FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                              static_cast<std::uint64_t>(status.st_ino)};
+  return 0;
+}
+
+int list_directory(const std::string& path, std::vector<DirectoryEntry>& out) {
+  DIR* directory = ::opendir(path.c_str());
+  if (directory == nullptr) return errno;
+  errno = 0;
+  while (const dirent* item = ::readdir(directory)) {
+    const std::string_view name = item->d_name;
+    if (name != "." && name != "..") out.push_back(DirectoryEntry{std::string(name), true});
+    errno = 0;
+  }
+  const int read_error = errno;
+  ::closedir(directory);
+  return read_error;
+}
+
+int open_file(const std::string& path, bool regular, int& fd, std::uint64_t& size) {
+  fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (regular ? O_NONBLOCK : 0));
+  if (fd < 0) return errno;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return regular ? ENODEV : error;
+  }
+  if (S_ISDIR(status.st_mode) || (regular && !S_ISREG(status.st_mode))) {
+    ::close(fd);
+    return regular ? ENODEV : EISDIR;
+  }
+  size = static_cast<std::uint64_t>(status.st_size);
+  if (regular) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
+  return 0;
+}
+
+void close_file(int fd) { ::close(fd); }
+
+long long read_some(int fd, char* into, std::size_t size) { return ::read(fd, into, size); }
+
+bool standard_input_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
+
+bool glob_matches(const std::string& pattern, const std::string& text) {
+  return ::fnmatch(pattern.c_str(), text.c_str(), 0) == 0;
+}
+
+int replace_file(const std::string& path, std::string_view contents) {
+  const std::filesystem::path target(path);
+  std::filesystem::path directory = target.parent_path();
+  if (directory.empty()) directory = ".";
+  if (!target.has_filename()) return EISDIR;
+
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    temporary =
+        (directory / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
+                      "-" + std::to_string(temporary_counter.fetch_add(1))))
+            .string();
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && (errno != EEXIST || attempt == 100)) return errno;
+  }
+
+  int error_number = 0;
+  if (!write_all(fd, contents) || ::fsync(fd) != 0) error_number = errno;
+  if (::close(fd) != 0 && error_number == 0) error_number = errno;
+  if (error_number == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error_number = errno;
+  if (error_number != 0) {
+    ::unlink(temporary.c_str());
+    return error_number;
+  }
+  const int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory_fd >= 0) {
+    ::fsync(directory_fd);
+    ::close(directory_fd);
+  }
+  return 0;
+}
+
+}  // namespace tolmark::scan::platform
