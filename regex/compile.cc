@@ -232,6 +232,7 @@ bool compile_program(const Node& root, Program* program, CompileError* error) {
     return false;
   }
   program->prefilter = Prefilter::build(root, program->insts, program->classes);
+  program->required_bytes = required_bytes(root);
   return true;
 }
 

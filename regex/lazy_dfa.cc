@@ -231,6 +231,9 @@ bool DfaCache::next_matching_line(std::string_view text, std::size_t from, LineS
   const std::size_t n = text.size();
   const std::uint16_t* column = program_.byte_column.data();
   const bool skipping = program_.skip.enabled();
+  // Without a skip, the walk is at a start state only at line starts: there it passes over
+  // the lines that hold none of the required bytes.
+  const bool filtering = !skipping && program_.line_filter.enabled();
 
   // Reports the line that holds position p (p may be its end).
   auto report = [&](std::size_t p) {
@@ -257,6 +260,12 @@ bool DfaCache::next_matching_line(std::string_view text, std::size_t from, LineS
         if (q == PairSearch::npos) return false;  // no pattern matches the empty string
         if (q != p) start_word = is_word_unit(prev_unit(text, q).value);
         p = q;
+      } else if (filtering) {
+        const std::size_t q = program_.line_filter.find(text, p);
+        if (q == ByteSetSearch::npos) return false;  // no line after p can match
+        std::size_t line_start = q;
+        while (line_start > p && d[line_start - 1] != '\n') --line_start;
+        p = line_start;
       }
       s = start_row(start_word);
       at_start = false;

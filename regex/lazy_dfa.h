@@ -17,6 +17,8 @@
 // classed, invalid ones take the invalid unit's class). When every pattern begins with a
 // literal, the walk skips from the start state to the next place one of them may begin
 // (PairSearch); the threads that would have started in the skipped text could never match.
+// Otherwise, when every match must hold one of a few bytes (SetProgram::line_filter), the walk
+// goes from a line start straight to the start of the next line that holds one of them.
 #ifndef TOLMARK_REGEX_LAZY_DFA_H_
 #define TOLMARK_REGEX_LAZY_DFA_H_
 

@@ -19,11 +19,13 @@
 #define TOLMARK_REGEX_PROGRAM_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "regex/char_set.h"
 #include "regex/prefilter.h"
+#include "regex/required_bytes.h"
 
 namespace tolmark::regex {
 
@@ -58,11 +60,12 @@ struct ClassMatcher {
 };
 
 struct Program {
-  std::string pattern;                // the source text, as given
-  std::vector<Inst> insts;            // insts[0] is the start
-  std::vector<ClassMatcher> classes;  // indexed by kClass's x
-  Prefilter prefilter;                // where a match can start / what it must contain
-  std::uint32_t max_loop_depth = 0;   // deepest nesting of unbounded loops
+  std::string pattern;                    // the source text, as given
+  std::vector<Inst> insts;                // insts[0] is the start
+  std::vector<ClassMatcher> classes;      // indexed by kClass's x
+  Prefilter prefilter;                    // where a match can start / what it must contain
+  std::uint32_t max_loop_depth = 0;       // deepest nesting of unbounded loops
+  std::optional<ByteSet> required_bytes;  // every match holds one of these; nullopt: none known
 };
 
 }  // namespace tolmark::regex

@@ -101,6 +101,12 @@ bool RegexSet::next_matching_line(std::string_view text, std::size_t from, Scrat
   }
   // Too many unit classes for a DFA: pattern by pattern, line by line.
   while (from < text.size()) {
+    if (program_->line_filter.enabled()) {  // lines without a required byte cannot match
+      std::size_t q = program_->line_filter.find(text, from);
+      if (q == ByteSetSearch::npos) return false;
+      while (q > from && text[q - 1] != '\n') --q;
+      from = q;
+    }
     const void* lf = std::memchr(text.data() + from, '\n', text.size() - from);
     const std::size_t line_feed =
         lf == nullptr ? text.size()

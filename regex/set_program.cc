@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string_view>
 
+#include "regex/literal_search.h"
 #include "regex/unicode.h"
 #include "regex/utf8.h"
 
@@ -35,6 +37,26 @@ CharSet set_of(const Inst& inst, const std::vector<ClassMatcher>& classes) {
   return set;
 }
 
+// Whether looking for a line that holds one of `bytes` pays: not when the set holds one of the
+// bytes that nearly every line of text has (space, the commonest letters, the line feed).
+bool worth_filtering(const ByteSet& bytes) {
+  static const int kCommon = byte_frequency_rank(static_cast<unsigned char>(','));
+  for (unsigned b = 0; b < 256; ++b) {
+    if (bytes[b] && byte_frequency_rank(static_cast<unsigned char>(b)) > kCommon) return false;
+  }
+  return true;
+}
+
+// The union of the patterns' required bytes; nullopt when some pattern has none.
+std::optional<ByteSet> union_of_required_bytes(const std::vector<const Program*>& programs) {
+  ByteSet bytes;
+  for (const Program* program : programs) {
+    if (!program->required_bytes) return std::nullopt;
+    bytes |= *program->required_bytes;
+  }
+  return bytes;
+}
+
 }  // namespace
 
 std::uint16_t SetProgram::class_of_high(char32_t unit) const {
@@ -45,6 +67,10 @@ std::uint16_t SetProgram::class_of_high(char32_t unit) const {
 
 SetProgram build_set_program(const std::vector<const Program*>& programs) {
   SetProgram set;
+  if (const std::optional<ByteSet> required = union_of_required_bytes(programs);
+      required && worth_filtering(*required)) {
+    set.line_filter = ByteSetSearch(*required);
+  }
 
   // 1. Concatenate the instruction lists; remember each consuming instruction's set.
   std::map<std::vector<char32_t>, std::uint32_t> set_index;  // flattened ranges -> predicate

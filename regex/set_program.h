@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "regex/byte_set_search.h"
 #include "regex/pair_search.h"
 #include "regex/program.h"
 
@@ -49,6 +50,10 @@ struct SetProgram {
 
   // Where a match may begin (every pattern has a literal prefix); empty: anywhere.
   PairSearch skip;
+  // Bytes one of which every match of every pattern holds (required_bytes.h): a line without
+  // them cannot match. Disabled when some pattern has no such set, or when the set is so
+  // common that looking for it would cost more than it saves.
+  ByteSetSearch line_filter;
 
   // False when the DFA cannot be built (too many unit classes); the set then searches
   // pattern by pattern.

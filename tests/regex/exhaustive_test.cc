@@ -167,5 +167,19 @@ TEST(ExhaustiveTest, SetsOnMultiByteAndInvalidLines) {
   EXPECT_EQ(set_sweep(patterns, texts_up_to(3, units), 2), 0);
 }
 
+// Atoms made of rare bytes, so that the sets look for their required bytes and pass over the
+// lines without them ("x" is in no pattern): lines skipped must be exactly the lines that
+// cannot match.
+TEST(ExhaustiveTest, SetsThatSkipLinesWithoutTheirRequiredBytes) {
+  std::vector<std::string> patterns;
+  for (int ops = 0; ops <= 2; ++ops) {
+    for (std::string& p : patterns_with(ops, {"1", "\xC3\xA9", "\\b", "(?:)"})) {
+      patterns.push_back(std::move(p));
+    }
+  }
+  const std::vector<std::string> units = {"1", "\xC3\xA9", "x", "\n", "\r"};
+  EXPECT_EQ(set_sweep(patterns, texts_up_to(4, units), 2), 0);
+}
+
 }  // namespace
 }  // namespace tolmark::regex
