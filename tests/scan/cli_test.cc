@@ -67,9 +67,12 @@ class ScanCliTest : public ::testing::Test {
     write_file(tree / "bin.dat", std::string("x\0AKIAABCDEFGHIJKLMNOP\n", 23));
     write_file(tree / "clean.txt", "nothing to see\n");
     write_file(tree / ".git" / "config", "AKIAABCDEFGHIJKLMNOP\n");
-    fs::create_symlink("a.txt", tree / "link.txt");
-    fs::create_directory_symlink(".", tree / "loop");
-    ASSERT_EQ(::mkfifo((tree / "pipe").c_str(), 0600), 0);
+    // Wine shows a POSIX symbolic link as the file it leads to, and would block on the FIFO.
+    if (!kWindowsProgram) {
+      fs::create_symlink("a.txt", tree / "link.txt");
+      fs::create_directory_symlink(".", tree / "loop");
+      ASSERT_EQ(::mkfifo((tree / "pipe").c_str(), 0600), 0);
+    }
     ASSERT_EQ(::chdir(root_.c_str()), 0);
   }
   static void TearDownTestSuite() { fs::remove_all(root_); }
@@ -93,6 +96,9 @@ const std::string kTreeText =
     "tree/a.txt:2:5: AWS Access Key ID (pattern): AKIA****\n"
     "tree/a/b.txt:1:6: Customer Personal Email (pattern): asha@example****\n";
 
+const std::string kNeedsLinksAndFifo =
+    "the tree's symbolic links and FIFO are not made for the Windows program";
+
 const std::string kUsageTail =
     "Usage: tolmark-scan [OPTIONS] [PATH]...\n\nFor more information, try '--help'.\n";
 
@@ -104,7 +110,8 @@ TEST_F(ScanCliTest, WholeOutputStatusAndErrors) {
        kTreeText,
        "4 findings in 2 files; 3 files scanned (114 bytes); skipped 1 binary file, 1 .git "
        "directory, 2 symbolic links, 1 special file\n",
-       1},
+       1,
+       kNeedsLinksAndFifo},
       {"json lines",
        {"--rules", "pii,secrets", "--format", "json", "-j", "1", "tree/a/b.txt", "tree/clean.txt"},
        "",
@@ -154,14 +161,16 @@ TEST_F(ScanCliTest, WholeOutputStatusAndErrors) {
        "note: tree/loop: not followed: the link leads back to a directory being walked\n"
        "6 findings in 2 files; 3 files scanned (167 bytes); skipped 1 binary file, 1 .git "
        "directory, 1 link loop, 1 special file, 1 excluded\n",
-       1},
+       1,
+       kNeedsLinksAndFifo},
       {"excludes by name and by path",
        {"--exclude", "*.txt", "--exclude=tree/a/*", "tree"},
        "",
        "",
        "0 findings in 0 files; 0 files scanned (0 bytes); skipped 1 binary file, 1 .git "
        "directory, 1 symbolic link, 1 special file, 4 excluded\n",
-       0},
+       0,
+       kNeedsLinksAndFifo},
       {"size limit",
        {"--max-filesize", "20", "tree/a.txt", "tree/clean.txt"},
        "",
