@@ -27,6 +27,7 @@
 
 #include "app/cli.h"
 #include "app/cli_grammar.h"
+#include "app/program_name.h"
 #include "app/usage_error.h"
 
 namespace tolmark::app {
@@ -64,9 +65,6 @@ struct ParseSettings {
 
 // parse_words, with help and errors rendered for their stream.
 ParseOutcome parse_command_line(std::span<const std::string> words, const ParseSettings& settings);
-
-// The program name for usage lines: the last path component of the first word as typed.
-std::string program_name_from(std::string_view first_word);
 
 }  // namespace tolmark::app
 

@@ -4,8 +4,8 @@
 
 #include <csignal>
 
-#include "app/cli_parser.h"
 #include "app/platform/console.h"
+#include "app/program_name.h"
 #include "base/write_all.h"
 
 namespace tolmark::app::platform {

@@ -22,8 +22,8 @@
 #include <cerrno>
 #include <climits>
 
-#include "app/cli_parser.h"
 #include "app/platform/console.h"
+#include "app/program_name.h"
 #include "base/utf8.h"
 
 namespace tolmark::app::platform {
