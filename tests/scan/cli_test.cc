@@ -382,7 +382,8 @@ TEST_F(ScanCliTest, OnATerminal) {
   const TerminalRun slow =
       run_on_terminal({"--rules=pii,secrets", "-"},
                       std::vector<std::string>{"mail asha@example.com\n", "ABCDE1234F\n"},
-                      std::chrono::milliseconds(350));
+                      // Ten progress ticks: room for a loaded machine or a sanitizer build.
+                      std::chrono::milliseconds(1000));
   EXPECT_EQ(slow.status, 1);
   // Every progress line is erased by the next one, or before the next line of text.
   const std::regex drawn("\r\x1b\\[K[^\r\n]*\r\x1b\\[K");
