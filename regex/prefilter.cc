@@ -125,22 +125,6 @@ LiteralInfo analyze(const Node& node) {
   return info;
 }
 
-void add_lead_bytes(char32_t lo, char32_t hi, std::array<bool, 256>& bytes) {
-  struct Segment {
-    char32_t first, last, shift, tag;
-  };
-  static constexpr Segment kSegments[] = {{0x00, 0x7F, 0, 0x00},
-                                          {0x80, 0x7FF, 6, 0xC0},
-                                          {0x800, 0xFFFF, 12, 0xE0},
-                                          {0x10000, 0x10FFFF, 18, 0xF0}};
-  for (const Segment& s : kSegments) {
-    const char32_t a = std::max(lo, s.first);
-    const char32_t b = std::min(hi, s.last);
-    if (a > b) continue;
-    for (char32_t lead = a >> s.shift; lead <= (b >> s.shift); ++lead) bytes[s.tag | lead] = true;
-  }
-}
-
 // Every byte that text matched by `node` can contain. Non-ASCII members count as all bytes
 // 0x80..0xFF. Recursion is bounded by the tree depth.
 void add_consumed_bytes(const Node& node, std::array<bool, 256>& bytes) {
@@ -262,7 +246,9 @@ void add_first_bytes(const Inst& inst, const std::vector<ClassMatcher>& classes,
   for (unsigned c = 0; c < 128; ++c) {
     if (m.matches(c)) bytes[c] = true;
   }
-  for (const CharSet::Range& r : m.high) add_lead_bytes(r.lo, r.hi, bytes);
+  for (const CharSet::Range& r : m.high) {
+    for_each_lead_byte(r.lo, r.hi, [&](unsigned char b) { bytes[b] = true; });
+  }
 }
 
 // Whether every path from the start passes \b before consuming (and cannot match empty).

@@ -6,6 +6,7 @@
 #include "regex/ast.h"
 #include "regex/char_set.h"
 #include "regex/literal_search.h"
+#include "regex/utf8.h"
 
 namespace tolmark::regex {
 
@@ -13,19 +14,7 @@ namespace {
 
 // Lead bytes of the UTF-8 encodings of lo..hi.
 void add_lead_bytes(char32_t lo, char32_t hi, ByteSet& bytes) {
-  struct Segment {
-    char32_t first, last, shift, tag;
-  };
-  static constexpr Segment kSegments[] = {{0x00, 0x7F, 0, 0x00},
-                                          {0x80, 0x7FF, 6, 0xC0},
-                                          {0x800, 0xFFFF, 12, 0xE0},
-                                          {0x10000, 0x10FFFF, 18, 0xF0}};
-  for (const Segment& s : kSegments) {
-    const char32_t a = std::max(lo, s.first);
-    const char32_t b = std::min(hi, s.last);
-    if (a > b) continue;
-    for (char32_t lead = a >> s.shift; lead <= (b >> s.shift); ++lead) bytes.set(s.tag | lead);
-  }
+  for_each_lead_byte(lo, hi, [&](unsigned char b) { bytes.set(b); });
 }
 
 // How often a line is expected to hold one of `bytes`: more and commoner bytes cost more.

@@ -30,6 +30,28 @@ struct Unit {
   std::uint32_t size;  // bytes taken: 1 to 4, or 0 at the end of the text
 };
 
+// Calls `add(byte)` for each byte that starts the UTF-8 encoding of a code point in lo..hi: the
+// first bytes a class over that range can begin with, which the prefilter and the required-byte
+// analysis both need.
+template <typename Add>
+void for_each_lead_byte(char32_t lo, char32_t hi, Add add) {
+  struct Segment {
+    char32_t first, last, shift, tag;
+  };
+  static constexpr Segment kSegments[] = {{0x00, 0x7F, 0, 0x00},
+                                          {0x80, 0x7FF, 6, 0xC0},
+                                          {0x800, 0xFFFF, 12, 0xE0},
+                                          {0x10000, 0x10FFFF, 18, 0xF0}};
+  for (const Segment& s : kSegments) {
+    const char32_t a = lo > s.first ? lo : s.first;
+    const char32_t b = hi < s.last ? hi : s.last;
+    if (a > b) continue;
+    for (char32_t lead = a >> s.shift; lead <= (b >> s.shift); ++lead) {
+      add(static_cast<unsigned char>(s.tag | lead));
+    }
+  }
+}
+
 // Decodes the unit at byte `pos` (pos <= text.size()).
 inline Unit decode_unit(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return {kEndOfText, 0};
