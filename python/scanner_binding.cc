@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "base/crypto/key_file.h"
+#include "bytes_builder.h"
 #include "engines/line_scanner.h"
 #include "engines/redaction.h"
 #include "engines/rule_sets.h"
@@ -193,22 +194,20 @@ class NativeLineScanner {
       throw py::value_error(
           "redaction style 'token' needs a key: pass token_key_file to the Scanner");
     }
-    std::string out;
+    BytesBuilder out(argument.view().size());
     {
       py::gil_scoped_release unlocked;
-      out.reserve(argument.view().size());
+      out.prefault();
       engines::StreamRedactor redactor(
           scan::scanner_finder(redaction_scanner_, reported_),
           engines::RedactionOptions{style, token_key_ ? token_key_->bytes() : std::string_view(),
                                     engines::RedactionOptions{}.window_bytes},
-          [&out](std::string_view bytes) {
-            out.append(bytes);
-            return true;
-          });
+          [&out](std::string_view bytes) { return out.append(bytes); });
       redactor.write(argument.view());
       redactor.finish();
     }
-    return argument.same_kind(out);
+    if (argument.gives_bytes()) return out.take();
+    return argument.same_kind(out.view());
   }
 
   // (findings, binary): reads the file as tolmark-scan reads it. OSError when it cannot.

@@ -24,6 +24,14 @@ py::object encode_str(py::handle text, bool& passed) {
 }  // namespace
 
 TextArgument::TextArgument(py::handle value, const char* function, const char* parameter) {
+  if (PyUnicode_Check(value.ptr()) && PyUnicode_IS_COMPACT_ASCII(value.ptr())) {
+    // An ASCII str holds its text as the UTF-8 bytes themselves: read in place, not copied.
+    owner_ = py::reinterpret_borrow<py::object>(value);
+    kind_ = Kind::kStr;
+    view_ = std::string_view(static_cast<const char*>(PyUnicode_DATA(value.ptr())),
+                             static_cast<std::size_t>(PyUnicode_GET_LENGTH(value.ptr())));
+    return;
+  }
   if (PyUnicode_Check(value.ptr())) {
     bool passed = false;
     owner_ = encode_str(value, passed);

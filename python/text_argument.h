@@ -6,7 +6,8 @@
 // none raises. Anything else is a TypeError that names the function and the parameter.
 //
 // The view stays valid while the argument lives and needs no interpreter lock: a bytes object
-// is immutable and held by reference, a bytearray (which another thread could change) is copied.
+// and an ASCII str (whose characters are already its UTF-8 bytes) are immutable and held by
+// reference, a bytearray (which another thread could change) is copied.
 #ifndef TOLMARK_PYTHON_TEXT_ARGUMENT_H_
 #define TOLMARK_PYTHON_TEXT_ARGUMENT_H_
 
@@ -29,11 +30,14 @@ class TextArgument {
   // went in, lone surrogates included; bytes for bytes or a bytearray.
   pybind11::object same_kind(std::string_view bytes) const;
 
+  // Whether same_kind() gives bytes (for bytes or a bytearray).
+  bool gives_bytes() const { return kind_ == Kind::kBytes; }
+
  private:
   enum class Kind { kBytes, kStr, kStrWithSurrogates };
 
   Kind kind_ = Kind::kBytes;
-  pybind11::object owner_;  // the bytes object the view points into, if any
+  pybind11::object owner_;  // the bytes or str object the view points into, if any
   std::string copy_;        // a bytearray's contents
   std::string_view view_;
 };

@@ -21,6 +21,8 @@ TEXTS = {
     # places where windows (and the command line's reads) are cut.
     "large": b"".join(b"row %d: %d 6789 0124 mail u%d@example.in PAN ABCPK4821Q\n" % (n, n, n)
                       for n in range(9000)),
+    # Short values whose tokens are more than twice as long: the output outgrows the input.
+    "growing": b"".join(b"a%d@b.in\n" % n for n in range(60000)),
 }
 
 # (text, rules, style, Scanner options, the same options for tolmark-scan)
@@ -33,6 +35,7 @@ CASES = [
     ("mixed", ("identifiers", "secrets"), "token", {}, []),
     ("mixed", ("sql",), "last4", {}, []),
     ("large", ("identifiers", "secrets"), "token", {}, []),
+    ("growing", ("identifiers",), "token", {}, []),
 ]
 
 
