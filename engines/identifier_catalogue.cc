@@ -436,8 +436,8 @@ IdentifierCatalogue::IdentifierCatalogue() {
   }
 }
 
-std::vector<IdentifierFinding> IdentifierCatalogue::scan(std::string_view text,
-                                                         std::size_t start) const {
+std::vector<IdentifierFinding> IdentifierCatalogue::scan(std::string_view text, std::size_t start,
+                                                         std::uint64_t may_match) const {
   struct Conditional {
     Candidate candidate;
     Neighbours neighbours;
@@ -445,6 +445,7 @@ std::vector<IdentifierFinding> IdentifierCatalogue::scan(std::string_view text,
   std::vector<Candidate> candidates;
   std::vector<Conditional> conditionals;
   for (std::size_t index = 0; index < entries_.size(); ++index) {
+    if (index < 64 && ((may_match >> index) & 1) == 0) continue;
     const IdentifierEntry& entry = entries_[index];
     const EntrySource& source = kEntries[static_cast<std::size_t>(entry.kind)];
     for (std::size_t at = start; at < text.size();) {

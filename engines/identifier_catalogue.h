@@ -84,7 +84,10 @@ class IdentifierCatalogue {
   // Findings that begin at or after byte `start` of `text`, in text order, without overlaps,
   // rejected ones included. Bytes before `start` are context only (word boundaries, whether a
   // number continues). Never fails.
-  std::vector<IdentifierFinding> scan(std::string_view text, std::size_t start = 0) const;
+  // Bit i of `may_match` clear says that entry i's pattern has no match in `text` from
+  // `start` (a caller that searched all patterns in one pass knows it): it is not searched.
+  std::vector<IdentifierFinding> scan(std::string_view text, std::size_t start = 0,
+                                      std::uint64_t may_match = ~std::uint64_t{0}) const;
 
   const std::vector<IdentifierEntry>& entries() const { return entries_; }
   const IdentifierEntry& entry(const IdentifierFinding& finding) const {

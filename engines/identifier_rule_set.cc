@@ -23,8 +23,9 @@ RuleSet identifiers_rule_set() {
   set.sample = [](std::size_t, std::string_view value) {
     return redacted_value(value, RedactionTarget{}, RedactionStyle::kLast4, {});
   };
-  set.match_line = [catalogue](std::string_view line, std::vector<RuleMatch>& out) {
-    for (const IdentifierFinding& f : catalogue->scan(line)) {
+  set.match_line = [catalogue](std::string_view line, std::uint64_t may_match,
+                               std::vector<RuleMatch>& out) {
+    for (const IdentifierFinding& f : catalogue->scan(line, 0, may_match)) {
       out.push_back(RuleMatch{f.entry, regex::Match{f.begin, f.end}, f.confidence});
     }
   };

@@ -1,8 +1,9 @@
 // The bulk line scanner. Every rule of every chosen set is numbered in reporting order (set by
 // set, rule by rule). One RegexSet over all of them finds, in one pass, the lines where some
-// rule matches; only those lines are searched rule by rule, with the very Regex values of the
-// engines, and each set's reporting decides which of the matches become findings. A line
-// where the union finds nothing is a line where no rule matches, so nothing is lost. Columns are
+// rule matches; a second pass over each such line tells which rules match in it, and only
+// those are searched, with the very Regex values of the engines; each set's reporting decides
+// which of the matches become findings. A line where the union finds nothing is a line where
+// no rule matches, so nothing is lost. Columns are
 // counted from the line's start (plus the part of an overlong line already scanned), offsets from
 // the input's start.
 #include "engines/line_scanner.h"
@@ -78,18 +79,29 @@ void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, st
     visit(std::move(finding));
   };
 
+  // Which rules match at all, in one pass over the line: the others are not searched.
+  const std::uint64_t matching = any_rule_ ? any_rule_->matching_patterns(line) : ~std::uint64_t{0};
+  auto may_match = [&](std::size_t k) { return k >= 64 || ((matching >> k) & 1) != 0; };
+
   std::size_t decided_set = sets_.size();  // a first-rule-only set whose verdict is reached
-  for (const RuleRef& ref : rule_refs_) {
+  for (std::size_t k = 0; k < rule_refs_.size(); ++k) {
+    const RuleRef& ref = rule_refs_[k];
     const RuleSet& set = sets_[ref.set];
     const regex::Regex& pattern = set.rules[ref.rule].pattern;
     if (set.match_line) {
       if (ref.rule != 0) continue;  // the set reports all its rules at once
+      std::uint64_t set_may_match = 0;
+      for (std::size_t r = 0; r < std::min<std::size_t>(set.rules.size(), 64); ++r) {
+        if (may_match(k + r)) set_may_match |= std::uint64_t{1} << r;
+      }
+      if (set_may_match == 0 && set.rules.size() <= 64) continue;
       std::vector<RuleMatch> matches;
-      set.match_line(line, matches);
+      set.match_line(line, set_may_match, matches);
       for (const RuleMatch& m : matches)
         report(RuleRef{ref.set, m.rule_index}, m.match, m.confidence);
       continue;
     }
+    if (!may_match(k)) continue;
     switch (set.reporting) {
       case LineReporting::kEveryMatch:
         for (const regex::Match& match : pattern.find_all(line)) report(ref, match);

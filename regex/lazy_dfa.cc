@@ -18,12 +18,19 @@ constexpr std::size_t kMaxCacheBytes = std::size_t{1} << 30;
 
 }  // namespace
 
-DfaCache::DfaCache(const SetProgram& program, std::uint64_t set_id, std::size_t max_bytes)
+DfaCache::DfaCache(const SetProgram& program, std::uint64_t set_id, std::size_t max_bytes,
+                   Mode mode)
     : program_(program),
       set_id_(set_id),
       max_bytes_(std::min(max_bytes, kMaxCacheBytes)),
       stride_(program.class_count + 1),
-      visited_(program.insts.size() * program.states_per_pc, 0) {}
+      mode_(mode),
+      visited_(program.insts.size() * program.states_per_pc, 0) {
+  if (mode_ == Mode::kPatterns) {
+    const std::size_t n = program.starts.size();
+    all_patterns_ = n >= kMaxMaskPatterns ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  }
+}
 
 void DfaCache::clear() {
   transitions_.clear();
@@ -59,6 +66,9 @@ void DfaCache::walk(std::uint32_t pc0, bool boundary) {
       }
       if (inst.op == Op::kMatch) {
         matched_ = true;
+        if (mode_ == Mode::kPatterns) {
+          matched_patterns_ |= std::uint64_t{1} << program_.pattern_of_pc[b.pc];
+        }
         break;
       }
       bool follow = true;
@@ -106,21 +116,31 @@ bool DfaCache::closure(const State& state, bool boundary) {
   }
   waiting_.clear();
   matched_ = false;
+  matched_patterns_ = 0;
+  // Only the patterns mode needs to know every pattern that matches.
+  const bool first_match_ends = mode_ != Mode::kPatterns;
   // pcs_ may not move while we read it: walk() does not touch it.
-  for (std::uint32_t i = state.pcs_begin; i < state.pcs_end && !matched_; ++i) {
+  for (std::uint32_t i = state.pcs_begin; i < state.pcs_end; ++i) {
+    if (matched_ && first_match_ends) break;
     walk(pcs_[i], boundary);
   }
-  for (std::size_t i = 0; i < program_.starts.size() && !matched_; ++i) {
+  // Anchored, the starts are in the start state's instructions, and nowhere else; a pattern
+  // that matched already starts no more threads.
+  for (std::size_t i = 0; i < program_.starts.size() && mode_ != Mode::kAnchored; ++i) {
+    if (matched_ && first_match_ends) break;
+    if (mode_ == Mode::kPatterns && ((state.matched >> i) & 1)) continue;
     walk(program_.starts[i], boundary);
   }
   stack_.clear();
   return matched_;
 }
 
-std::int32_t DfaCache::row_of(const std::vector<std::uint32_t>& pcs, bool prev_word,
-                              bool* cleared) {
+std::int32_t DfaCache::row_of(const std::vector<std::uint32_t>& pcs, bool prev_word, bool* cleared,
+                              std::uint64_t matched) {
   key_.assign(1, prev_word ? '\1' : '\0');
   key_.append(reinterpret_cast<const char*>(pcs.data()), pcs.size() * sizeof(std::uint32_t));
+  if (mode_ == Mode::kPatterns)
+    key_.append(reinterpret_cast<const char*>(&matched), sizeof matched);
   if (auto it = index_.find(key_); it != index_.end()) return it->second;
   const std::size_t bytes = transitions_.size() * sizeof(std::int32_t) +
                             states_.size() * sizeof(State) + pcs_.size() * sizeof(std::uint32_t) +
@@ -137,6 +157,8 @@ std::int32_t DfaCache::row_of(const std::vector<std::uint32_t>& pcs, bool prev_w
   state.pcs_end = static_cast<std::uint32_t>(pcs_.size());
   state.prev_word = prev_word;
   state.ends_in_match = -1;
+  state.matched = matched;
+  state.matched_at_end = 0;
   states_.push_back(state);
   transitions_.resize(transitions_.size() + stride_, kUnknown);
   index_bytes_ += key_.size() + kIndexEntryOverhead;
@@ -149,6 +171,7 @@ std::int32_t DfaCache::start_row(bool prev_word) {
   if (row == kUnknown) {
     bool cleared = false;
     next_pcs_.clear();
+    if (mode_ == Mode::kAnchored) next_pcs_ = program_.starts;
     const std::int32_t r = row_of(next_pcs_, prev_word, &cleared);
     start_rows_[prev_word ? 1 : 0] = r;  // clear() may have reset the other one
     return r;
@@ -160,14 +183,33 @@ std::int32_t DfaCache::transition(std::int32_t row, std::uint32_t cls) {
   const State state = states_[static_cast<std::size_t>(row) / stride_];
   const bool word = program_.class_is_word[cls] != 0;
   std::int32_t result;
-  if (closure(state, state.prev_word != word)) {
+  if (mode_ == Mode::kPatterns) {
+    closure(state, state.prev_word != word);
+    const std::uint64_t matched = state.matched | matched_patterns_;
+    if (matched == all_patterns_) {
+      result = kMatch;  // every pattern has matched: the walk has nothing more to learn
+    } else {
+      next_pcs_.clear();
+      for (std::uint32_t pc : waiting_) {
+        if (((matched >> program_.pattern_of_pc[pc]) & 1) == 0 && program_.accepts_class(pc, cls)) {
+          next_pcs_.push_back(pc + 1);
+        }
+      }
+      std::sort(next_pcs_.begin(), next_pcs_.end());
+      bool cleared = false;
+      result = row_of(next_pcs_, word, &cleared, matched);
+      if (cleared) return result;  // `row` is gone
+    }
+  } else if (closure(state, state.prev_word != word)) {
     result = kMatch;
   } else {
     next_pcs_.clear();
     for (std::uint32_t pc : waiting_) {
       if (program_.accepts_class(pc, cls)) next_pcs_.push_back(pc + 1);
     }
-    if (next_pcs_.empty() && program_.skip.enabled()) {
+    if (next_pcs_.empty() && mode_ == Mode::kAnchored) {
+      result = kDead;
+    } else if (next_pcs_.empty() && program_.skip.enabled()) {
       result = kToStart - (word ? 1 : 0);
     } else {
       std::sort(next_pcs_.begin(), next_pcs_.end());
@@ -185,6 +227,7 @@ bool DfaCache::ends_in_match(std::int32_t row) {
   if (state.ends_in_match < 0) {
     // The end of the line is no word character.
     state.ends_in_match = closure(state, state.prev_word) ? 1 : 0;
+    state.matched_at_end = state.matched | matched_patterns_;
   }
   return state.ends_in_match != 0;
 }
@@ -312,6 +355,138 @@ bool DfaCache::next_matching_line(std::string_view text, std::size_t from, LineS
       start_word = next == kToStart - 1;
       continue;
     }
+    s = next;
+  }
+}
+
+bool DfaCache::has_match(std::string_view text, std::size_t from) {
+  const auto* d = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const std::uint16_t* column = program_.byte_column.data();
+  const bool skipping = program_.skip.enabled();
+  std::size_t p = from;
+  bool at_start = true;
+  bool prev_word = is_word_unit(prev_unit(text, from).value);
+  std::int32_t s = 0;
+  while (true) {
+    if (at_start) {
+      if (skipping) {
+        const std::size_t q = program_.skip.find(text, p);
+        if (q == PairSearch::npos) return false;  // no pattern matches the empty string
+        if (q != p) prev_word = is_word_unit(prev_unit(text, q).value);
+        p = q;
+      }
+      s = start_row(prev_word);
+      at_start = false;
+    }
+    const std::int32_t* t = transitions_.data();
+    while (p < n) {
+      const std::int32_t next = t[static_cast<std::size_t>(s) + column[d[p]]];
+      if (next < 0) break;
+      s = next;
+      ++p;
+    }
+    if (p < n && d[p] >= 0x80) p = run_mixed(d, n, p, &s);
+    if (p >= n) return ends_in_match(s);
+    // Line ends, non-ASCII units the fast loops leave, transitions not built yet.
+    const unsigned b = d[p];
+    std::uint32_t cls;
+    std::size_t size = 1;
+    if (b < 0x80) {
+      cls = program_.ascii_class[b];
+    } else {
+      const Unit unit = decode_unit(text, p);
+      cls = program_.class_of(unit.value);
+      size = unit.size;
+    }
+    std::int32_t next = transitions_[static_cast<std::size_t>(s) + cls];
+    if (next == kUnknown) next = transition(s, cls);
+    if (next == kMatch) return true;
+    p += size;
+    if (next <= kToStart) {
+      at_start = true;
+      prev_word = next == kToStart - 1;
+      continue;
+    }
+    s = next;
+  }
+}
+
+std::optional<bool> DfaCache::anchored_match(std::string_view text, std::size_t at,
+                                             std::size_t* budget) {
+  const auto* d = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const std::uint16_t* column = program_.byte_column.data();
+  std::size_t p = at;
+  std::int32_t s = start_row(is_word_unit(prev_unit(text, at).value));
+  while (true) {
+    // Never past the budget: the fast loops may run on to its end and no further.
+    const std::size_t limit = std::min(n, p + *budget);
+    const std::size_t begin = p;
+    const std::int32_t* t = transitions_.data();
+    while (p < limit) {
+      const std::int32_t next = t[static_cast<std::size_t>(s) + column[d[p]]];
+      if (next < 0) break;
+      s = next;
+      ++p;
+    }
+    if (p < limit && d[p] >= 0x80) p = run_mixed(d, limit, p, &s);
+    *budget -= p - begin;
+    if (p >= n) return ends_in_match(s);
+    if (*budget == 0) return std::nullopt;
+    const unsigned b = d[p];
+    std::uint32_t cls;
+    std::size_t size = 1;
+    if (b < 0x80) {
+      cls = program_.ascii_class[b];
+    } else {
+      const Unit unit = decode_unit(text, p);
+      cls = program_.class_of(unit.value);
+      size = unit.size;
+    }
+    std::int32_t next = transitions_[static_cast<std::size_t>(s) + cls];
+    if (next == kUnknown) next = transition(s, cls);
+    if (next == kMatch) return true;
+    if (next == kDead) return false;
+    p += size;
+    *budget -= std::min(*budget, size);
+    s = next;
+  }
+}
+
+std::uint64_t DfaCache::matching_patterns(std::string_view text, std::size_t from) {
+  const auto* d = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const std::uint16_t* column = program_.byte_column.data();
+  std::size_t p = from;
+  std::int32_t s = start_row(is_word_unit(prev_unit(text, from).value));
+  while (true) {
+    const std::int32_t* t = transitions_.data();
+    while (p < n) {
+      const std::int32_t next = t[static_cast<std::size_t>(s) + column[d[p]]];
+      if (next < 0) break;
+      s = next;
+      ++p;
+    }
+    if (p < n && d[p] >= 0x80) p = run_mixed(d, n, p, &s);
+    if (p >= n) {
+      ends_in_match(s);
+      return states_[static_cast<std::size_t>(s) / stride_].matched_at_end;
+    }
+    const unsigned b = d[p];
+    std::uint32_t cls;
+    std::size_t size = 1;
+    if (b < 0x80) {
+      cls = program_.ascii_class[b];
+    } else {
+      const Unit unit = decode_unit(text, p);
+      cls = program_.class_of(unit.value);
+      size = unit.size;
+    }
+    std::int32_t next = transitions_[static_cast<std::size_t>(s) + cls];
+    if (next == kUnknown) next = transition(s, cls);
+    if (next == kMatch) return all_patterns_;
+    p += size;
     s = next;
   }
 }

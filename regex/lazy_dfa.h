@@ -19,12 +19,16 @@
 // (PairSearch); the threads that would have started in the skipped text could never match.
 // Otherwise, when every match must hold one of a few bytes (SetProgram::line_filter), the walk
 // goes from a line start straight to the start of the next line that holds one of them.
+//
+// The same states also answer, for a single pattern, whether a search from some position can
+// succeed at all (has_match), before the Pike VM looks for the exact bounds.
 #ifndef TOLMARK_REGEX_LAZY_DFA_H_
 #define TOLMARK_REGEX_LAZY_DFA_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -42,12 +46,36 @@ struct LineSpan {
 
 class DfaCache {
  public:
-  DfaCache(const SetProgram& program, std::uint64_t set_id, std::size_t max_bytes);
+  enum class Mode {
+    kLines,     // next_matching_line and has_match: stop at the first match of any pattern
+    kAnchored,  // anchored_match: only matches that begin where the walk begins
+    kPatterns,  // matching_patterns: which patterns match (at most kMaxMaskPatterns)
+  };
+  static constexpr std::size_t kMaxMaskPatterns = 64;
+
+  DfaCache(const SetProgram& program, std::uint64_t set_id, std::size_t max_bytes,
+           Mode mode = Mode::kLines);
 
   std::uint64_t set_id() const { return set_id_; }
 
   // The first line at or after `from` (a line start) in which some pattern matches.
   bool next_matching_line(std::string_view text, std::size_t from, LineSpan* line);
+
+  // Whether some pattern has a match in `text` that begins at or after `from` (a unit
+  // boundary), the whole text being one line: a line feed is a character like any other, and
+  // \b at `from` sees the unit before it.
+  bool has_match(std::string_view text, std::size_t from);
+
+  // Anchored caches only: whether some pattern has a match in `text` that begins exactly at
+  // `at` (a unit boundary), the whole text being one line. Stops after `*budget` units
+  // (returning nullopt) and takes the units it stepped from `*budget`.
+  std::optional<bool> anchored_match(std::string_view text, std::size_t at, std::size_t* budget);
+
+  // kPatterns caches only: bit i is set when pattern i has a match in `text` that begins at
+  // or after `from` (a unit boundary), the whole text being one line. A state then also holds
+  // the patterns matched on the way to it; their threads are dropped, so the walk ends as soon
+  // as every pattern has matched.
+  std::uint64_t matching_patterns(std::string_view text, std::size_t from);
 
   // Times the cache was cleared because it was full (for tests and tuning).
   std::size_t resets() const { return resets_; }
@@ -57,13 +85,16 @@ class DfaCache {
   // Transition entries: >= 0 the next state's row offset, else one of these.
   static constexpr std::int32_t kUnknown = -1;
   static constexpr std::int32_t kMatch = -2;
+  static constexpr std::int32_t kDead = -3;     // anchored: no thread is left
   static constexpr std::int32_t kToStart = -4;  // kToStart - prev_word: back to a start state
 
   struct State {
     std::uint32_t pcs_begin;  // waiting instructions: pcs_[pcs_begin, pcs_end)
     std::uint32_t pcs_end;
     bool prev_word;
-    std::int8_t ends_in_match;  // -1 unknown; whether the line matches if it ends here
+    std::int8_t ends_in_match;     // -1 unknown; whether the line matches if it ends here
+    std::uint64_t matched;         // kPatterns: the patterns matched before this state
+    std::uint64_t matched_at_end;  // kPatterns, once ends_in_match is known: and if it ends here
   };
 
   // Steps state `*state` over text with non-ASCII characters from `p`; returns where it
@@ -73,7 +104,8 @@ class DfaCache {
   std::int32_t start_row(bool prev_word);
   // The row of the state (pcs, prev_word), added if new; clears the cache first when full
   // (then `*cleared` is set).
-  std::int32_t row_of(const std::vector<std::uint32_t>& pcs, bool prev_word, bool* cleared);
+  std::int32_t row_of(const std::vector<std::uint32_t>& pcs, bool prev_word, bool* cleared,
+                      std::uint64_t matched = 0);
   // Computes (and, unless the cache was cleared meanwhile, stores) the transition.
   std::int32_t transition(std::int32_t row, std::uint32_t cls);
   // Whether the line matches if it ends at the state's position.
@@ -89,6 +121,8 @@ class DfaCache {
   const std::uint64_t set_id_;
   const std::size_t max_bytes_;
   const std::size_t stride_;  // columns per row: the classes and the by-hand column
+  const Mode mode_;
+  std::uint64_t all_patterns_ = 0;  // kPatterns: the bits of every pattern
 
   std::vector<std::int32_t> transitions_;  // rows of stride_ entries, one row per state
   std::vector<State> states_;
@@ -108,6 +142,8 @@ class DfaCache {
   std::vector<Branch> stack_;
   std::vector<std::uint32_t> waiting_;
   bool matched_ = false;
+  std::uint64_t matched_patterns_ = 0;  // kPatterns: the patterns whose match the closure reached
+  std::uint64_t skipped_patterns_ = 0;  // kPatterns: the patterns whose threads are dropped
   std::vector<std::uint32_t> next_pcs_;
   std::string key_;
 };

@@ -31,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+#include "regex/pattern_dfa.h"
+#include "regex/thread_caches.h"
 #include "regex/unicode.h"
 #include "regex/utf8.h"
 
@@ -38,45 +40,50 @@ namespace tolmark::regex {
 
 namespace {
 
-struct Thread {
-  std::uint32_t pc;   // consuming or match instruction the thread waits at
-  std::size_t start;  // byte offset where its match began
-};
-
-// Threads of one position in priority order. Capacity: one per instruction.
+// Threads of one position in priority order, in storage kept by the thread's scratch.
+// Capacity: one per instruction.
 class ThreadList {
  public:
-  explicit ThreadList(std::size_t capacity) : threads_(capacity) {}
-  void push(std::uint32_t pc, std::size_t start) { threads_[size_++] = Thread{pc, start}; }
+  ThreadList(std::vector<PikeScratch::Thread>& storage, std::size_t capacity) : threads_(storage) {
+    if (threads_.size() < capacity) threads_.resize(capacity);
+  }
+  void push(std::uint32_t pc, std::size_t start) {
+    threads_[size_++] = PikeScratch::Thread{pc, start};
+  }
   void clear() { size_ = 0; }
   bool empty() const { return size_ == 0; }
   std::uint32_t size() const { return size_; }
-  const Thread& operator[](std::uint32_t i) const { return threads_[i]; }
+  const PikeScratch::Thread& operator[](std::uint32_t i) const { return threads_[i]; }
 
  private:
-  std::vector<Thread> threads_;  // the first size_ are live
+  std::vector<PikeScratch::Thread>& threads_;  // the first size_ are live
   std::uint32_t size_ = 0;
 };
 
-// A pending branch of the closure walk: an instruction and the path's loop state (see
-// program.h: depth of the outermost loop entered within this closure, 0 if none).
-struct Branch {
-  std::uint32_t pc;
-  std::uint32_t state;
-};
+using Branch = PikeScratch::Branch;
+using Thread = PikeScratch::Thread;
 
 class PikeVm {
  public:
-  explicit PikeVm(const Program& program)
+  PikeVm(const Program& program, PikeScratch& scratch)
       : program_(program),
         states_per_pc_(program.max_loop_depth + 1),
-        clist_(program.insts.size()),
-        nlist_(program.insts.size()),
-        visited_(program.insts.size() * states_per_pc_, 0),
-        stack_(program.insts.size() * states_per_pc_ + 1) {}
+        clist_(scratch.clist, program.insts.size()),
+        nlist_(scratch.nlist, program.insts.size()),
+        visited_(scratch.visited),
+        generation_(scratch.generation),
+        stack_(scratch.stack) {
+    // Marks left by earlier searches, of this program or another, are of older generations.
+    const std::size_t nodes = program.insts.size() * states_per_pc_;
+    if (visited_.size() < nodes) visited_.resize(nodes, 0);
+    if (stack_.size() < nodes + 1) stack_.resize(nodes + 1);
+    next_generation();
+  }
 
-  // Searches from unit boundary `pos`, a prefilter candidate found with `cursor`.
-  std::optional<Match> search(std::string_view text, std::size_t pos, Prefilter::Cursor cursor);
+  // Searches from unit boundary `pos`, a prefilter candidate found with `cursor`. Anchored,
+  // only matches that begin at `pos` are sought.
+  std::optional<Match> search(std::string_view text, std::size_t pos, Prefilter::Cursor cursor,
+                              bool anchored);
 
  private:
   // Starts a new closure generation: everything visited before is forgotten.
@@ -98,12 +105,12 @@ class PikeVm {
   void add_thread(ThreadList& list, std::uint32_t pc0, std::size_t start, bool at_boundary);
 
   const Program& program_;
-  const std::uint32_t states_per_pc_;   // loop states a path can be in
-  ThreadList clist_;                    // threads at the current position
-  ThreadList nlist_;                    // threads at the next position
-  std::vector<std::uint32_t> visited_;  // (pc, state) -> generation it was last visited in
-  std::uint32_t generation_ = 1;        // one per text position
-  std::vector<Branch> stack_;           // pending lower-priority branches of splits
+  const std::uint32_t states_per_pc_;    // loop states a path can be in
+  ThreadList clist_;                     // threads at the current position
+  ThreadList nlist_;                     // threads at the next position
+  std::vector<std::uint32_t>& visited_;  // (pc, state) -> generation it was last visited in
+  std::uint32_t& generation_;            // one per text position
+  std::vector<Branch>& stack_;           // pending lower-priority branches of splits
 };
 
 void PikeVm::add_thread(ThreadList& list, std::uint32_t pc0, std::size_t start, bool at_boundary) {
@@ -161,8 +168,9 @@ void PikeVm::add_thread(ThreadList& list, std::uint32_t pc0, std::size_t start, 
 }
 
 std::optional<Match> PikeVm::search(std::string_view text, std::size_t pos,
-                                    Prefilter::Cursor cursor) {
+                                    Prefilter::Cursor cursor, bool anchored) {
   const Prefilter& prefilter = program_.prefilter;
+  const std::size_t anchor = pos;
 
   ThreadList* clist = &clist_;
   ThreadList* nlist = &nlist_;
@@ -171,7 +179,7 @@ std::optional<Match> PikeVm::search(std::string_view text, std::size_t pos,
   bool prev_word = is_word_unit(prev_unit(text, pos).value);
   while (true) {
     if (clist->empty()) {
-      if (best) break;
+      if (best || (anchored && pos != anchor)) break;
       const std::size_t candidate = prefilter.next_candidate(text, pos, cursor);
       if (candidate == Prefilter::npos) break;
       if (candidate != pos) {
@@ -183,8 +191,9 @@ std::optional<Match> PikeVm::search(std::string_view text, std::size_t pos,
     }
     const bool cur_word = is_word_unit(cur.value);
     const bool at_end = pos >= text.size();
-    if (!best && (at_end ? prefilter.may_start_at_end()
-                         : prefilter.may_start_with(static_cast<unsigned char>(text[pos])))) {
+    if (!best && (!anchored || pos == anchor) &&
+        (at_end ? prefilter.may_start_at_end()
+                : prefilter.may_start_with(static_cast<unsigned char>(text[pos])))) {
       add_thread(*clist, 0, pos, prev_word != cur_word);
     }
     if (at_end) {
@@ -240,8 +249,21 @@ std::optional<Match> pike_vm_search(const Program& program, std::string_view tex
   Prefilter::Cursor cursor;
   const std::size_t candidate = program.prefilter.next_candidate(text, pos, cursor);
   if (candidate == Prefilter::npos) return std::nullopt;
-  PikeVm vm(program);
-  return vm.search(text, candidate, cursor);
+  // Then the pattern's DFAs: where no match begins, no thread need be started at all, and
+  // where the leftmost one begins, threads start there only.
+  if (program.dfa != nullptr) {
+    std::size_t begin = 0;
+    switch (program.dfa->leftmost_start(program, text, candidate, cursor, &begin)) {
+      case PatternDfa::Start::kNone:
+        return std::nullopt;
+      case PatternDfa::Start::kFound:
+        return PikeVm(program, thread_caches().pike).search(text, begin, cursor, true);
+      case PatternDfa::Start::kUnknown:
+        break;
+    }
+  }
+  PikeVm vm(program, thread_caches().pike);
+  return vm.search(text, candidate, cursor, false);
 }
 
 }  // namespace tolmark::regex

@@ -19,6 +19,7 @@
 #define TOLMARK_REGEX_PROGRAM_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@
 #include "regex/required_bytes.h"
 
 namespace tolmark::regex {
+
+class PatternDfa;  // pattern_dfa.h
 
 enum class Op : std::uint8_t {
   kChar,             // consumes code point x
@@ -66,6 +69,9 @@ struct Program {
   Prefilter prefilter;                    // where a match can start / what it must contain
   std::uint32_t max_loop_depth = 0;       // deepest nesting of unbounded loops
   std::optional<ByteSet> required_bytes;  // every match holds one of these; nullopt: none known
+  // Tells whether a search can succeed before the VM runs; built by Regex::compile (a program
+  // made without it is searched by the VM alone).
+  std::shared_ptr<PatternDfa> dfa;
 };
 
 }  // namespace tolmark::regex

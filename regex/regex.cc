@@ -7,6 +7,7 @@
 
 #include "regex/compile.h"
 #include "regex/parse.h"
+#include "regex/pattern_dfa.h"
 #include "regex/pike_vm.h"
 #include "regex/program.h"
 #include "regex/unicode.h"
@@ -27,6 +28,7 @@ std::optional<Regex> Regex::compile(std::string_view pattern, CompileError* erro
   auto program = std::make_shared<Program>();
   program->pattern = std::string(pattern);
   if (!compile_program(*root, program.get(), err)) return std::nullopt;
+  program->dfa = std::make_shared<PatternDfa>();
   return Regex(std::move(program));
 }
 

@@ -1,63 +1,17 @@
 // RegexSet: compiles each pattern on its own (its Pike VM reports the matches) and their union
 // (the lazy DFA of lazy_dfa.h that finds the lines). See regex_set.h.
 //
-// The calls without a Scratch use one that belongs to the calling thread: a short list of
-// caches, one per set it served lately (at most kThreadCaches, the oldest dropped), each tied
-// to its set by a number no other set ever gets, so a set that dies and a new one at the same
-// address never share states.
-//
-// On Windows that list lives in a fiber-local slot whose callback frees it, not in a
-// thread_local object: MinGW-w64 runs a thread_local destructor after the thread's emulated TLS
-// block is freed, which crashes every worker thread as it ends.
+// The calls without a Scratch use one that belongs to the calling thread (thread_caches.h).
 #include "regex/regex_set.h"
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include <cstdlib>
-#endif
-
-#include <atomic>
 #include <cstring>
 #include <utility>
 
 #include "regex/lazy_dfa.h"
 #include "regex/set_program.h"
+#include "regex/thread_caches.h"
 
 namespace tolmark::regex {
-
-namespace {
-
-using ScratchList = std::vector<std::pair<std::uint64_t, RegexSet::Scratch>>;
-
-#ifdef _WIN32
-void WINAPI free_scratch_list(void* list) { delete static_cast<ScratchList*>(list); }
-
-ScratchList& thread_scratch_list() {
-  static const DWORD slot = FlsAlloc(free_scratch_list);
-  if (slot == FLS_OUT_OF_INDEXES) std::abort();
-  auto* list = static_cast<ScratchList*>(FlsGetValue(slot));
-  if (list == nullptr) {
-    list = new ScratchList;
-    if (!FlsSetValue(slot, list)) std::abort();
-  }
-  return *list;
-}
-#else
-ScratchList& thread_scratch_list() {
-  thread_local ScratchList list;
-  return list;
-}
-#endif
-
-constexpr std::size_t kThreadCaches = 4;
-
-std::uint64_t next_set_id() {
-  static std::atomic<std::uint64_t> counter{0};
-  return ++counter;
-}
-
-}  // namespace
 
 RegexSet::Scratch::Scratch() = default;
 RegexSet::Scratch::Scratch(std::size_t max_cache_bytes) : max_cache_bytes_(max_cache_bytes) {}
@@ -80,7 +34,7 @@ std::optional<RegexSet> RegexSet::compile(std::span<const std::string_view> patt
     regexes.push_back(std::move(*regex));
   }
   auto program = std::make_shared<SetProgram>(build_set_program(programs));
-  program->id = next_set_id();
+  program->id = next_program_id();
   return RegexSet(std::move(regexes), std::move(program));
 }
 
@@ -126,12 +80,29 @@ bool RegexSet::next_matching_line(std::string_view text, std::size_t from, Scrat
   return false;
 }
 
+std::uint64_t RegexSet::matching_patterns(std::string_view line, Scratch& scratch) const {
+  if (regexes_.size() > kMaxMaskPatterns) return ~std::uint64_t{0};
+  if (!program_->usable) {  // too many unit classes for a DFA: pattern by pattern
+    std::uint64_t matched = 0;
+    for (std::size_t i = 0; i < regexes_.size(); ++i) {
+      if (regexes_[i].find(line)) matched |= std::uint64_t{1} << i;
+    }
+    return matched;
+  }
+  std::unique_ptr<DfaCache>& cache = scratch.pattern_cache_;
+  if (!cache || cache->set_id() != program_->id) {
+    cache = std::make_unique<DfaCache>(*program_, program_->id, scratch.max_cache_bytes_,
+                                       DfaCache::Mode::kPatterns);
+  }
+  return cache->matching_patterns(line, 0);
+}
+
 RegexSet::Scratch& RegexSet::thread_scratch() const {
-  ScratchList& scratches = thread_scratch_list();
+  auto& scratches = thread_caches().sets;
   for (auto& [id, scratch] : scratches) {
     if (id == program_->id) return scratch;
   }
-  if (scratches.size() >= kThreadCaches) scratches.erase(scratches.begin());
+  if (scratches.size() >= kThreadSetCaches) scratches.erase(scratches.begin());
   scratches.emplace_back(program_->id, Scratch());
   return scratches.back().second;
 }

@@ -55,7 +55,8 @@ class RegexSet {
    private:
     friend class RegexSet;
     std::size_t max_cache_bytes_ = kDefaultCacheBytes;
-    std::unique_ptr<DfaCache> cache_;
+    std::unique_ptr<DfaCache> cache_;          // finds matching lines
+    std::unique_ptr<DfaCache> pattern_cache_;  // tells which patterns match
   };
 
   // Compiles every pattern. On failure returns nullopt and, when given, fills `error` with the
@@ -88,6 +89,17 @@ class RegexSet {
       from = line.next;
     }
   }
+
+  // Which patterns have a match in `line`: bit i is set when Regex::find of pattern i finds
+  // one. Decided in one pass of a DFA over the line, so that a caller runs the per-pattern
+  // engines only where they find something. A line feed in `line` is a character like any
+  // other. Sets of more than kMaxMaskPatterns patterns get every bit set (the caller then asks
+  // each pattern).
+  static constexpr std::size_t kMaxMaskPatterns = 64;
+  std::uint64_t matching_patterns(std::string_view line) const {
+    return matching_patterns(line, thread_scratch());
+  }
+  std::uint64_t matching_patterns(std::string_view line, Scratch& scratch) const;
 
   // Every match that Regex::find_all of pattern i reports in `line`, for each i in index
   // order: visit(i, match). Offsets are relative to `line`.

@@ -116,6 +116,7 @@ SetProgram build_set_program(const std::vector<const Program*>& programs) {
           break;
       }
       predicate_of_pc.push_back(predicate);
+      set.pattern_of_pc.push_back(static_cast<std::uint32_t>(set.starts.size() - 1));
       set.insts.push_back(inst);
     }
   }

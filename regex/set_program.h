@@ -29,8 +29,9 @@ struct SetProgram {
   // The patterns' instructions one after another, jump targets moved; kClass's x indexes
   // `accepts` rows of the instruction itself, not a class list.
   std::vector<Inst> insts;
-  std::vector<std::uint32_t> starts;  // first instruction of each pattern
-  std::uint32_t states_per_pc = 1;    // loop states a closure path can be in (program.h)
+  std::vector<std::uint32_t> starts;         // first instruction of each pattern
+  std::vector<std::uint32_t> pattern_of_pc;  // the pattern each instruction belongs to
+  std::uint32_t states_per_pc = 1;           // loop states a closure path can be in (program.h)
 
   // Unit classes: class_count real classes, then the extra "decide by hand" column.
   std::uint32_t class_count = 0;

@@ -341,6 +341,10 @@ TEST(SemanticsTest, SearchStartSeesTextBeforeIt) {
       // An iteration that matches the empty string ends the loop, as in a backtracker: after
       // "a", a? matches empty before "b" is tried.
       {"(?:a?|b)*", "ab", 0, Match{0, 1}},
+      // A line feed is a character like any other, for the search as for \b.
+      {"\\bfoo", "x\nfoo", 1, Match{2, 5}},
+      {"a\\sb", "xa\nb", 0, Match{1, 4}},
+      {"a.b", "a\nb a-b", 0, Match{4, 7}},
   };
   for (const StartCase& c : cases) {
     SCOPED_TRACE("pattern " + c.pattern + " text \"" + c.text + "\" start " +
@@ -349,6 +353,17 @@ TEST(SemanticsTest, SearchStartSeesTextBeforeIt) {
     ASSERT_TRUE(regex.has_value());
     EXPECT_EQ(regex->find(c.text, c.start), c.expected);
   }
+}
+
+// Every "a" may begin a match that fails only at the end of the run, so looking for the first
+// start that succeeds, start by start, would take time quadratic in the run; the search must
+// still find the one match, and in linear time.
+TEST(SemanticsTest, MatchAfterLongRunOfFailedStarts) {
+  auto regex = Regex::compile("a+c|x");
+  ASSERT_TRUE(regex.has_value());
+  const std::string text = std::string(200000, 'a') + "x";
+  EXPECT_EQ(regex->find(text), (Match{200000, 200001}));
+  EXPECT_EQ(regex->find(std::string(200000, 'a')), std::nullopt);
 }
 
 TEST(SemanticsTest, CopiesShareTheCompiledPattern) {

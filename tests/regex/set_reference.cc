@@ -1,6 +1,7 @@
 // See set_reference.h.
 #include "tests/regex/set_reference.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace tolmark::regex::testing {
@@ -87,6 +88,21 @@ std::string check_set_agrees(const RegexSet& set, std::string_view text,
       got.push_back({i, m});
     });
     if (want != got) return context + "matches differ in line \"" + escape(expected[k].text) + "\"";
+  }
+  // Which patterns match: in every line, and in the whole text taken as one line.
+  std::vector<std::string_view> texts = {text};
+  for (const SetLine& line : split_lines(text)) texts.push_back(line.text);
+  for (std::string_view line : texts) {
+    std::uint64_t want = 0;
+    for (std::size_t i = 0; i < set.size(); ++i) {
+      if (set.regex(i).find(line)) want |= std::uint64_t{1} << i;
+    }
+    const std::uint64_t got =
+        scratch != nullptr ? set.matching_patterns(line, *scratch) : set.matching_patterns(line);
+    if (set.size() <= RegexSet::kMaxMaskPatterns && want != got) {
+      return context + "matching patterns of \"" + escape(line) + "\": expected " +
+             std::to_string(want) + ", got " + std::to_string(got);
+    }
   }
   return {};
 }

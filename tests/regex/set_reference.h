@@ -27,8 +27,9 @@ std::vector<SetLine> split_lines(std::string_view text);
 // Lines in which some pattern of `set` matches, found pattern by pattern.
 std::vector<SetLine> reference_matching_lines(const RegexSet& set, std::string_view text);
 
-// Empty when the set agrees with the reference on `text` (matching lines and every match of
-// every pattern in them); otherwise what differs. `scratch` may be null (thread scratch).
+// Empty when the set agrees with the reference on `text` (matching lines, every match of
+// every pattern in them, and which patterns match in each line and in the whole text);
+// otherwise what differs. `scratch` may be null (thread scratch).
 std::string check_set_agrees(const RegexSet& set, std::string_view text,
                              RegexSet::Scratch* scratch = nullptr);
 

@@ -1,0 +1,55 @@
+// A pattern's own lazy DFAs, which find where the leftmost match begins before the Pike VM
+// runs. Private to regex/.
+//
+// Most searches of a scan find nothing: a rule whose first characters are common (a digit, a
+// letter) has candidates on nearly every line, and the Pike VM would start threads at each
+// one only to see them die. Two DFAs over this one pattern (lazy_dfa.h) do that work at about
+// a table load per byte instead:
+//   - unanchored, it answers in one pass whether any match begins at or after a position;
+//   - anchored, it answers whether a match begins exactly at a position. The leftmost match
+//     begins at the first candidate where one does (leftmost-first semantics take the leftmost
+//     start first, then the preferred match from there).
+// The Pike VM then runs anchored at that start, only to find which match the pattern prefers
+// there. The DFAs' closures are the Pike VM's, so their answers are exactly its answers.
+//
+// Linear time is kept: the anchored runs together may step at most a fixed multiple of the
+// remaining text; past that the finder gives up and the Pike VM searches as it always did.
+// The DFAs' programs are built on the first search (compiling a pattern stays cheap) and their
+// states live in the searching thread's caches (thread_caches.h).
+#ifndef TOLMARK_REGEX_PATTERN_DFA_H_
+#define TOLMARK_REGEX_PATTERN_DFA_H_
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "regex/prefilter.h"
+#include "regex/program.h"
+#include "regex/set_program.h"
+
+namespace tolmark::regex {
+
+class PatternDfa {
+ public:
+  enum class Start {
+    kNone,     // no match begins at or after the position
+    kFound,    // the leftmost match begins at *start
+    kUnknown,  // no DFA for this pattern, or the budget ran out: ask the Pike VM
+  };
+
+  // Where the leftmost match of `program` (which owns this) that begins at or after
+  // `candidate` begins. `candidate` is the prefilter's first candidate, found with `cursor`.
+  Start leftmost_start(const Program& program, std::string_view text, std::size_t candidate,
+                       Prefilter::Cursor cursor, std::size_t* start);
+
+ private:
+  const SetProgram* set(const Program& program);
+
+  std::once_flag built_;
+  std::unique_ptr<const SetProgram> set_;  // null when no DFA can be built
+};
+
+}  // namespace tolmark::regex
+
+#endif  // TOLMARK_REGEX_PATTERN_DFA_H_
