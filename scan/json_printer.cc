@@ -16,12 +16,22 @@ class JsonPrinter final : public Printer {
   explicit JsonPrinter(OutputBuffer& out) : out_(out) {}
 
   void finding(std::string_view path, const engines::ScanFinding& finding) override {
-    std::string& text = out_.text();
+    format_finding(out_.text(), path, finding);
+    out_.maybe_flush();
+  }
+
+  bool format_finding(std::string& text, std::string_view path,
+                      const engines::ScanFinding& finding) const override {
     text.append("{\"path\":");
     append_json_string(text, path);
     text.push_back(',');
     append_json_finding_members(text, finding);
     text.append("}\n");
+    return true;
+  }
+
+  void formatted_finding(std::string_view bytes) override {
+    out_.text().append(bytes);
     out_.maybe_flush();
   }
 

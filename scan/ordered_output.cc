@@ -29,7 +29,11 @@ void OrderedOutput::emit(Pending& input, OutputEvent& event) {
       ++counts_.findings;
       if (!input.found) ++counts_.inputs_with_findings;
       input.found = true;
-      printer_.finding(input.path, event.finding);
+      if (event.formatted) {
+        printer_.formatted_finding(event.text);
+      } else {
+        printer_.finding(input.path, event.finding);
+      }
       break;
     case OutputEvent::Kind::kEndInput:
       printer_.end_input(input.path);
@@ -61,6 +65,22 @@ void OrderedOutput::deliver(std::uint64_t id, OutputEvent&& event) {
   }
   input.bytes += size_of(event);
   input.events.push_back(std::move(event));
+}
+
+void OrderedOutput::deliver(std::uint64_t id, std::vector<OutputEvent>& events) {
+  if (events.empty()) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  head_moved_.wait(lock, [&] { return id == head_ || inputs_[id].bytes < budget_; });
+  Pending& input = inputs_[id];
+  if (id == head_) {
+    for (OutputEvent& event : events) emit(input, event);
+  } else {
+    for (OutputEvent& event : events) {
+      input.bytes += size_of(event);
+      input.events.push_back(std::move(event));
+    }
+  }
+  events.clear();
 }
 
 void OrderedOutput::advance() {

@@ -6,6 +6,10 @@
 // and inputs are handed to workers in number order, so the head is always being worked on and
 // the wait always ends. Memory: at most about `budget` bytes per worker.
 //
+// Workers hand their events over in batches (one lock for many findings), and a finding comes
+// already formatted when its printer allows it (Printer::format_finding): under the lock a
+// finding costs a copy of its bytes, not their making.
+//
 // The run's counts (findings, inputs, errors) are taken here, in output order, so that the
 // summary is the same whatever the number of threads.
 //
@@ -39,8 +43,9 @@ struct OutputCounts {
 struct OutputEvent {
   enum class Kind { kBeginInput, kFinding, kEndInput, kError, kNote, kFlush };
   Kind kind = Kind::kFlush;
-  engines::ScanFinding finding;  // kFinding
-  std::string text;              // kError, kNote: what follows the path
+  engines::ScanFinding finding;  // kFinding (only its place and rule, once formatted)
+  std::string text;              // kError, kNote: what follows the path; kFinding: its bytes
+  bool formatted = false;        // kFinding: `text` holds what format_finding made
   bool scanned = false;          // kEndInput: the input was read (not binary)
   bool binary = false;           // kEndInput
   std::uint64_t bytes = 0;       // kEndInput: bytes read
@@ -53,6 +58,8 @@ class OrderedOutput {
   // Input `id` (numbered from 0 in walk order, each once) is called `path`.
   void open(std::uint64_t id, std::string path);
   void deliver(std::uint64_t id, OutputEvent&& event);
+  // Delivers every event of `events` in order, and empties it.
+  void deliver(std::uint64_t id, std::vector<OutputEvent>& events);
   // Input `id` has no more events.
   void close(std::uint64_t id);
 

@@ -2,11 +2,14 @@
 //
 // A printer is called by one thread at a time, in output order (inputs in walk order, each
 // input's findings in scan order), so it may keep state such as a per-input count (CSV) or
-// whether a result was already written (SARIF). What it writes goes through an OutputBuffer,
-// which hands whole pieces of at most about 64 KiB to the writer; the writer of the program
-// ends it with status 101 when standard output cannot be written.
+// whether a result was already written (SARIF). What does not depend on that state is done
+// by the scanning threads in parallel: format_finding turns one finding into its bytes there,
+// and the ordered output hands the bytes to formatted_finding in output order. What it writes goes
+// through an OutputBuffer, which hands whole pieces of at most about 64 KiB to the writer; the
+// writer of the program ends it with status 101 when standard output cannot be written.
 //
-// Thread-safety: none; the ordered output serialises all calls.
+// Thread-safety: format_finding may run on any number of threads at once; every other member
+// is called by one thread at a time (the ordered output serialises them).
 // Tested by tests/scan/cli_test.cc (every format, whole output compared); the SARIF log is
 // validated against the published schema by tests/scan/sarif_schema_test.py.
 #ifndef TOLMARK_SCAN_PRINTER_H_
@@ -49,6 +52,15 @@ class Printer {
   virtual void begin_run() {}
   virtual void begin_input(std::string_view /*path*/) {}
   virtual void finding(std::string_view path, const engines::ScanFinding& finding) = 0;
+  // Appends the bytes of one finding to `out`, reading no state that output order changes,
+  // and returns true; or returns false, for a format whose output depends on the findings
+  // before it (CSV counts them), which then gets finding() in output order.
+  virtual bool format_finding(std::string& /*out*/, std::string_view /*path*/,
+                              const engines::ScanFinding& /*finding*/) const {
+    return false;
+  }
+  // Bytes that format_finding made, in output order.
+  virtual void formatted_finding(std::string_view /*bytes*/) {}
   virtual void end_input(std::string_view /*path*/) {}
   // `complete`: every input was read.
   virtual void end_run(bool /*complete*/) {}

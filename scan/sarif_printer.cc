@@ -90,10 +90,21 @@ class SarifPrinter final : public Printer {
   }
 
   void finding(std::string_view path, const engines::ScanFinding& finding) override {
-    const std::size_t index = first_rule_[finding.rule_set_index] + finding.rule_index;
-    std::string& text = out_.text();
-    text.append(any_result_ ? ",\n" : "\n");
+    std::string result;
+    format_finding(result, path, finding);
+    formatted_finding(result);
+  }
+
+  // The results are separated in output order; a result's own bytes are made anywhere.
+  void formatted_finding(std::string_view bytes) override {
+    out_.text().append(any_result_ ? ",\n" : "\n").append(bytes);
     any_result_ = true;
+    out_.maybe_flush();
+  }
+
+  bool format_finding(std::string& text, std::string_view path,
+                      const engines::ScanFinding& finding) const override {
+    const std::size_t index = first_rule_[finding.rule_set_index] + finding.rule_index;
     text.append("{\"ruleId\":");
     append_json_string(text, rule_ids_[index]);
     text.append(",\"ruleIndex\":").append(std::to_string(index));
@@ -123,7 +134,7 @@ class SarifPrinter final : public Printer {
     text.append(",\"confidence\":");
     append_json_string(text, engines::confidence_name(finding.confidence));
     text.append("}}");
-    out_.maybe_flush();
+    return true;
   }
 
   void end_run(bool complete) override {

@@ -79,12 +79,15 @@ OutputEvent message_event(Kind kind, std::string text) {
   return event;
 }
 
+// Scans inputs one at a time. Findings are formatted here, in parallel with the other
+// workers, and handed to the ordered output in batches.
 class Worker {
  public:
-  Worker(const ScanOptions& options, const engines::LineScanner& scanner, OrderedOutput& output,
-         LiveCounts& live, Suppressor* suppressor)
+  Worker(const ScanOptions& options, const engines::LineScanner& scanner, const Printer& printer,
+         OrderedOutput& output, LiveCounts& live, Suppressor* suppressor)
       : options_(options),
         scanner_(scanner),
+        printer_(printer),
         output_(output),
         live_(live),
         suppressor_(suppressor),
@@ -104,11 +107,27 @@ class Worker {
         scan_input(job);
         break;
     }
+    send(job.id);
     output_.close(job.id);
     live_.inputs.fetch_add(1, std::memory_order_relaxed);
   }
 
  private:
+  // Bounds on what waits here before it goes to the ordered output in one lock.
+  static constexpr std::size_t kBatchEvents = 512;
+  static constexpr std::size_t kBatchBytes = 64 * 1024;
+
+  void add(std::uint64_t id, OutputEvent&& event) {
+    batch_bytes_ += sizeof(OutputEvent) + event.text.size() + event.finding.sample.size();
+    batch_.push_back(std::move(event));
+    if (batch_.size() >= kBatchEvents || batch_bytes_ >= kBatchBytes) send(id);
+  }
+
+  void send(std::uint64_t id) {
+    output_.deliver(id, batch_);
+    batch_bytes_ = 0;
+  }
+
   void scan_input(const Job& job) {
     const bool from_stdin = job.item.kind == WalkItem::Kind::kStdin;
     const bool regular = !from_stdin && job.item.regular;
@@ -119,11 +138,11 @@ class Worker {
       // since the walk looked at it; it is checked again before a byte is read.
       const int error = platform::open_file(job.item.path, regular, fd, size_at_open);
       if (error == ENODEV && regular) {
-        output_.deliver(job.id, message_event(Kind::kNote, "skipped: no longer a regular file"));
+        add(job.id, message_event(Kind::kNote, "skipped: no longer a regular file"));
         return;
       }
       if (error != 0) {
-        output_.deliver(job.id, message_event(Kind::kError, reason(error)));
+        add(job.id, message_event(Kind::kError, reason(error)));
         return;
       }
       if (!regular) size_at_open = 0;
@@ -132,7 +151,7 @@ class Worker {
 
     OutputEvent begin;
     begin.kind = Kind::kBeginInput;
-    output_.deliver(job.id, std::move(begin));
+    add(job.id, std::move(begin));
     Suppressor::Input suppression_input(job.item.path, job.id);
     const engines::LineScanner::Visitor on_finding = [&](engines::ScanFinding&& finding) {
       if (!options_.reports(finding.confidence)) return;
@@ -145,8 +164,9 @@ class Worker {
       live_.findings.fetch_add(1, std::memory_order_relaxed);
       OutputEvent event;
       event.kind = Kind::kFinding;
-      event.finding = std::move(finding);
-      output_.deliver(job.id, std::move(event));
+      event.formatted = printer_.format_finding(event.text, job.item.path, finding);
+      if (!event.formatted) event.finding = std::move(finding);
+      add(job.id, std::move(event));
     };
     const ReadResult result = reader_.read_fd(fd, !from_stdin, [&](const LineRun& run) {
       live_.bytes.fetch_add(run.text.size(), std::memory_order_relaxed);
@@ -157,16 +177,18 @@ class Worker {
       } else {
         scanner_.scan(run.text, run.start, on_finding);
       }
-      if (stream) output_.deliver(job.id, OutputEvent{});  // a flush: streams show findings early
+      if (stream) {  // a flush: streams show findings early
+        add(job.id, OutputEvent{});
+        send(job.id);
+      }
     });
     if (!from_stdin) platform::close_file(fd);
 
     if (result.status == ReadResult::Status::kError) {
-      output_.deliver(job.id, message_event(Kind::kError, "read failed: " + reason(result.error)));
+      add(job.id, message_event(Kind::kError, "read failed: " + reason(result.error)));
     } else if (regular && result.status == ReadResult::Status::kDone &&
                result.bytes < size_at_open) {
-      output_.deliver(
-          job.id, message_event(Kind::kError, "the file shrank while it was read (" +
+      add(job.id, message_event(Kind::kError, "the file shrank while it was read (" +
                                                   std::to_string(result.bytes) + " of " +
                                                   std::to_string(size_at_open) + " bytes read)"));
     }
@@ -175,15 +197,18 @@ class Worker {
     end.binary = result.status == ReadResult::Status::kBinary;
     end.scanned = !end.binary;
     end.bytes = result.bytes;
-    output_.deliver(job.id, std::move(end));
+    add(job.id, std::move(end));
   }
 
   const ScanOptions& options_;
   const engines::LineScanner& scanner_;
+  const Printer& printer_;
   OrderedOutput& output_;
   LiveCounts& live_;
   Suppressor* suppressor_;  // may be null
   LineReader reader_;
+  std::vector<OutputEvent> batch_;
+  std::size_t batch_bytes_ = 0;
 };
 
 std::string plural(std::uint64_t count, std::string_view one, std::string_view many) {
@@ -253,7 +278,7 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
   std::vector<std::thread> workers;
   for (std::size_t i = 0; i < threads; ++i) {
     workers.emplace_back([&] {
-      Worker worker(options, scanner, output, live, suppressor);
+      Worker worker(options, scanner, printer, output, live, suppressor);
       while (const std::optional<Job> job = queue.pop()) worker.run(*job);
     });
   }

@@ -16,6 +16,17 @@ class TextPrinter final : public Printer {
       : out_(out), styled_(styled), show_fingerprints_(show_fingerprints) {}
 
   void finding(std::string_view path, const engines::ScanFinding& finding) override {
+    format_finding(out_.text(), path, finding);
+    out_.maybe_flush();
+  }
+
+  void formatted_finding(std::string_view bytes) override {
+    out_.text().append(bytes);
+    out_.maybe_flush();
+  }
+
+  bool format_finding(std::string& out, std::string_view path,
+                      const engines::ScanFinding& finding) const override {
     std::string shown_path;
     append_terminal_text(shown_path, path);
     std::string sample;
@@ -30,8 +41,8 @@ class TextPrinter final : public Printer {
       line.plain(" [" + finding.fingerprint + "]");
     }
     line.plain("\n");
-    out_.text().append(line.text());
-    out_.maybe_flush();
+    out.append(line.text());
+    return true;
   }
 
   void flush() override { out_.flush(); }
