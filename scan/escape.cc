@@ -22,12 +22,24 @@ void append_hex_byte(std::string& out, std::string_view prefix, unsigned char by
   out.push_back(kHex[byte & 0x0F]);
 }
 
+// A byte that stands for itself inside a JSON string: printable ASCII but the quote and the
+// backslash.
+bool is_plain_json_byte(unsigned char byte) {
+  return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+}
+
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
   out.push_back('"');
   std::size_t i = 0;
   while (i < text.size()) {
+    // Most of a path or sample needs no escape: copy such a run at once.
+    std::size_t run = i;
+    while (run < text.size() && is_plain_json_byte(static_cast<unsigned char>(text[run]))) ++run;
+    out.append(text.data() + i, run - i);
+    i = run;
+    if (i == text.size()) break;
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x80) {
       const std::size_t length = valid_sequence_length(text.substr(i));
