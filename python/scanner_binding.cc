@@ -15,9 +15,8 @@
 // The token key is read from its file once, here, by the same key-file reader.
 //
 // Every scan runs with the interpreter lock released; the scanner is immutable, so any number
-// of threads may share one. Findings come back as plain tuples
-// (rule_set, rule, line, column, offset, sample, confidence, fingerprint or None) for the package
-// to wrap.
+// of threads may share one. Findings come back as the package's Finding objects, or for
+// tolmark.dask as columns, made a few thousand at a time as the scan goes (finding_output.h).
 #include "scanner_binding.h"
 
 #include <fcntl.h>
@@ -26,6 +25,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "engines/line_scanner.h"
 #include "engines/redaction.h"
 #include "engines/rule_sets.h"
+#include "finding_output.h"
 #include "scan/fingerprint.h"
 #include "scan/line_reader.h"
 #include "scan/options.h"
@@ -46,42 +48,54 @@ namespace py = pybind11;
 namespace tolmark::python {
 namespace {
 
-struct Found {
-  std::string_view rule_set;  // points into the scanner's rule sets
-  std::string_view rule;
-  std::uint64_t line;
-  std::uint64_t column;
-  std::uint64_t offset;
-  std::string sample;
-  engines::Confidence confidence;
-  std::string fingerprint;  // empty without a key
-};
+// Gathers the findings `reported` accepts (tolmark-scan's --show-rejected and
+// --min-confidence), with their fingerprints under `keyed`, into a batch that goes to `out`
+// (a FindingList or FindingColumns) each time it fills. The scan runs without the interpreter
+// lock; each handing over takes it. An error on the way (no memory for the objects) ends the
+// handing over and is raised by finish().
+template <typename Output>
+class Collector {
+ public:
+  Collector(const scan::ScanOptions& reported, const std::optional<scan::Fingerprinter>& keyed,
+            Output& out)
+      : reported_(reported), keyed_(keyed), out_(out) {}
 
-py::list to_list(const std::vector<Found>& found) {
-  py::list result;
-  for (const Found& f : found) {
-    result.append(py::make_tuple(
-        to_str(f.rule_set), to_str(f.rule), f.line, f.column, f.offset, to_str(f.sample),
-        to_str(engines::confidence_name(f.confidence)),
-        f.fingerprint.empty() ? py::object(py::none()) : py::object(to_str(f.fingerprint))));
-  }
-  return result;
-}
-
-// Collects the findings that `options` reports (tolmark-scan's --show-rejected and
-// --min-confidence), with their fingerprints under `keyed`.
-engines::LineScanner::Visitor collect_into(std::vector<Found>& found,
-                                           const scan::ScanOptions& options,
-                                           const std::optional<scan::Fingerprinter>& keyed) {
-  return [&found, &options, &keyed](engines::ScanFinding&& finding) {
-    if (!options.reports(finding.confidence)) return;
+  // Called without the lock, by the scan.
+  void add(const engines::ScanFinding& finding, std::uint64_t text = 0) {
+    if (!reported_.reports(finding.confidence)) return;
     std::string fingerprint;
-    if (keyed) fingerprint = keyed->fingerprint(finding.rule_set, finding.rule, finding.value);
-    found.push_back(Found{finding.rule_set, finding.rule, finding.line, finding.column,
-                          finding.offset, std::move(finding.sample), finding.confidence,
-                          std::move(fingerprint)});
-  };
-}
+    if (keyed_) fingerprint = keyed_->fingerprint(finding.rule_set, finding.rule, finding.value);
+    batch_.add(finding, std::move(fingerprint), text);
+    if (!batch_.full()) return;
+    if (!error_) {
+      py::gil_scoped_acquire locked;
+      try {
+        out_.take(batch_);
+      } catch (...) {
+        error_ = std::current_exception();
+      }
+    }
+    batch_.clear();
+  }
+
+  engines::LineScanner::Visitor visitor(std::uint64_t text = 0) {
+    return [this, text](engines::ScanFinding&& finding) { add(finding, text); };
+  }
+
+  // With the lock held, once the scan is done.
+  void finish() {
+    if (error_) std::rethrow_exception(error_);
+    out_.take(batch_);
+    batch_.clear();
+  }
+
+ private:
+  const scan::ScanOptions& reported_;
+  const std::optional<scan::Fingerprinter>& keyed_;
+  Output& out_;
+  FoundBatch batch_;
+  std::exception_ptr error_;
+};
 
 // The key in `path`, read by the key-file reader that tolmark-scan uses (`what` names the file
 // in messages). A missing or unreadable file is an OSError, a key of the wrong size a
@@ -159,7 +173,8 @@ class NativeLineScanner {
       : scanner_(make_rule_sets(rule_sets)),
         fingerprinter_(load_fingerprinter(fingerprint_key_file)),
         token_key_(load_key(token_key_file, "token key file")),
-        redaction_scanner_(scan::redaction_rule_sets(scanner_.sets())) {
+        redaction_scanner_(scan::redaction_rule_sets(scanner_.sets())),
+        names_(scanner_.sets()) {
     reported_.show_rejected = show_rejected;
     reported_.validated_only = validated_only;
   }
@@ -170,20 +185,39 @@ class NativeLineScanner {
     return names;
   }
 
-  // (findings, next_line, next_offset): scans `text` as lines starting at (line, offset).
+  // (findings, next_line, next_offset): scans `text` as lines starting at (line, offset);
+  // findings are tolmark.Finding objects.
   py::tuple scan(py::handle text, std::uint64_t line, std::uint64_t offset) const {
     const TextArgument argument(text, "scan", "text");
-    std::vector<Found> found;
+    FindingList found(names_);
+    Collector collector(reported_, fingerprinter_, found);
     engines::TextPosition end{line, offset + argument.view().size()};
     {
       py::gil_scoped_release unlocked;
-      scanner_.scan(argument.view(), engines::TextPosition{line, offset},
-                    collect_into(found, reported_, fingerprinter_));
+      scanner_.scan(argument.view(), engines::TextPosition{line, offset}, collector.visitor());
       // The next text starts after this one's line feeds and bytes.
       end.line += static_cast<std::uint64_t>(
           std::count(argument.view().begin(), argument.view().end(), '\n'));
     }
-    return py::make_tuple(to_list(found), end.line, end.offset);
+    collector.finish();
+    return py::make_tuple(found.result(), end.line, end.offset);
+  }
+
+  // The findings of several texts, each scanned as scan() does, as columns (FindingColumns):
+  // what tolmark.dask makes a frame of. The last column says which text each finding is in.
+  py::tuple scan_texts(const py::sequence& texts) const {
+    std::deque<TextArgument> arguments;  // never moved: a view may point into one
+    for (const py::handle text : texts) arguments.emplace_back(text, "scan_texts", "texts");
+    FindingColumns found(names_, fingerprinter_.has_value());
+    Collector collector(reported_, fingerprinter_, found);
+    {
+      py::gil_scoped_release unlocked;
+      for (std::size_t i = 0; i < arguments.size(); ++i) {
+        scanner_.scan(arguments[i].view(), engines::TextPosition{}, collector.visitor(i));
+      }
+    }
+    collector.finish();
+    return found.result();
   }
 
   // `text` with every reported finding replaced: str in, str out; bytes in, bytes out.
@@ -210,10 +244,27 @@ class NativeLineScanner {
     return argument.same_kind(out.view());
   }
 
-  // (findings, binary): reads the file as tolmark-scan reads it. OSError when it cannot.
+  // (findings, binary): reads the file as tolmark-scan reads it; findings are tolmark.Finding
+  // objects. OSError when it cannot.
   py::tuple scan_file(py::handle path) const {
+    FindingList found(names_);
+    const bool binary = read_file(path, found);
+    return py::make_tuple(found.result(), binary);
+  }
+
+  // (columns, binary): scan_file's findings as columns (FindingColumns), for tolmark.dask.
+  py::tuple scan_file_columns(py::handle path) const {
+    FindingColumns found(names_, fingerprinter_.has_value());
+    const bool binary = read_file(path, found);
+    return py::make_tuple(found.result(), binary);
+  }
+
+ private:
+  // Scans the file at `path` into `out`; true when it is binary (and so not scanned).
+  template <typename Output>
+  bool read_file(py::handle path, Output& out) const {
     const std::string name = path_bytes(path);
-    std::vector<Found> found;
+    Collector collector(reported_, fingerprinter_, out);
     scan::ReadResult result;
     int open_error = 0;
     {
@@ -223,7 +274,7 @@ class NativeLineScanner {
         open_error = errno;
       } else {
         scan::LineReader reader(scan::kDefaultReadSize, scan::kDefaultMaxLine);
-        const auto visit = collect_into(found, reported_, fingerprinter_);
+        const auto visit = collector.visitor();
         result = reader.read_fd(fd, true, [&](const scan::LineRun& run) {
           if (run.piece) {
             scanner_.scan_line(run.text, run.start.line, run.start.offset, *run.piece, visit);
@@ -242,15 +293,16 @@ class NativeLineScanner {
       PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, path.ptr());
       throw py::error_already_set();
     }
-    return py::make_tuple(to_list(found), result.status == scan::ReadResult::Status::kBinary);
+    collector.finish();
+    return result.status == scan::ReadResult::Status::kBinary;
   }
 
- private:
   engines::LineScanner scanner_;
   std::optional<scan::Fingerprinter> fingerprinter_;
   std::optional<base::Key> token_key_;
   engines::LineScanner redaction_scanner_;  // the same rule sets, every match found
   scan::ScanOptions reported_;              // only which findings are reported is read
+  FindingNames names_;
 };
 
 // [(kind, path, message, size), ...] for the given paths, in tolmark-scan's walk order; kind is
@@ -291,8 +343,11 @@ void register_scanner(py::module_& module) {
       .def_property_readonly("rule_sets", &NativeLineScanner::rule_sets)
       .def("scan", &NativeLineScanner::scan, py::arg("text"), py::arg("line") = 1,
            py::arg("offset") = 0)
+      .def("scan_texts", &NativeLineScanner::scan_texts, py::arg("texts"))
       .def("scan_file", &NativeLineScanner::scan_file, py::arg("path"))
+      .def("scan_file_columns", &NativeLineScanner::scan_file_columns, py::arg("path"))
       .def("redact", &NativeLineScanner::redact, py::arg("text"), py::arg("style"));
+  module.def("register_finding_type", &register_finding_type, py::arg("type"));
   module.def("walk", &walk, py::arg("paths"), py::arg("excludes"), py::arg("follow"));
   module.def("rule_set_names", [] { return engines::builtin_rule_sets().names(); });
 }

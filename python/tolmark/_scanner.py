@@ -27,7 +27,7 @@ _CONFIDENCE_LEVELS = ("pattern", "validated")  # tolmark-scan's --min-confidence
 _BATCH_BYTES = 256 * 1024
 
 
-@dataclass(frozen=True)
+@dataclass(frozen=True, slots=True)
 class Finding:
     """One finding of the bulk scanner; the members of a tolmark-scan JSON line but the path."""
 
@@ -39,6 +39,10 @@ class Finding:
     sample: str  # what a report shows instead of the match; never the whole value
     confidence: str  # "pattern", "validated" or ("rejected", only with show_rejected)
     fingerprint: Optional[str] = None  # keyed, 32 hex digits; only with a fingerprint key
+
+
+# The native scanner makes Finding objects itself (slot by slot: Finding has no __post_init__).
+_native.register_finding_type(Finding)
 
 
 def rule_set_names() -> List[str]:
@@ -154,7 +158,7 @@ class Scanner:
     def scan(self, text: Text) -> List[Finding]:
         """The findings of `text`, as tolmark-scan reports them for a file holding `text`."""
         findings, _, _ = self._native.scan(text)
-        return [Finding(*finding) for finding in findings]
+        return findings
 
     def scan_lines(self, lines: Iterable[Text]) -> Iterator[Finding]:
         """The findings of a stream of lines, as they come: each item is one line, with or
@@ -168,16 +172,16 @@ class Scanner:
             if size >= _BATCH_BYTES:
                 findings, line, offset = self._native.scan(b"".join(batch), line, offset)
                 batch, size = [], 0
-                yield from (Finding(*finding) for finding in findings)
+                yield from findings
         if batch:
             findings, line, offset = self._native.scan(b"".join(batch), line, offset)
-            yield from (Finding(*finding) for finding in findings)
+            yield from findings
 
     def scan_file(self, path) -> List[Finding]:
         """The findings of one file, read as tolmark-scan reads it; a binary file (a NUL byte in
         its first 8 KiB) has none. OSError when the file cannot be read."""
         findings, _binary = self._native.scan_file(path)
-        return [Finding(*finding) for finding in findings]
+        return findings
 
     def redact(self, text: Text, style: str = "last4") -> Text:
         """`text` with every finding replaced, as tolmark-scan --redact writes it; str in gives

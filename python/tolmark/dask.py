@@ -21,6 +21,7 @@ from typing import NamedTuple, Optional, Sequence, Union
 
 import dask
 import dask.dataframe as dd
+import numpy as np
 import pandas as pd
 
 from ._scanner import DEFAULT_RULES, Scanner, _rule_names
@@ -110,23 +111,47 @@ def walk(paths_or_glob, excludes: Sequence[str] = (), follow: bool = False):
     return _native.walk(paths, list(excludes), follow)
 
 
+# The columns the native scanner gives (LineScanner.scan_file_columns and scan_texts), in order.
+_NATIVE_COLUMNS = ("rule_set", "rule", "line", "column", "offset", "sample", "confidence",
+                   "fingerprint", "text")
+_PACKED_COLUMNS = ("line", "column", "offset", "text")  # native int64, packed in bytes
+
+
+def _finding_frame(scans, columns, **leading) -> pd.DataFrame:
+    """A frame of the findings of some native scans (their column tuples, in order), with the
+    columns `columns` names; `leading` gives the values of the others, one list per column."""
+    found = {name: [] for name in _NATIVE_COLUMNS}
+    for scan in scans:
+        for name, values in zip(_NATIVE_COLUMNS, scan):
+            if values is not None:
+                found[name].append(values)
+    data = dict(leading)
+    for name in columns:
+        if name in data:
+            continue
+        if name in _PACKED_COLUMNS:
+            data[name] = np.frombuffer(b"".join(found[name]), dtype=np.int64).copy()
+        else:
+            data[name] = [value for values in found[name] for value in values]
+    return pd.DataFrame(data, columns=list(columns)).astype(columns)
+
+
 def _scan_files(paths, settings, key_file):
     """A task: the findings, per-rule counts and skipped files of some files, as pandas frames."""
     scanner = _scanner(settings)
     columns = _finding_columns(key_file)
-    rows, skipped = [], []
+    scans, path_column, skipped = [], [], []
     for path in paths:
         try:
-            found, binary = scanner._native.scan_file(path)
+            found, binary = scanner._native.scan_file_columns(path)
         except OSError as error:
             skipped.append((path, f"{error.strerror or error}"))
             continue
         if binary:
             skipped.append((path, "skipped: binary file"))
-        for rule_set, rule, line, column, offset, sample, confidence, fingerprint in found:
-            row = (path, line, column, offset, rule_set, rule, sample, confidence)
-            rows.append(row + (fingerprint,) if key_file else row)
-    findings = pd.DataFrame(rows, columns=list(columns)).astype(columns)
+        scans.append(found)
+        path_column.extend([path] * len(found[0]))
+    findings = _finding_frame(scans, columns, path=path_column)
     counts = findings.groupby(["path", "rule_set", "rule"], sort=False).size()
     inventory = counts.rename("count").reset_index().astype(INVENTORY_COLUMNS)
     skipped = pd.DataFrame(skipped, columns=list(SKIPPED_COLUMNS)).astype(SKIPPED_COLUMNS)
@@ -209,19 +234,18 @@ def scan_paths(
 def _scan_texts(texts: pd.Series, settings, key_file, columns, index_dtype) -> pd.DataFrame:
     """A task: the findings of one partition of a text column, indexed by the rows' index."""
     scanner = _scanner(settings)
-    index, rows = [], []
-    for label, text in texts.items():
+    rows, values = [], []
+    for row, text in enumerate(texts.array):
         if text is None or (not isinstance(text, (str, bytes)) and pd.isna(text)):
             continue
         if not isinstance(text, (str, bytes, bytearray)):
             text = str(text)  # a number read from a CSV is scanned as it is written
-        for finding in scanner._native.scan(text)[0]:
-            rule_set, rule, line, column, offset, sample, confidence, fingerprint = finding
-            index.append(label)
-            row = (line, column, offset, rule_set, rule, sample, confidence)
-            rows.append(row + (fingerprint,) if key_file else row)
-    frame = pd.DataFrame(rows, columns=list(columns)).astype(columns)
-    frame.index = pd.Index(index, dtype=index_dtype, name=texts.index.name)
+        rows.append(row)
+        values.append(text)
+    found = scanner._native.scan_texts(values)
+    frame = _finding_frame([found], columns)
+    which = np.asarray(rows, dtype=np.int64)[np.frombuffer(found[-1], dtype=np.int64)]
+    frame.index = pd.Index(texts.index.take(which), dtype=index_dtype, name=texts.index.name)
     return frame
 
 

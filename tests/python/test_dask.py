@@ -103,6 +103,29 @@ def test_fingerprints_on_the_cluster(client, tmp_path):
         f.fingerprint for text in people["comment"].compute().dropna() for f in scanner.scan(text)]
 
 
+def test_many_findings_on_the_cluster(client, tmp_path):
+    key = tmp_path / "fingerprint.key"
+    key.write_text("k" * 64 + "\n")
+    lines = [f"mail u{n}@example.in PAN ABCPK{n % 10000:04d}Q key AKIA{n:016d}"
+             for n in range(5000)]
+    path = tmp_path / "many.txt"
+    path.write_text("".join(line + "\n" for line in lines))
+    findings = tolmark.dask.scan_paths(str(path), rules=("pii", "secrets"), client=client,
+                                       fingerprint_key_file=key).findings.compute()
+    expected = tolmark_scan_json([path], ("pii", "secrets"), f"--fingerprint-key-file={key}")
+    assert len(expected) > 10000 and findings.to_dict("records") == expected
+    # The same lines as cells of one partition, some empty, one a number.
+    cells = [None if n % 7 == 0 else 8 if n == 1 else line for n, line in enumerate(lines)]
+    frame = dd.from_dict({"text": cells}, npartitions=1)
+    found = tolmark.dask.scan_column(frame, "text", rules=("pii", "secrets"),
+                                     fingerprint_key_file=key).compute()
+    scanner = tolmark.Scanner(("pii", "secrets"), fingerprint_key_file=key)
+    assert [(index, *row) for index, row in zip(found.index, found.values.tolist())] == [
+        (n, f.line, f.column, f.offset, f.rule_set, f.rule, f.sample, f.confidence,
+         f.fingerprint)
+        for n, cell in enumerate(cells) if isinstance(cell, str) for f in scanner.scan(cell)]
+
+
 @pytest.mark.parametrize("options,flags", [
     ({"show_rejected": True}, ["--show-rejected"]),
     ({"min_confidence": "validated"}, ["--min-confidence=validated"]),

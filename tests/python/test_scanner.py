@@ -45,6 +45,29 @@ def test_fingerprints_match_tolmark_scan(tmp_path):
         scanner.scan_file(TREE / "notes.txt"))
 
 
+def many_findings(rows):
+    """Text with three findings a line, for more findings than a scan hands over at once."""
+    return "".join(f"row {n}: mail u{n}@example.in PAN ABCPK{n % 10000:04d}Q key "
+                   f"AKIA{n:016d}\n" for n in range(rows))
+
+
+def test_many_findings_match_tolmark_scan(tmp_path):
+    key = tmp_path / "fingerprint.key"
+    key.write_text("k" * 64 + "\n")
+    path = tmp_path / "many.txt"
+    path.write_text(many_findings(5000))
+    expected = without_path(tolmark_scan_json([path], ("pii", "secrets"),
+                                              f"--fingerprint-key-file={key}"))
+    assert len(expected) > 10000
+    scanner = tolmark.Scanner(("pii", "secrets"), fingerprint_key_file=key)
+    found = scanner.scan_file(path)
+    assert as_rows(found) == expected
+    assert scanner.scan(path.read_text()) == found
+    # Findings are values: equal, hashable and picklable as the dataclass they are.
+    assert pickle.loads(pickle.dumps(found)) == found
+    assert len(set(found)) == len(found) and dataclasses.replace(found[0]) == found[0]
+
+
 @pytest.mark.parametrize("content,error", [
     (None, FileNotFoundError), ("short\n", ValueError)])
 def test_bad_fingerprint_key_files_raise(tmp_path, content, error):
