@@ -57,26 +57,28 @@ void OrderedOutput::emit(Pending& input, OutputEvent& event) {
 
 void OrderedOutput::deliver(std::uint64_t id, OutputEvent&& event) {
   std::unique_lock<std::mutex> lock(mutex_);
-  head_moved_.wait(lock, [&] { return id == head_ || inputs_[id].bytes < budget_; });
+  head_moved_.wait(lock, [&] { return id == head_ || kept_bytes_ < budget_; });
   Pending& input = inputs_[id];
   if (id == head_) {
     emit(input, event);
     return;
   }
   input.bytes += size_of(event);
+  kept_bytes_ += size_of(event);
   input.events.push_back(std::move(event));
 }
 
 void OrderedOutput::deliver(std::uint64_t id, std::vector<OutputEvent>& events) {
   if (events.empty()) return;
   std::unique_lock<std::mutex> lock(mutex_);
-  head_moved_.wait(lock, [&] { return id == head_ || inputs_[id].bytes < budget_; });
+  head_moved_.wait(lock, [&] { return id == head_ || kept_bytes_ < budget_; });
   Pending& input = inputs_[id];
   if (id == head_) {
     for (OutputEvent& event : events) emit(input, event);
   } else {
     for (OutputEvent& event : events) {
       input.bytes += size_of(event);
+      kept_bytes_ += size_of(event);
       input.events.push_back(std::move(event));
     }
   }
@@ -89,6 +91,7 @@ void OrderedOutput::advance() {
     if (head == inputs_.end()) break;
     for (OutputEvent& event : head->second.events) emit(head->second, event);
     head->second.events.clear();
+    kept_bytes_ -= head->second.bytes;
     head->second.bytes = 0;
     if (!head->second.closed) break;
     inputs_.erase(head);
@@ -101,6 +104,11 @@ void OrderedOutput::close(std::uint64_t id) {
   std::lock_guard<std::mutex> lock(mutex_);
   inputs_[id].closed = true;
   if (id == head_) advance();
+}
+
+std::size_t OrderedOutput::kept_bytes() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return kept_bytes_;
 }
 
 OutputCounts OrderedOutput::counts() {

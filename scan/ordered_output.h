@@ -2,9 +2,11 @@
 //
 // Inputs are numbered in walk order. The lowest-numbered input not yet finished is the head:
 // its events go straight to the printer. Every other input keeps its events until it becomes
-// the head; once they take more than `budget` bytes its worker waits. The head never waits,
-// and inputs are handed to workers in number order, so the head is always being worked on and
-// the wait always ends. Memory: at most about `budget` bytes per worker.
+// the head; once the events kept for all of them take more than `budget` bytes, every worker
+// but the head's waits (a worker that raced through many small inputs behind a large head
+// would otherwise keep the findings of all of them). The head never waits, and inputs are
+// handed to workers in number order, so the head is always being worked on and the wait
+// always ends. Memory: at most about `budget` bytes plus one batch per worker.
 //
 // Workers hand their events over in batches (one lock for many findings), and a finding comes
 // already formatted when its printer allows it (Printer::format_finding): under the lock a
@@ -64,6 +66,8 @@ class OrderedOutput {
   void close(std::uint64_t id);
 
   OutputCounts counts();
+  // Bytes of the events kept for inputs that are not the head.
+  std::size_t kept_bytes();
 
  private:
   struct Pending {
@@ -83,6 +87,7 @@ class OrderedOutput {
   std::condition_variable head_moved_;
   std::uint64_t head_ = 0;
   std::map<std::uint64_t, Pending> inputs_;
+  std::size_t kept_bytes_ = 0;  // the sum of inputs_[i].bytes
   OutputCounts counts_;
 };
 

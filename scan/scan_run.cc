@@ -270,7 +270,7 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
   std::size_t threads = options.threads;
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
 
-  OrderedOutput output(printer, diagnostics, kOutputBudget);
+  OrderedOutput output(printer, diagnostics, kOutputBudget * threads);
   LiveCounts live;
   JobQueue queue(threads * 4);
   printer.begin_run();

@@ -3,8 +3,9 @@
 // prints what they find in walk order. Also draws the progress line at most ten times a
 // second when the diagnostics want one.
 //
-// Memory: per worker one read buffer (ScanOptions::max_line) and at most kOutputBudget bytes
-// of findings waiting for their turn; the queue holds at most 4 inputs per worker.
+// Memory: per worker one read buffer (ScanOptions::max_line), and for all workers together
+// at most about kOutputBudget bytes per worker of findings waiting for their turn; the queue
+// holds at most 4 inputs per worker.
 //
 // Thread-safety: run_scan may be called from any thread; it joins every thread it starts.
 // Tested by tests/scan/cli_test.cc and tests/scan/scan_property_test.cc.
