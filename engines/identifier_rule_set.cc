@@ -26,7 +26,7 @@ RuleSet identifiers_rule_set() {
   set.match_line = [catalogue](std::string_view line, std::uint64_t may_match,
                                std::vector<RuleMatch>& out) {
     for (const IdentifierFinding& f : catalogue->scan(line, 0, may_match)) {
-      out.push_back(RuleMatch{f.entry, regex::Match{f.begin, f.end}, f.confidence});
+      out.push_back(RuleMatch{f.entry, regex::Match{f.begin, f.end}, f.confidence, f.rejection});
     }
   };
   set.canonical = [catalogue](std::size_t rule_index, std::string_view value) {

@@ -57,7 +57,8 @@ void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, st
     return counted_chars;
   };
   auto report = [&](const RuleRef& ref, const regex::Match& match,
-                    std::optional<Confidence> known = std::nullopt) {
+                    std::optional<Confidence> known = std::nullopt,
+                    Rejection rejection = Rejection::kNone) {
     const RuleSet& set = sets_[ref.set];
     const std::string_view value = line.substr(match.begin, match.size());
     ScanFinding finding{
@@ -75,7 +76,11 @@ void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, st
         : set.judge ? set.judge(ref.rule, value)
                     : Confidence::kPattern,
         std::string(),  // the fingerprint, given by tolmark-scan's suppressions
+        rejection,
     };
+    // A rule set's own check (its judge) that fails is the only other way to be rejected.
+    if (finding.confidence == Confidence::kRejected && rejection == Rejection::kNone)
+      finding.rejection = Rejection::kCheckFailed;
     visit(std::move(finding));
   };
 
@@ -98,7 +103,7 @@ void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, st
       std::vector<RuleMatch> matches;
       set.match_line(line, set_may_match, matches);
       for (const RuleMatch& m : matches)
-        report(RuleRef{ref.set, m.rule_index}, m.match, m.confidence);
+        report(RuleRef{ref.set, m.rule_index}, m.match, m.confidence, m.rejection);
       continue;
     }
     if (!may_match(k)) continue;

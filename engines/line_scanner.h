@@ -49,6 +49,7 @@ struct ScanFinding {
   std::string value;           // the whole match; never printed
   Confidence confidence = Confidence::kPattern;
   std::string fingerprint;  // keyed (tolmark-scan's suppressions); empty without a key
+  Rejection rejection = Rejection::kNone;  // why a kRejected finding was rejected
 };
 
 // Where a piece of text starts in the whole input.

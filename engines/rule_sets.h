@@ -40,6 +40,7 @@ struct RuleMatch {
   std::size_t rule_index;
   regex::Match match;
   Confidence confidence;
+  Rejection rejection = Rejection::kNone;  // why, when confidence is kRejected
 };
 
 struct RuleSet {

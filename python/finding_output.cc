@@ -13,8 +13,9 @@ namespace py = pybind11;
 namespace tolmark::python {
 namespace {
 
-constexpr std::array<const char*, 8> kFields = {"rule_set", "rule",   "line",       "column",
-                                                "offset",   "sample", "confidence", "fingerprint"};
+constexpr std::array<const char*, 9> kFields = {"rule_set",   "rule",        "line",
+                                                "column",     "offset",      "sample",
+                                                "confidence", "fingerprint", "rejection"};
 
 // The registered Finding class, and where its instances keep each field when it stores them in
 // slots of its own (empty: made by calling the class). Set once at import of the package, never
@@ -89,7 +90,8 @@ void FoundBatch::add(const engines::ScanFinding& finding, std::string fingerprin
   samples_.append(finding.sample);
   found_.push_back(Found{static_cast<std::uint32_t>(finding.rule_set_index),
                          static_cast<std::uint32_t>(finding.rule_index), finding.confidence,
-                         finding.line, finding.column, finding.offset, samples_.size(), text});
+                         finding.line, finding.column, finding.offset, samples_.size(), text,
+                         finding.rejection});
   fingerprints_.push_back(std::move(fingerprint));
 }
 
@@ -118,6 +120,17 @@ FindingNames::FindingNames(const std::vector<engines::RuleSet>& sets) {
     if (confidences_.size() <= at) confidences_.resize(at + 1);
     confidences_[at] = to_str(engines::confidence_name(confidence));
   }
+  for (const engines::Rejection rejection :
+       {engines::Rejection::kCheckFailed, engines::Rejection::kTransactionReference}) {
+    const auto at = static_cast<std::size_t>(rejection);
+    if (rejections_.size() <= at) rejections_.resize(at + 1);
+    rejections_[at] = to_str(engines::rejection_name(rejection));
+  }
+}
+
+PyObject* FindingNames::rejection(engines::Rejection rejection) const {
+  if (rejection == engines::Rejection::kNone) return Py_None;
+  return rejections_[static_cast<std::size_t>(rejection)].ptr();
 }
 
 PyObject* FindingNames::confidence(engines::Confidence confidence) const {
@@ -164,6 +177,7 @@ void FindingList::take(const FoundBatch& batch) {
         to_str(batch.sample(i)),
         borrowed(names_.confidence(f.confidence)),
         batch.fingerprint(i).empty() ? py::object(py::none()) : to_str(batch.fingerprint(i)),
+        borrowed(names_.rejection(f.rejection)),
     };
     append(list_, make_finding(values).ptr());
   }

@@ -42,6 +42,7 @@ class FoundBatch {
     std::uint64_t offset;
     std::size_t sample_end;  // in samples(); the sample starts where the previous one ended
     std::uint64_t text;      // which text of a scan of several (FindingColumns' text column)
+    engines::Rejection rejection;
   };
 
   // `fingerprint` is empty without a fingerprint key.
@@ -69,16 +70,19 @@ class FindingNames {
   PyObject* rule_set(std::size_t set) const { return sets_[set].ptr(); }
   PyObject* rule(std::size_t set, std::size_t rule) const { return rules_[set][rule].ptr(); }
   PyObject* confidence(engines::Confidence confidence) const;
+  // None for kNone.
+  PyObject* rejection(engines::Rejection rejection) const;
 
  private:
   std::vector<pybind11::object> sets_;
   std::vector<std::vector<pybind11::object>> rules_;
   std::vector<pybind11::object> confidences_;  // by Confidence's value
+  std::vector<pybind11::object> rejections_;   // by Rejection's value
 };
 
 // Makes `type` (tolmark.Finding) what FindingList builds. Its fields, in order: rule_set, rule,
-// line, column, offset, sample, confidence, fingerprint. TypeError for a type that is not a
-// class with those fields.
+// line, column, offset, sample, confidence, fingerprint, rejection. TypeError for a type that is
+// not a class with those fields.
 void register_finding_type(pybind11::handle type);
 
 class FindingList {

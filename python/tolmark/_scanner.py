@@ -29,7 +29,8 @@ _BATCH_BYTES = 256 * 1024
 
 @dataclass(frozen=True, slots=True)
 class Finding:
-    """One finding of the bulk scanner; the members of a tolmark-scan JSON line but the path."""
+    """One finding of the bulk scanner: the members of a tolmark-scan JSON line but the path,
+    and for a rejected finding the reason."""
 
     rule_set: str  # "pii", "secrets" or "sql"
     rule: str  # the rule's name, e.g. "Customer Personal Email"
@@ -39,6 +40,9 @@ class Finding:
     sample: str  # what a report shows instead of the match; never the whole value
     confidence: str  # "pattern", "validated" or ("rejected", only with show_rejected)
     fingerprint: Optional[str] = None  # keyed, 32 hex digits; only with a fingerprint key
+    # Why a "rejected" finding was: "check failed" (the identifier's check digits are wrong) or
+    # "transaction reference" (the check passed, but the line names a payment reference there).
+    rejection: Optional[str] = None
 
 
 # The native scanner makes Finding objects itself (slot by slot: Finding has no __post_init__).

@@ -93,6 +93,26 @@ TEST(LineScannerTest, CharacterColumnsHoldWhenALaterRuleMatchesEarlierInTheLine)
                        "Customer Personal Email:18/16", "Customer Personal Email:28/25"}));
 }
 
+TEST(LineScannerTest, RejectedFindingsSayWhy) {
+  // The identifier catalogue's reasons, and a rule set whose own check fails.
+  const RuleSetRegistry registry = builtin_rule_sets();
+  RuleSet judged = secrets_rule_set();
+  judged.judge = [](std::size_t, std::string_view value) {
+    return value.ends_with("P") ? Confidence::kRejected : Confidence::kValidated;
+  };
+  const LineScanner scanner({*registry.make("identifiers"), judged});
+  std::vector<std::string> found;
+  scanner.scan("UID 2345 6789 0124 and 2345 6789 0123\nUTR 234567890124\nAKIAABCDEFGHIJKLMNOP\n",
+               {}, [&](ScanFinding&& f) {
+                 found.push_back(std::to_string(f.line) + ":" +
+                                 std::string(confidence_name(f.confidence)) + "/" +
+                                 std::string(rejection_name(f.rejection)));
+               });
+  EXPECT_EQ(found, (std::vector<std::string>{"1:validated/", "1:rejected/check failed",
+                                             "2:rejected/transaction reference",
+                                             "3:rejected/check failed"}));
+}
+
 TEST(LineScannerTest, RegistryBuildsTheEnginesRulesByName) {
   RuleSetRegistry registry = builtin_rule_sets();
   EXPECT_EQ(registry.names(), (std::vector<std::string>{"identifiers", "pii", "secrets", "sql"}));

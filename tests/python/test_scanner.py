@@ -15,9 +15,11 @@ FILES = sorted(path for path in TREE.rglob("*") if path.is_file()) + [FIXTURES /
 
 
 def as_rows(findings):
-    """Findings as tolmark-scan's JSON objects, which have a fingerprint only with a key."""
+    """Findings as tolmark-scan's JSON objects, which have a fingerprint only with a key, and
+    never a rejection reason."""
     rows = [dataclasses.asdict(finding) for finding in findings]
-    return [{k: v for k, v in row.items() if k != "fingerprint" or v is not None} for row in rows]
+    return [{k: v for k, v in row.items()
+             if k != "rejection" and (k != "fingerprint" or v is not None)} for row in rows]
 
 
 def without_path(rows):
@@ -66,6 +68,18 @@ def test_many_findings_match_tolmark_scan(tmp_path):
     # Findings are values: equal, hashable and picklable as the dataclass they are.
     assert pickle.loads(pickle.dumps(found)) == found
     assert len(set(found)) == len(found) and dataclasses.replace(found[0]) == found[0]
+
+
+@pytest.mark.parametrize("text,found", [
+    ("UID 2345 6789 0124 and 2345 6789 0123",
+     [("validated", None), ("rejected", "check failed")]),
+    ("UTR 234567890124", [("rejected", "transaction reference")]),
+    ("txn 4111111111111111 done", [("rejected", "transaction reference")]),
+    ("txn 4111111111111112 done", [("rejected", "check failed")]),
+])
+def test_rejected_findings_say_why(text, found):
+    scanner = tolmark.Scanner(("identifiers",), show_rejected=True)
+    assert [(f.confidence, f.rejection) for f in scanner.scan(text)] == found
 
 
 @pytest.mark.parametrize("content,error", [
