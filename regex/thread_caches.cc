@@ -41,7 +41,7 @@ std::uint64_t next_program_id() {
 DfaCache& thread_pattern_cache(const SetProgram& program, bool anchored) {
   auto& caches = anchored ? thread_caches().anchored_patterns : thread_caches().patterns;
   if (auto it = caches.find(program.id); it != caches.end()) return *it->second;
-  if (caches.size() >= kThreadPatternCaches) caches.clear();
+  if (caches.size() >= kThreadPatternCaches) caches.erase(caches.begin());
   auto cache =
       std::make_unique<DfaCache>(program, program.id, kPatternCacheBytes,
                                  anchored ? DfaCache::Mode::kAnchored : DfaCache::Mode::kLines);

@@ -6,7 +6,9 @@
 // Each cache is tied to its program by a number that no other program of the process ever
 // gets (next_program_id), so a program that dies and a new one at the same address never share
 // states. The sets' caches are few and large (kThreadSetCaches, the oldest dropped); the
-// patterns' caches are many and small (kThreadPatternCaches, all dropped at once when full).
+// patterns' caches are many and small (kThreadPatternCaches of each kind, one dropped for each
+// new one once full: enough for every rule of a large rule file, so that a scan that cycles
+// through its rules line after line does not rebuild their states again and again).
 //
 // On Windows the store lives in a fiber-local slot whose callback frees it, not in a
 // thread_local object: MinGW-w64 runs a thread_local destructor after the thread's emulated TLS
@@ -28,7 +30,7 @@
 namespace tolmark::regex {
 
 inline constexpr std::size_t kThreadSetCaches = 4;
-inline constexpr std::size_t kThreadPatternCaches = 64;
+inline constexpr std::size_t kThreadPatternCaches = 256;
 // One pattern's states rarely take more than a few KiB; the bound only stops a pathological
 // pattern from growing its cache without end.
 inline constexpr std::size_t kPatternCacheBytes = std::size_t{256} << 10;
