@@ -196,6 +196,10 @@ SetProgram build_set_program(const std::vector<const Program*>& programs) {
   std::vector<std::uint16_t> block(256);
   for (char32_t hi = 0; hi < 256; ++hi) {
     std::size_t i = piece_of(hi << 8);
+    if (edges[i + 1] >= (hi + 1) << 8) {  // the whole block lies in one piece
+      set.bmp_block[hi] = piece_class[i];
+      continue;
+    }
     bool uniform = true;
     for (char32_t lo = 0; lo < 256; ++lo) {
       const char32_t c = (hi << 8) | lo;
