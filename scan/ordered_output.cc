@@ -6,8 +6,11 @@ namespace tolmark::scan {
 namespace {
 
 std::size_t size_of(const OutputEvent& event) {
-  return sizeof(OutputEvent) + event.finding.sample.size() + event.finding.value.size() +
-         event.text.size();
+  const std::size_t finding = event.finding == nullptr
+                                  ? 0
+                                  : sizeof(engines::ScanFinding) + event.finding->sample.size() +
+                                        event.finding->value.size();
+  return sizeof(OutputEvent) + finding + event.text.size();
 }
 
 }  // namespace
@@ -26,13 +29,13 @@ void OrderedOutput::emit(Pending& input, OutputEvent& event) {
       printer_.begin_input(input.path);
       break;
     case OutputEvent::Kind::kFinding:
-      ++counts_.findings;
+      counts_.findings += event.formatted ? event.findings : 1;
       if (!input.found) ++counts_.inputs_with_findings;
       input.found = true;
       if (event.formatted) {
         printer_.formatted_finding(event.text);
       } else {
-        printer_.finding(input.path, event.finding);
+        printer_.finding(input.path, *event.finding);
       }
       break;
     case OutputEvent::Kind::kEndInput:

@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,12 +46,15 @@ struct OutputCounts {
 struct OutputEvent {
   enum class Kind { kBeginInput, kFinding, kEndInput, kError, kNote, kFlush };
   Kind kind = Kind::kFlush;
-  engines::ScanFinding finding;  // kFinding (only its place and rule, once formatted)
-  std::string text;              // kError, kNote: what follows the path; kFinding: its bytes
-  bool formatted = false;        // kFinding: `text` holds what format_finding made
-  bool scanned = false;          // kEndInput: the input was read (not binary)
-  bool binary = false;           // kEndInput
-  std::uint64_t bytes = 0;       // kEndInput: bytes read
+  // kFinding that its printer formats in output order (CSV); null once formatted. Held apart
+  // so that the events kept for an input are small.
+  std::unique_ptr<engines::ScanFinding> finding;
+  std::string text;            // kError, kNote: what follows the path; kFinding: its bytes
+  bool formatted = false;      // kFinding: `text` holds what format_finding made
+  std::uint64_t findings = 1;  // kFinding, formatted: how many findings `text` holds
+  bool scanned = false;        // kEndInput: the input was read (not binary)
+  bool binary = false;         // kEndInput
+  std::uint64_t bytes = 0;     // kEndInput: bytes read
 };
 
 class OrderedOutput {

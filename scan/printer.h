@@ -54,12 +54,13 @@ class Printer {
   virtual void finding(std::string_view path, const engines::ScanFinding& finding) = 0;
   // Appends the bytes of one finding to `out`, reading no state that output order changes,
   // and returns true; or returns false, for a format whose output depends on the findings
-  // before it (CSV counts them), which then gets finding() in output order.
+  // before it (CSV counts them), which then gets finding() in output order. The bytes of
+  // findings that follow each other may be joined and handed over at once.
   virtual bool format_finding(std::string& /*out*/, std::string_view /*path*/,
                               const engines::ScanFinding& /*finding*/) const {
     return false;
   }
-  // Bytes that format_finding made, in output order.
+  // Bytes that format_finding made (of one finding or of several in a row), in output order.
   virtual void formatted_finding(std::string_view /*bytes*/) {}
   virtual void end_input(std::string_view /*path*/) {}
   // `complete`: every input was read.

@@ -95,17 +95,19 @@ class SarifPrinter final : public Printer {
     formatted_finding(result);
   }
 
-  // The results are separated in output order; a result's own bytes are made anywhere.
+  // Every result is made with the separator before it; the very first result of the log
+  // drops the separator's comma, which is all that output order decides.
   void formatted_finding(std::string_view bytes) override {
-    out_.text().append(any_result_ ? ",\n" : "\n").append(bytes);
+    if (!any_result_ && !bytes.empty()) bytes.remove_prefix(1);
     any_result_ = true;
+    out_.text().append(bytes);
     out_.maybe_flush();
   }
 
   bool format_finding(std::string& text, std::string_view path,
                       const engines::ScanFinding& finding) const override {
     const std::size_t index = first_rule_[finding.rule_set_index] + finding.rule_index;
-    text.append("{\"ruleId\":");
+    text.append(",\n{\"ruleId\":");
     append_json_string(text, rule_ids_[index]);
     text.append(",\"ruleIndex\":").append(std::to_string(index));
     text.append(",\"level\":");

@@ -118,9 +118,15 @@ class Worker {
   static constexpr std::size_t kBatchBytes = 64 * 1024;
 
   void add(std::uint64_t id, OutputEvent&& event) {
-    batch_bytes_ += sizeof(OutputEvent) + event.text.size() + event.finding.sample.size();
+    batch_bytes_ += sizeof(OutputEvent) + event.text.size();
     batch_.push_back(std::move(event));
     if (batch_.size() >= kBatchEvents || batch_bytes_ >= kBatchBytes) send(id);
+  }
+
+  // The last event of the batch grew by `bytes`.
+  void grow(std::uint64_t id, std::size_t bytes) {
+    batch_bytes_ += bytes;
+    if (batch_bytes_ >= kBatchBytes) send(id);
   }
 
   void send(std::uint64_t id) {
@@ -153,6 +159,7 @@ class Worker {
     begin.kind = Kind::kBeginInput;
     add(job.id, std::move(begin));
     Suppressor::Input suppression_input(job.item.path, job.id);
+    std::uint64_t findings_in_run = 0;
     const engines::LineScanner::Visitor on_finding = [&](engines::ScanFinding&& finding) {
       if (!options_.reports(finding.confidence)) return;
       if (suppressor_ != nullptr) {
@@ -161,15 +168,27 @@ class Worker {
         if (!verdict.report) return;
         finding.fingerprint = std::move(verdict.fingerprint);
       }
-      live_.findings.fetch_add(1, std::memory_order_relaxed);
+      ++findings_in_run;
+      // Findings formatted one after another share one event: one string for many findings.
+      if (!batch_.empty() && batch_.back().kind == Kind::kFinding && batch_.back().formatted) {
+        std::string& text = batch_.back().text;
+        const std::size_t before = text.size();
+        printer_.format_finding(text, job.item.path, finding);
+        ++batch_.back().findings;
+        grow(job.id, text.size() - before);
+        return;
+      }
       OutputEvent event;
       event.kind = Kind::kFinding;
       event.formatted = printer_.format_finding(event.text, job.item.path, finding);
-      if (!event.formatted) event.finding = std::move(finding);
+      if (!event.formatted) {
+        event.finding = std::make_unique<engines::ScanFinding>(std::move(finding));
+      }
       add(job.id, std::move(event));
     };
     const ReadResult result = reader_.read_fd(fd, !from_stdin, [&](const LineRun& run) {
       live_.bytes.fetch_add(run.text.size(), std::memory_order_relaxed);
+      findings_in_run = 0;
       if (suppressor_ != nullptr)
         suppressor_->see_text(suppression_input, run.text, run.start.line);
       if (run.piece) {
@@ -177,6 +196,9 @@ class Worker {
       } else {
         scanner_.scan(run.text, run.start, on_finding);
       }
+      // Counted once a piece: a counter that both workers bump at every finding would bounce
+      // between their caches.
+      live_.findings.fetch_add(findings_in_run, std::memory_order_relaxed);
       if (stream) {  // a flush: streams show findings early
         add(job.id, OutputEvent{});
         send(job.id);
