@@ -23,9 +23,10 @@
 #
 # Rates: "RegexSet" is RegexSet::for_each_matching_line alone (bench/regex_set_bench, text in
 # memory, one thread) and "Hyperscan" its raw counterpart (bench/hyperscan_scan, in memory,
-# ASCII \b: it cannot compile a Unicode \b). ripgrep (rg -j1 -c -f), pcre2grep (-c, UTF with
-# invalid UTF-8 allowed, (*UCP)) and tolmark-scan (--format json, -j 1 and -j all) are timed as
-# whole processes over the files (from the page cache, which is warmed first). Peak memory is
+# ASCII \b: it cannot compile a Unicode \b). ripgrep (rg -j1 -c -f, which only counts matching
+# lines, and rg -j1 --json -f, which prints every match as tolmark-scan does), pcre2grep (-c,
+# UTF with invalid UTF-8 allowed, (*UCP)) and tolmark-scan (--format json, -j 1 and -j all) are
+# timed as whole processes over the files (from the page cache, which is warmed first). Peak memory is
 # the maximum resident set size from /usr/bin/time -v. Never run by the test script.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -126,7 +127,10 @@ for part in ascii multilingual; do
     if [[ $rules == pii,secrets && -n "$scan" ]]; then
       s1=$(process_rate "$bytes" "$scan" --rules pii,secrets --format json -j 1 "${files[@]}")
       sn=$(process_rate "$bytes" "$scan" --rules pii,secrets --format json -j "$jobs" "${files[@]}")
-      row "$part" "$rules" "tolmark-scan -j 1" "$s1" "scan/rg $(ratio "$s1" "$rg_rate")"
+      # The same work as tolmark-scan's: every match printed as a JSON record.
+      rg_json=$(process_rate "$slow_bytes" rg -j1 --json -f "$work/$rules.pat" "${slow_files[@]}")
+      row "$part" "$rules" "ripgrep -j1 --json (every match)" "$rg_json" ""
+      row "$part" "$rules" "tolmark-scan -j 1" "$s1" "scan/rg $(ratio "$s1" "$rg_rate"), scan/rg --json $(ratio "$s1" "$rg_json")"
       row "$part" "$rules" "tolmark-scan -j $jobs" "$sn" "x$(ratio "$sn" "$s1") of -j 1"
     fi
   done
