@@ -26,8 +26,8 @@
 # ASCII \b: it cannot compile a Unicode \b). ripgrep (rg -j1 -c -f, which only counts matching
 # lines, and rg -j1 --json -f, which prints every match as tolmark-scan does), pcre2grep (-c,
 # UTF with invalid UTF-8 allowed, (*UCP)) and tolmark-scan (--format json, -j 1 and -j all) are
-# timed as whole processes over the files (from the page cache, which is warmed first). Peak memory is
-# the maximum resident set size from /usr/bin/time -v. Never run by the test script.
+# timed as whole processes over the files (from the page cache, which is warmed first). Peak
+# memory is the maximum resident set size from /usr/bin/time -v. Never run by the test script.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
