@@ -6,7 +6,8 @@
 //   - terminal text is valid UTF-8 without C0, DEL or C1 control characters;
 //   - a URI path holds only unreserved characters, "/" and percent escapes;
 //   - a CSV field is either the bytes unchanged or quoted with every inner quote doubled;
-//   - each JSON Lines record and the whole SARIF log parse as JSON.
+//   - each JSON Lines record and the whole SARIF log parse as JSON;
+//   - findings formatted together (as the workers do) print exactly as one by one.
 // A broken invariant aborts. Built only with TOLMARK_FUZZ=ON under clang; run by scripts/fuzz.
 #include <algorithm>
 #include <cstddef>
@@ -118,6 +119,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       printer->end_run(true);
       printer->flush();
     }
+    // The workers' way: both findings formatted into one string, handed over at once. It must
+    // write exactly what the printer writes finding by finding.
+    std::string joined_run;
+    {
+      OutputBuffer out([&](std::string_view text) { joined_run.append(text); });
+      const auto printer = make_printer(format, scanner, out, format == OutputFormat::kText);
+      printer->begin_run();
+      printer->begin_input(path);
+      std::string joined;
+      if (printer->format_finding(joined, path, finding) &&
+          printer->format_finding(joined, path, finding)) {
+        printer->formatted_finding(joined);
+      } else {
+        printer->finding(path, finding);
+        printer->finding(path, finding);
+      }
+      printer->end_input(path);
+      printer->end_run(true);
+      printer->flush();
+    }
+    check(joined_run == written, "findings formatted together differ from one by one");
     if (format == OutputFormat::kSarif) {
       check(nlohmann::json::accept(written), "SARIF log does not parse");
     } else if (format == OutputFormat::kJson) {
