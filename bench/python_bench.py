@@ -78,9 +78,13 @@ def main():
     rules = "--rules=" + ",".join(RULES)
     rows = []
 
+    # Ratios are only worth reading from a machine that was idle before the bench started.
+    print(f"load average before the bench: {os.getloadavg()[0]:.2f}", flush=True)
+
     def record(name, seconds):
         rows.append((name, seconds, size_mib / seconds))
-        print(f"{name:<40} {seconds:8.3f} s {size_mib / seconds:9.1f} MiB/s", flush=True)
+        print(f"{name:<40} {seconds:8.3f} s {size_mib / seconds:9.1f} MiB/s"
+              f"  (load average {os.getloadavg()[0]:.2f})", flush=True)
 
     def cli(threads):
         subprocess.run([tolmark_scan, f"-j{threads}", "--format=json", "-q", rules,
