@@ -10,7 +10,9 @@
 //   - a match never begins or ends inside a well-formed multi-byte character (in valid and
 //     invalid text alike);
 //   - searching again from a match's own start finds that same match (leftmost-first is a
-//     function of the start position only).
+//     function of the start position only);
+//   - every search finds what the Pike VM alone finds, without the pattern's own DFAs that
+//     decide where a match begins (the program compiled again without them).
 // A broken invariant aborts, which libFuzzer reports as a crash with the input saved.
 // Built only with TOLMARK_FUZZ=ON under clang; run by scripts/fuzz.
 #include <cstddef>
@@ -18,10 +20,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "regex/compile.h"
+#include "regex/parse.h"
+#include "regex/pike_vm.h"
+#include "regex/program.h"
 #include "regex/regex.h"
 
 namespace {
@@ -119,12 +126,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
+  // The same pattern as the VM alone runs it.
+  std::unique_ptr<tolmark::regex::Node> root = tolmark::regex::parse_pattern(pattern, &error);
+  tolmark::regex::Program vm_only;
+  if (!root || !tolmark::regex::compile_program(*root, &vm_only, &error)) {
+    fail("a pattern that compiled does not compile again", pattern, 0, 0);
+  }
+  auto check_same_as_vm = [&](std::size_t start, const std::optional<Match>& found) {
+    if (tolmark::regex::pike_vm_search(vm_only, text, start) != found) {
+      fail("the search differs from the Pike VM's alone", text, start, start);
+    }
+  };
+
   const std::vector<bool> inside = interior_offsets(text);
   std::size_t previous_end = 0;
   std::size_t count = 0;
   bool previous_empty = false;
   for (const Match& m : regex->find_all(text)) {
     const bool follows_empty_here = previous_empty && m.begin == previous_end;
+    // After an empty match the iterator searches from one character further on.
+    if (!previous_empty) check_same_as_vm(previous_end, m);
     check_match(*regex, text, previous_end, m, inside, !follows_empty_here);
     // After an empty match the iterator must move on: the next match may touch the same
     // offset only if it is not empty there again.
@@ -137,9 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // A few searches from inside the text, where look-behind sees what precedes the start.
   for (std::size_t start : {text.size() / 3, text.size() / 2, text.size()}) {
-    if (std::optional<Match> m = regex->find(text, start)) {
-      check_match(*regex, text, start, *m, inside, true);
-    }
+    const std::optional<Match> m = regex->find(text, start);
+    check_same_as_vm(start, m);
+    if (m) check_match(*regex, text, start, *m, inside, true);
   }
   return 0;
 }
