@@ -269,10 +269,41 @@ std::size_t DfaCache::run_mixed(const unsigned char* d, std::size_t n, std::size
   return p;
 }
 
+std::size_t DfaCache::run(const unsigned char* d, std::size_t n, std::size_t p,
+                          std::int32_t* state) {
+  const std::int32_t* t = transitions_.data();
+  const std::uint16_t* column = program_.byte_column.data();
+  std::int32_t s = *state;
+  while (p < n) {
+    const std::int32_t next = t[static_cast<std::size_t>(s) + column[d[p]]];
+    if (next < 0) break;
+    s = next;
+    ++p;
+  }
+  *state = s;
+  if (p < n && d[p] >= 0x80) p = run_mixed(d, n, p, state);
+  return p;
+}
+
+std::int32_t DfaCache::step_by_hand(std::string_view text, std::size_t p, std::int32_t state,
+                                    std::size_t* size) {
+  const auto b = static_cast<unsigned char>(text[p]);
+  std::uint32_t cls;
+  *size = 1;
+  if (b < 0x80) {
+    cls = program_.ascii_class[b];
+  } else {
+    const Unit unit = decode_unit(text, p);
+    cls = program_.class_of(unit.value);
+    *size = unit.size;
+  }
+  const std::int32_t next = transitions_[static_cast<std::size_t>(state) + cls];
+  return next == kUnknown ? transition(state, cls) : next;
+}
+
 bool DfaCache::next_matching_line(std::string_view text, std::size_t from, LineSpan* line) {
   const auto* d = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  const std::uint16_t* column = program_.byte_column.data();
   const bool skipping = program_.skip.enabled();
   // Without a skip, the walk is at a start state only at line starts: there it passes over
   // the lines that hold none of the required bytes.
@@ -313,14 +344,7 @@ bool DfaCache::next_matching_line(std::string_view text, std::size_t from, LineS
       s = start_row(start_word);
       at_start = false;
     }
-    const std::int32_t* t = transitions_.data();
-    while (p < n) {
-      const std::int32_t next = t[static_cast<std::size_t>(s) + column[d[p]]];
-      if (next < 0) break;
-      s = next;
-      ++p;
-    }
-    if (p < n && d[p] >= 0x80) p = run_mixed(d, n, p, &s);
+    p = run(d, n, p, &s);
     if (p >= n) return ends_in_match(s) ? report(n) : false;
     const unsigned b = d[p];
     std::size_t line_end_width = 0;  // a line ends here: 1 for LF, 2 for CR LF
@@ -337,17 +361,8 @@ bool DfaCache::next_matching_line(std::string_view text, std::size_t from, LineS
       start_word = false;
       continue;
     }
-    std::uint32_t cls;
     std::size_t size = 1;
-    if (b < 0x80) {
-      cls = program_.ascii_class[b];
-    } else {
-      const Unit unit = decode_unit(text, p);
-      cls = program_.class_of(unit.value);
-      size = unit.size;
-    }
-    std::int32_t next = transitions_[static_cast<std::size_t>(s) + cls];
-    if (next == kUnknown) next = transition(s, cls);
+    const std::int32_t next = step_by_hand(text, p, s, &size);
     if (next == kMatch) return report(p);
     p += size;
     if (next <= kToStart) {
@@ -362,7 +377,6 @@ bool DfaCache::next_matching_line(std::string_view text, std::size_t from, LineS
 bool DfaCache::has_match(std::string_view text, std::size_t from) {
   const auto* d = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  const std::uint16_t* column = program_.byte_column.data();
   const bool skipping = program_.skip.enabled();
   std::size_t p = from;
   bool at_start = true;
@@ -379,28 +393,10 @@ bool DfaCache::has_match(std::string_view text, std::size_t from) {
       s = start_row(prev_word);
       at_start = false;
     }
-    const std::int32_t* t = transitions_.data();
-    while (p < n) {
-      const std::int32_t next = t[static_cast<std::size_t>(s) + column[d[p]]];
-      if (next < 0) break;
-      s = next;
-      ++p;
-    }
-    if (p < n && d[p] >= 0x80) p = run_mixed(d, n, p, &s);
+    p = run(d, n, p, &s);
     if (p >= n) return ends_in_match(s);
-    // Line ends, non-ASCII units the fast loops leave, transitions not built yet.
-    const unsigned b = d[p];
-    std::uint32_t cls;
     std::size_t size = 1;
-    if (b < 0x80) {
-      cls = program_.ascii_class[b];
-    } else {
-      const Unit unit = decode_unit(text, p);
-      cls = program_.class_of(unit.value);
-      size = unit.size;
-    }
-    std::int32_t next = transitions_[static_cast<std::size_t>(s) + cls];
-    if (next == kUnknown) next = transition(s, cls);
+    const std::int32_t next = step_by_hand(text, p, s, &size);
     if (next == kMatch) return true;
     p += size;
     if (next <= kToStart) {
@@ -416,36 +412,18 @@ std::optional<bool> DfaCache::anchored_match(std::string_view text, std::size_t 
                                              std::size_t* budget) {
   const auto* d = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  const std::uint16_t* column = program_.byte_column.data();
   std::size_t p = at;
   std::int32_t s = start_row(is_word_unit(prev_unit(text, at).value));
   while (true) {
     // Never past the budget: the fast loops may run on to its end and no further.
     const std::size_t limit = std::min(n, p + *budget);
     const std::size_t begin = p;
-    const std::int32_t* t = transitions_.data();
-    while (p < limit) {
-      const std::int32_t next = t[static_cast<std::size_t>(s) + column[d[p]]];
-      if (next < 0) break;
-      s = next;
-      ++p;
-    }
-    if (p < limit && d[p] >= 0x80) p = run_mixed(d, limit, p, &s);
+    p = run(d, limit, p, &s);
     *budget -= p - begin;
     if (p >= n) return ends_in_match(s);
     if (*budget == 0) return std::nullopt;
-    const unsigned b = d[p];
-    std::uint32_t cls;
     std::size_t size = 1;
-    if (b < 0x80) {
-      cls = program_.ascii_class[b];
-    } else {
-      const Unit unit = decode_unit(text, p);
-      cls = program_.class_of(unit.value);
-      size = unit.size;
-    }
-    std::int32_t next = transitions_[static_cast<std::size_t>(s) + cls];
-    if (next == kUnknown) next = transition(s, cls);
+    const std::int32_t next = step_by_hand(text, p, s, &size);
     if (next == kMatch) return true;
     if (next == kDead) return false;
     p += size;
@@ -457,34 +435,16 @@ std::optional<bool> DfaCache::anchored_match(std::string_view text, std::size_t 
 std::uint64_t DfaCache::matching_patterns(std::string_view text, std::size_t from) {
   const auto* d = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  const std::uint16_t* column = program_.byte_column.data();
   std::size_t p = from;
   std::int32_t s = start_row(is_word_unit(prev_unit(text, from).value));
   while (true) {
-    const std::int32_t* t = transitions_.data();
-    while (p < n) {
-      const std::int32_t next = t[static_cast<std::size_t>(s) + column[d[p]]];
-      if (next < 0) break;
-      s = next;
-      ++p;
-    }
-    if (p < n && d[p] >= 0x80) p = run_mixed(d, n, p, &s);
+    p = run(d, n, p, &s);
     if (p >= n) {
       ends_in_match(s);
       return states_[static_cast<std::size_t>(s) / stride_].matched_at_end;
     }
-    const unsigned b = d[p];
-    std::uint32_t cls;
     std::size_t size = 1;
-    if (b < 0x80) {
-      cls = program_.ascii_class[b];
-    } else {
-      const Unit unit = decode_unit(text, p);
-      cls = program_.class_of(unit.value);
-      size = unit.size;
-    }
-    std::int32_t next = transitions_[static_cast<std::size_t>(s) + cls];
-    if (next == kUnknown) next = transition(s, cls);
+    const std::int32_t next = step_by_hand(text, p, s, &size);
     if (next == kMatch) return all_patterns_;
     p += size;
     s = next;

@@ -100,6 +100,13 @@ class DfaCache {
   // Steps state `*state` over text with non-ASCII characters from `p`; returns where it
   // stopped (see lazy_dfa.cc).
   std::size_t run_mixed(const unsigned char* d, std::size_t n, std::size_t p, std::int32_t* state);
+  // Steps `*state` over the text from `p` as far as the fast loops go (built transitions on
+  // ASCII bytes, then on the units run_mixed takes); returns where it stopped.
+  std::size_t run(const unsigned char* d, std::size_t n, std::size_t p, std::int32_t* state);
+  // The transition of `state` on the unit at `p` (of `*size` bytes), decided by hand: a line
+  // end, a unit the fast loops leave, or a transition not built yet (computed then).
+  std::int32_t step_by_hand(std::string_view text, std::size_t p, std::int32_t state,
+                            std::size_t* size);
   void clear();
   std::int32_t start_row(bool prev_word);
   // The row of the state (pcs, prev_word), added if new; clears the cache first when full
