@@ -233,6 +233,7 @@ bool compile_program(const Node& root, Program* program, CompileError* error) {
   }
   program->prefilter = Prefilter::build(root, program->insts, program->classes);
   program->required_bytes = required_bytes(root);
+  program->start_anchors = start_anchors(root);
   return true;
 }
 

@@ -15,6 +15,13 @@ constexpr std::size_t kMinStates = 8;            // kept whatever the byte bound
 constexpr std::size_t kIndexEntryOverhead = 64;  // rough cost of one hash-map node
 // Row offsets are 32-bit: a cache never grows past 1 GiB, whatever bound it is given.
 constexpr std::size_t kMaxCacheBytes = std::size_t{1} << 30;
+// The walk's search for where a match may begin: when its recent searches skipped less than
+// kDenseSkip bytes on average (each counted up to kMaxCounted), the walk steps through the next
+// kDenseStretch bytes without searching, twice as many the next time, up to kMaxDenseStretch.
+constexpr std::size_t kDenseSkip = 16;
+constexpr std::size_t kMaxCounted = 1024;
+constexpr std::size_t kDenseStretch = 256;
+constexpr std::size_t kMaxDenseStretch = 64 * 1024;
 
 }  // namespace
 
@@ -25,11 +32,14 @@ DfaCache::DfaCache(const SetProgram& program, std::uint64_t set_id, std::size_t 
       max_bytes_(std::min(max_bytes, kMaxCacheBytes)),
       stride_(program.class_count + 1),
       mode_(mode),
+      start_limit_(mode == Mode::kLines && program.skips() ? static_cast<std::int32_t>(2 * stride_)
+                                                           : 0),
       visited_(program.insts.size() * program.states_per_pc, 0) {
   if (mode_ == Mode::kPatterns) {
     const std::size_t n = program.starts.size();
     all_patterns_ = n >= kMaxMaskPatterns ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
   }
+  clear();
 }
 
 void DfaCache::clear() {
@@ -39,6 +49,14 @@ void DfaCache::clear() {
   index_.clear();
   index_bytes_ = 0;
   start_rows_[0] = start_rows_[1] = kUnknown;
+  if (mode_ == Mode::kLines) {
+    // The start states are the first two rows, so that the walk tells a return to one of them
+    // by one comparison (kStartRows).
+    for (const bool prev_word : {false, true}) {
+      start_rows_[prev_word ? 1 : 0] =
+          add_row(std::string(1, prev_word ? '\1' : '\0'), {}, prev_word, 0);
+    }
+  }
 }
 
 bool DfaCache::visit(std::uint32_t pc, std::uint32_t loop_state) {
@@ -149,7 +167,13 @@ std::int32_t DfaCache::row_of(const std::vector<std::uint32_t>& pcs, bool prev_w
     clear();
     ++resets_;
     *cleared = true;
+    if (auto it = index_.find(key_); it != index_.end()) return it->second;  // a start state
   }
+  return add_row(key_, pcs, prev_word, matched);
+}
+
+std::int32_t DfaCache::add_row(const std::string& key, const std::vector<std::uint32_t>& pcs,
+                               bool prev_word, std::uint64_t matched) {
   const auto row = static_cast<std::int32_t>(states_.size() * stride_);
   State state;
   state.pcs_begin = static_cast<std::uint32_t>(pcs_.size());
@@ -161,8 +185,8 @@ std::int32_t DfaCache::row_of(const std::vector<std::uint32_t>& pcs, bool prev_w
   state.matched_at_end = 0;
   states_.push_back(state);
   transitions_.resize(transitions_.size() + stride_, kUnknown);
-  index_bytes_ += key_.size() + kIndexEntryOverhead;
-  index_.emplace(key_, row);
+  index_bytes_ += key.size() + kIndexEntryOverhead;
+  index_.emplace(key, row);
   return row;
 }
 
@@ -209,8 +233,6 @@ std::int32_t DfaCache::transition(std::int32_t row, std::uint32_t cls) {
     }
     if (next_pcs_.empty() && mode_ == Mode::kAnchored) {
       result = kDead;
-    } else if (next_pcs_.empty() && program_.skip.enabled()) {
-      result = kToStart - (word ? 1 : 0);
     } else {
       std::sort(next_pcs_.begin(), next_pcs_.end());
       bool cleared = false;
@@ -237,7 +259,7 @@ bool DfaCache::ends_in_match(std::int32_t row) {
 // leaving the loop; anything else (line ends, four-byte or invalid sequences, transitions not
 // built yet) returns to the caller's slow path at that position.
 std::size_t DfaCache::run_mixed(const unsigned char* d, std::size_t n, std::size_t p,
-                                std::int32_t* state) {
+                                std::int32_t* state, std::int32_t limit) {
   const std::int32_t* t = transitions_.data();
   const std::uint16_t* column = program_.byte_column.data();
   std::int32_t s = *state;
@@ -261,7 +283,7 @@ std::size_t DfaCache::run_mixed(const unsigned char* d, std::size_t n, std::size
       break;
     }
     const std::int32_t next = t[static_cast<std::size_t>(s) + col];
-    if (next < 0) break;
+    if (next < limit) break;
     s = next;
     p += size;
   }
@@ -269,19 +291,19 @@ std::size_t DfaCache::run_mixed(const unsigned char* d, std::size_t n, std::size
   return p;
 }
 
-std::size_t DfaCache::run(const unsigned char* d, std::size_t n, std::size_t p,
-                          std::int32_t* state) {
+std::size_t DfaCache::run(const unsigned char* d, std::size_t n, std::size_t p, std::int32_t* state,
+                          std::int32_t limit) {
   const std::int32_t* t = transitions_.data();
   const std::uint16_t* column = program_.byte_column.data();
   std::int32_t s = *state;
   while (p < n) {
     const std::int32_t next = t[static_cast<std::size_t>(s) + column[d[p]]];
-    if (next < 0) break;
+    if (next < limit) break;
     s = next;
     ++p;
   }
   *state = s;
-  if (p < n && d[p] >= 0x80) p = run_mixed(d, n, p, state);
+  if (p < n && d[p] >= 0x80) p = run_mixed(d, n, p, state, limit);
   return p;
 }
 
@@ -301,13 +323,56 @@ std::int32_t DfaCache::step_by_hand(std::string_view text, std::size_t p, std::i
   return next == kUnknown ? transition(state, cls) : next;
 }
 
-bool DfaCache::next_matching_line(std::string_view text, std::size_t from, LineSpan* line) {
+bool DfaCache::place_start(std::string_view text, std::size_t* p, bool* prev_word) {
+  if (!program_.skips() || *p < walk_.search_after) return true;
+  std::size_t hit = StartSearch::npos;
+  const std::size_t q = program_.skip.enabled()
+                            ? program_.skip.find(text, *p)
+                            : program_.start.find(text, *p, &walk_.cursor, &hit);
+  if (q == StartSearch::npos) return false;
+  // Until the walk passes the hit, every search would answer where the walk is.
+  if (hit != StartSearch::npos) walk_.search_after = std::max(walk_.search_after, hit + 1);
+  if (q == *p) return true;  // (within the lead of a hit already found: no search was made)
+  // Places close by say the text is dense with them: the walk then steps through the next
+  // stretch instead of stopping and searching at every start state.
+  // The stretch doubles while the text stays dense.
+  walk_.mean_skip_8 += std::min<std::size_t>(q - *p, kMaxCounted) - walk_.mean_skip_8 / 8;
+  if (walk_.mean_skip_8 < 8 * kDenseSkip) {
+    walk_.search_after = std::max(walk_.search_after, q + walk_.stretch);
+    walk_.stretch = std::min(walk_.stretch * 2, kMaxDenseStretch);
+  } else {
+    walk_.stretch = kDenseStretch;
+  }
+  *prev_word = is_word_unit(prev_unit(text, q).value);
+  *p = q;
+  return true;
+}
+
+std::size_t DfaCache::run_walk(const unsigned char* d, std::size_t n, std::size_t p,
+                               std::int32_t* state) {
+  if (p < walk_.search_after) {
+    const std::size_t end = std::min(n, walk_.search_after);
+    p = run(d, end, p, state, 0);
+    if (p < end || p >= n) return p;
+  }
+  return run(d, n, p, state, start_limit_);
+}
+
+bool DfaCache::next_matching_line(std::string_view text, std::size_t from, LineSpan* line,
+                                  bool resume) {
   const auto* d = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  const bool skipping = program_.skip.enabled();
   // Without a skip, the walk is at a start state only at line starts: there it passes over
   // the lines that hold none of the required bytes.
-  const bool filtering = !skipping && program_.line_filter.enabled();
+  const bool filtering = !program_.skips() && program_.line_filter.enabled();
+  // A walk resumes only on its own text, forward: its cursor's hits are first occurrences at
+  // or after a position it has passed.
+  if (!resume || walk_.text != text.data() || walk_.size != n || from < walk_.from) {
+    walk_ = Walk{};
+    walk_.text = text.data();
+    walk_.size = n;
+  }
+  walk_.from = from;
 
   // Reports the line that holds position p (p may be its end).
   auto report = [&](std::size_t p) {
@@ -324,27 +389,22 @@ bool DfaCache::next_matching_line(std::string_view text, std::size_t from, LineS
 
   if (from >= n) return false;  // empty text has no lines, nor has the end of a text
   std::size_t p = from;
-  bool at_start = true;
   bool start_word = false;  // whether the unit before a start position is a word character
-  std::int32_t s = 0;
+  std::int32_t s = -1;      // < 0: at a start state, not yet placed
   while (true) {
-    if (at_start) {
-      if (skipping) {
-        const std::size_t q = program_.skip.find(text, p);
-        if (q == PairSearch::npos) return false;  // no pattern matches the empty string
-        if (q != p) start_word = is_word_unit(prev_unit(text, q).value);
-        p = q;
-      } else if (filtering) {
+    if (s < 0) {
+      if (filtering) {
         const std::size_t q = program_.line_filter.find(text, p);
         if (q == ByteSetSearch::npos) return false;  // no line after p can match
         std::size_t line_start = q;
         while (line_start > p && d[line_start - 1] != '\n') --line_start;
         p = line_start;
+      } else if (!place_start(text, &p, &start_word)) {
+        return false;  // no pattern matches the empty string
       }
       s = start_row(start_word);
-      at_start = false;
     }
-    p = run(d, n, p, &s);
+    p = run_walk(d, n, p, &s);
     if (p >= n) return ends_in_match(s) ? report(n) : false;
     const unsigned b = d[p];
     std::size_t line_end_width = 0;  // a line ends here: 1 for LF, 2 for CR LF
@@ -357,7 +417,7 @@ bool DfaCache::next_matching_line(std::string_view text, std::size_t from, LineS
       if (ends_in_match(s)) return report(p);
       p += line_end_width;
       if (p >= n) return false;  // no line after a final line feed
-      at_start = true;
+      s = -1;
       start_word = false;
       continue;
     }
@@ -365,46 +425,37 @@ bool DfaCache::next_matching_line(std::string_view text, std::size_t from, LineS
     const std::int32_t next = step_by_hand(text, p, s, &size);
     if (next == kMatch) return report(p);
     p += size;
-    if (next <= kToStart) {
-      at_start = true;
-      start_word = next == kToStart - 1;
-      continue;
-    }
     s = next;
+    if (is_start_row(next)) {  // no thread is left: look for the next place a match may begin
+      s = -1;
+      start_word = next != start_rows_[0];
+    }
   }
 }
 
 bool DfaCache::has_match(std::string_view text, std::size_t from) {
   const auto* d = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  const bool skipping = program_.skip.enabled();
+  walk_ = Walk{};
   std::size_t p = from;
-  bool at_start = true;
   bool prev_word = is_word_unit(prev_unit(text, from).value);
-  std::int32_t s = 0;
+  std::int32_t s = -1;
   while (true) {
-    if (at_start) {
-      if (skipping) {
-        const std::size_t q = program_.skip.find(text, p);
-        if (q == PairSearch::npos) return false;  // no pattern matches the empty string
-        if (q != p) prev_word = is_word_unit(prev_unit(text, q).value);
-        p = q;
-      }
+    if (s < 0) {
+      if (!place_start(text, &p, &prev_word)) return false;
       s = start_row(prev_word);
-      at_start = false;
     }
-    p = run(d, n, p, &s);
+    p = run_walk(d, n, p, &s);
     if (p >= n) return ends_in_match(s);
     std::size_t size = 1;
     const std::int32_t next = step_by_hand(text, p, s, &size);
     if (next == kMatch) return true;
     p += size;
-    if (next <= kToStart) {
-      at_start = true;
-      prev_word = next == kToStart - 1;
-      continue;
-    }
     s = next;
+    if (is_start_row(next)) {
+      s = -1;
+      prev_word = next != start_rows_[0];
+    }
   }
 }
 
@@ -418,7 +469,7 @@ std::optional<bool> DfaCache::anchored_match(std::string_view text, std::size_t 
     // Never past the budget: the fast loops may run on to its end and no further.
     const std::size_t limit = std::min(n, p + *budget);
     const std::size_t begin = p;
-    p = run(d, limit, p, &s);
+    p = run(d, limit, p, &s, 0);
     *budget -= p - begin;
     if (p >= n) return ends_in_match(s);
     if (*budget == 0) return std::nullopt;
@@ -438,7 +489,7 @@ std::uint64_t DfaCache::matching_patterns(std::string_view text, std::size_t fro
   std::size_t p = from;
   std::int32_t s = start_row(is_word_unit(prev_unit(text, from).value));
   while (true) {
-    p = run(d, n, p, &s);
+    p = run(d, n, p, &s, 0);
     if (p >= n) {
       ends_in_match(s);
       return states_[static_cast<std::size_t>(s) / stride_].matched_at_end;

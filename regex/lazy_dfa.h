@@ -59,7 +59,9 @@ class DfaCache {
   std::uint64_t set_id() const { return set_id_; }
 
   // The first line at or after `from` (a line start) in which some pattern matches.
-  bool next_matching_line(std::string_view text, std::size_t from, LineSpan* line);
+  // `resume`: the call goes on with the walk of the previous call over the same text, from
+  // where that call's line ended (what the walk learnt about the text stays true).
+  bool next_matching_line(std::string_view text, std::size_t from, LineSpan* line, bool resume);
 
   // Whether some pattern has a match in `text` that begins at or after `from` (a unit
   // boundary), the whole text being one line: a line feed is a character like any other, and
@@ -85,8 +87,7 @@ class DfaCache {
   // Transition entries: >= 0 the next state's row offset, else one of these.
   static constexpr std::int32_t kUnknown = -1;
   static constexpr std::int32_t kMatch = -2;
-  static constexpr std::int32_t kDead = -3;     // anchored: no thread is left
-  static constexpr std::int32_t kToStart = -4;  // kToStart - prev_word: back to a start state
+  static constexpr std::int32_t kDead = -3;  // anchored: no thread is left
 
   struct State {
     std::uint32_t pcs_begin;  // waiting instructions: pcs_[pcs_begin, pcs_end)
@@ -99,10 +100,20 @@ class DfaCache {
 
   // Steps state `*state` over text with non-ASCII characters from `p`; returns where it
   // stopped (see lazy_dfa.cc).
-  std::size_t run_mixed(const unsigned char* d, std::size_t n, std::size_t p, std::int32_t* state);
+  std::size_t run_mixed(const unsigned char* d, std::size_t n, std::size_t p, std::int32_t* state,
+                        std::int32_t limit);
   // Steps `*state` over the text from `p` as far as the fast loops go (built transitions on
-  // ASCII bytes, then on the units run_mixed takes); returns where it stopped.
-  std::size_t run(const unsigned char* d, std::size_t n, std::size_t p, std::int32_t* state);
+  // ASCII bytes, then on the units run_mixed takes), stopping before any transition to a row
+  // below `limit` (the special entries are all below 0); returns where it stopped.
+  std::size_t run(const unsigned char* d, std::size_t n, std::size_t p, std::int32_t* state,
+                  std::int32_t limit);
+  // run() for a line walk: stops before a return to a start state when the set skips, except
+  // within a dense stretch (place_start).
+  std::size_t run_walk(const unsigned char* d, std::size_t n, std::size_t p, std::int32_t* state);
+  // From a start state at `*p`: moves `*p` to the next place a match may begin (setting
+  // `*prev_word` for it) when the set skips; false when there is none.
+  bool place_start(std::string_view text, std::size_t* p, bool* prev_word);
+  bool is_start_row(std::int32_t row) const { return row >= 0 && row < start_limit_; }
   // The transition of `state` on the unit at `p` (of `*size` bytes), decided by hand: a line
   // end, a unit the fast loops leave, or a transition not built yet (computed then).
   std::int32_t step_by_hand(std::string_view text, std::size_t p, std::int32_t state,
@@ -113,6 +124,9 @@ class DfaCache {
   // (then `*cleared` is set).
   std::int32_t row_of(const std::vector<std::uint32_t>& pcs, bool prev_word, bool* cleared,
                       std::uint64_t matched = 0);
+  // Appends the state, whose index key is `key`, without looking it up or bounding the cache.
+  std::int32_t add_row(const std::string& key, const std::vector<std::uint32_t>& pcs,
+                       bool prev_word, std::uint64_t matched);
   // Computes (and, unless the cache was cleared meanwhile, stores) the transition.
   std::int32_t transition(std::int32_t row, std::uint32_t cls);
   // Whether the line matches if it ends at the state's position.
@@ -130,6 +144,21 @@ class DfaCache {
   const std::size_t stride_;  // columns per row: the classes and the by-hand column
   const Mode mode_;
   std::uint64_t all_patterns_ = 0;  // kPatterns: the bits of every pattern
+
+  // kLines caches of sets that skip: the start states are rows 0 and stride_ (clear()), and a
+  // transition below this limit returns to one. 0 otherwise.
+  const std::int32_t start_limit_;
+  // What a line walk has learnt about its text (kept over resumed calls).
+  struct Walk {
+    const char* text = nullptr;
+    std::size_t size = 0;
+    std::size_t from = 0;
+    StartSearch::Cursor cursor;
+    std::size_t search_after = 0;    // a dense stretch: no search before this position
+    std::size_t mean_skip_8 = 8192;  // 8 times the mean of the recent searches' skips
+    std::size_t stretch = 256;       // the next dense stretch
+  };
+  Walk walk_;
 
   std::vector<std::int32_t> transitions_;  // rows of stride_ entries, one row per state
   std::vector<State> states_;

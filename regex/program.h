@@ -27,6 +27,7 @@
 #include "regex/char_set.h"
 #include "regex/prefilter.h"
 #include "regex/required_bytes.h"
+#include "regex/start_anchor.h"
 
 namespace tolmark::regex {
 
@@ -63,12 +64,13 @@ struct ClassMatcher {
 };
 
 struct Program {
-  std::string pattern;                    // the source text, as given
-  std::vector<Inst> insts;                // insts[0] is the start
-  std::vector<ClassMatcher> classes;      // indexed by kClass's x
-  Prefilter prefilter;                    // where a match can start / what it must contain
-  std::uint32_t max_loop_depth = 0;       // deepest nesting of unbounded loops
-  std::optional<ByteSet> required_bytes;  // every match holds one of these; nullopt: none known
+  std::string pattern;                     // the source text, as given
+  std::vector<Inst> insts;                 // insts[0] is the start
+  std::vector<ClassMatcher> classes;       // indexed by kClass's x
+  Prefilter prefilter;                     // where a match can start / what it must contain
+  std::uint32_t max_loop_depth = 0;        // deepest nesting of unbounded loops
+  std::optional<ByteSet> required_bytes;   // every match holds one of these; nullopt: none known
+  std::vector<StartAnchor> start_anchors;  // where a match may begin, by bytes it holds
   // Tells whether a search can succeed before the VM runs; built by Regex::compile (a program
   // made without it is searched by the VM alone).
   std::shared_ptr<PatternDfa> dfa;

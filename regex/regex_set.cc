@@ -42,14 +42,15 @@ RegexSet::RegexSet(std::vector<Regex> regexes, std::shared_ptr<const SetProgram>
     : regexes_(std::move(regexes)), program_(std::move(program)) {}
 
 bool RegexSet::next_matching_line(std::string_view text, std::size_t from, Scratch& scratch,
-                                  Line* line) const {
+                                  Line* line, bool resume) const {
   if (program_->usable) {
     std::unique_ptr<DfaCache>& cache = scratch.cache_;
     if (!cache || cache->set_id() != program_->id) {
       cache = std::make_unique<DfaCache>(*program_, program_->id, scratch.max_cache_bytes_);
+      resume = false;
     }
     LineSpan span;
-    if (!cache->next_matching_line(text, from, &span)) return false;
+    if (!cache->next_matching_line(text, from, &span, resume)) return false;
     *line = Line{span.begin, text.substr(span.begin, span.end - span.begin), span.next};
     return true;
   }

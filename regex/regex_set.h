@@ -80,7 +80,9 @@ class RegexSet {
   void for_each_matching_line(std::string_view text, Scratch& scratch, F&& on_line) const {
     std::size_t from = 0;
     Line line;
-    while (next_matching_line(text, from, scratch, &line)) {
+    bool resume = false;
+    while (next_matching_line(text, from, scratch, &line, resume)) {
+      resume = true;
       if constexpr (std::is_same_v<std::invoke_result_t<F&, std::size_t, std::string_view>, bool>) {
         if (!on_line(line.begin, line.text)) return;
       } else {
@@ -128,9 +130,11 @@ class RegexSet {
 
   RegexSet(std::vector<Regex> regexes, std::shared_ptr<const SetProgram> program);
 
-  // Finds the first matching line that begins at or after `from` (a line start).
-  bool next_matching_line(std::string_view text, std::size_t from, Scratch& scratch,
-                          Line* line) const;
+  // Finds the first matching line that begins at or after `from` (a line start). `resume`:
+  // the call goes on from the line the previous call found in the same text, with the same
+  // scratch, so what that walk learnt about the text is kept.
+  bool next_matching_line(std::string_view text, std::size_t from, Scratch& scratch, Line* line,
+                          bool resume) const;
   // The calling thread's scratch.
   Scratch& thread_scratch() const;
 

@@ -122,6 +122,11 @@ SetProgram build_set_program(const std::vector<const Program*>& programs) {
   }
   set.states_per_pc = max_depth + 1;
   set.skip = PairSearch(prefixes);
+  if (!set.skip.enabled()) {
+    std::vector<std::vector<StartAnchor>> anchors;
+    for (const Program* program : programs) anchors.push_back(program->start_anchors);
+    set.start = StartSearch(anchors);
+  }
 
   // 2. Cut the code points into pieces at every range edge.
   std::vector<char32_t> edges = {0, kMaxCodePoint + 1};

@@ -20,6 +20,7 @@
 #include "regex/byte_set_search.h"
 #include "regex/pair_search.h"
 #include "regex/program.h"
+#include "regex/start_search.h"
 
 namespace tolmark::regex {
 
@@ -51,6 +52,9 @@ struct SetProgram {
 
   // Where a match may begin (every pattern has a literal prefix); empty: anywhere.
   PairSearch skip;
+  // Otherwise, where a match may begin by the bytes every match holds near its start
+  // (start_search.h); disabled when some pattern has none or they are too common.
+  StartSearch start;
   // Bytes one of which every match of every pattern holds (required_bytes.h): a line without
   // them cannot match. Disabled when some pattern has no such set, or when the set is so
   // common that looking for it would cost more than it saves.
@@ -59,6 +63,9 @@ struct SetProgram {
   // False when the DFA cannot be built (too many unit classes); the set then searches
   // pattern by pattern.
   bool usable = false;
+
+  // Whether the DFA may leave the start state for a search of where a match may begin.
+  bool skips() const { return skip.enabled() || start.enabled(); }
 
   std::uint16_t class_of(char32_t unit) const {
     if (unit < 0x10000) {

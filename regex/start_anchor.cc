@@ -1,0 +1,234 @@
+// Start anchors of a parse tree; see start_anchor.h.
+#include "regex/start_anchor.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "regex/ast.h"
+#include "regex/char_set.h"
+#include "regex/literal_search.h"
+
+namespace tolmark::regex {
+
+namespace {
+
+constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max();
+// A repeat's minimum beyond this many bytes is counted as a gap: the factor lies near the start.
+constexpr std::size_t kMaxCopies = StartAnchor::kMaxLead + StartAnchor::kMaxFactor;
+
+std::size_t add_bounded(std::size_t a, std::size_t b) {
+  return a > kUnbounded - b ? kUnbounded : a + b;
+}
+
+std::size_t times_bounded(std::size_t a, std::size_t count) {
+  if (a == 0 || count == 0) return 0;
+  return a > kUnbounded / count ? kUnbounded : a * count;
+}
+
+std::size_t utf8_length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+// The bytes of 0x80 and above: every byte of a non-ASCII character's UTF-8 encoding.
+ByteSet high_bytes() {
+  ByteSet bytes;
+  for (unsigned b = 0x80; b < 0x100; ++b) bytes.set(b);
+  return bytes;
+}
+
+// The bytes a unit of a node that matches exactly one character may hold: its ASCII members,
+// and every byte from 0x80 when it has others. nullopt for a node that is not one character.
+std::optional<ByteSet> unit_bytes(const Node& node) {
+  ByteSet bytes;
+  switch (node.kind) {
+    case NodeKind::kLiteral: {
+      const std::vector<char32_t> chars =
+          node.fold_case ? case_orbit(node.literal) : std::vector<char32_t>{node.literal};
+      for (char32_t c : chars) {
+        if (c >= 0x80) return bytes | high_bytes();
+        bytes.set(c);
+      }
+      return bytes;
+    }
+    case NodeKind::kClass:
+      for (const CharSet::Range& r : node.chars.ranges()) {
+        if (r.hi >= 0x80) {
+          for (char32_t c = r.lo; c < 0x80; ++c) bytes.set(c);
+          return bytes | high_bytes();
+        }
+        for (char32_t c = r.lo; c <= r.hi; ++c) bytes.set(c);
+      }
+      return bytes;
+    case NodeKind::kGroup:
+      return unit_bytes(*node.children[0]);
+    default:
+      return std::nullopt;
+  }
+}
+
+// The most bytes a node can match (kUnbounded when it has no bound). Recursion depth is
+// bounded by the parse tree's depth (see ast.h).
+std::size_t max_bytes(const Node& node) {
+  switch (node.kind) {
+    case NodeKind::kEmpty:
+    case NodeKind::kWordBoundary:
+    case NodeKind::kNotWordBoundary:
+      return 0;
+    case NodeKind::kLiteral: {
+      std::size_t most = utf8_length(node.literal);
+      if (node.fold_case) {
+        for (char32_t c : case_orbit(node.literal)) most = std::max(most, utf8_length(c));
+      }
+      return most;
+    }
+    case NodeKind::kClass:
+      return node.chars.empty() ? 0 : utf8_length(node.chars.ranges().back().hi);
+    case NodeKind::kConcat: {
+      std::size_t sum = 0;
+      for (const auto& child : node.children) sum = add_bounded(sum, max_bytes(*child));
+      return sum;
+    }
+    case NodeKind::kAlternate: {
+      std::size_t most = 0;
+      for (const auto& child : node.children) most = std::max(most, max_bytes(*child));
+      return most;
+    }
+    case NodeKind::kRepeat: {
+      const std::size_t body = max_bytes(*node.children[0]);
+      if (node.max == kUnboundedRepeat) return body == 0 ? 0 : kUnbounded;
+      return times_bounded(body, static_cast<std::size_t>(node.max));
+    }
+    case NodeKind::kGroup:
+      return max_bytes(*node.children[0]);
+  }
+  return kUnbounded;
+}
+
+// Adds the bytes a node's matches may hold to `bytes`.
+void add_gap_bytes(const Node& node, ByteSet& bytes) {
+  if (const std::optional<ByteSet> own = unit_bytes(node)) {
+    bytes |= *own;
+    return;
+  }
+  for (const auto& child : node.children) add_gap_bytes(*child, bytes);
+}
+
+// One place in the top-level sequence: one character of a known class (a unit), or a gap of
+// any length up to `most` bytes.
+struct Slot {
+  bool unit = false;
+  ByteSet bytes;  // the bytes the place may hold
+  std::size_t most = 0;
+};
+
+Slot unit_of(const ByteSet& bytes) { return Slot{true, bytes, bytes[0x80] ? 4u : 1u}; }
+
+Slot gap_of(const Node& node) {
+  Slot gap;
+  gap.most = max_bytes(node);
+  add_gap_bytes(node, gap.bytes);
+  return gap;
+}
+
+void flatten(const Node& node, std::vector<Slot>& slots) {
+  switch (node.kind) {
+    case NodeKind::kEmpty:
+    case NodeKind::kWordBoundary:
+    case NodeKind::kNotWordBoundary:
+      return;
+    case NodeKind::kGroup:
+      flatten(*node.children[0], slots);
+      return;
+    case NodeKind::kConcat:
+      for (const auto& child : node.children) flatten(*child, slots);
+      return;
+    case NodeKind::kLiteral:
+    case NodeKind::kClass:
+      slots.push_back(unit_of(*unit_bytes(node)));
+      return;
+    case NodeKind::kRepeat:
+      if (const std::optional<ByteSet> bytes = unit_bytes(*node.children[0])) {
+        const Slot one = unit_of(*bytes);
+        const auto min = static_cast<std::size_t>(node.min);
+        const std::size_t copies = std::min(min, kMaxCopies);
+        for (std::size_t i = 0; i < copies; ++i) slots.push_back(one);
+        if (node.max == kUnboundedRepeat || static_cast<std::size_t>(node.max) > copies) {
+          Slot rest{false, *bytes, kUnbounded};
+          if (node.max != kUnboundedRepeat) {
+            rest.most = times_bounded(one.most, static_cast<std::size_t>(node.max) - copies);
+          }
+          slots.push_back(rest);
+        }
+        return;
+      }
+      slots.push_back(gap_of(node));
+      return;
+    case NodeKind::kAlternate:
+      slots.push_back(gap_of(node));
+      return;
+  }
+}
+
+// How often a byte of the set is guessed to occur at a position of ordinary text.
+// (The commonest byte, a space, is taken as 8% of text, each next one 4.5% rarer.)
+double set_frequency(const ByteSet& bytes) {
+  static const std::array<double, 256> kByByte = [] {
+    std::array<double, 256> table{};
+    const int top = byte_frequency_rank(static_cast<unsigned char>(' '));
+    for (unsigned b = 0; b < 256; ++b) {
+      const int rank = byte_frequency_rank(static_cast<unsigned char>(b));
+      table[b] = rank == 0 ? 0.0005 : 0.08 * std::pow(0.955, top - rank);
+    }
+    return table;
+  }();
+  double sum = 0;
+  for (unsigned b = 0; b < 256; ++b) {
+    if (bytes[b]) sum += kByByte[b];
+  }
+  return std::min(sum, 1.0);
+}
+
+}  // namespace
+
+std::vector<StartAnchor> start_anchors(const Node& root) {
+  std::vector<Slot> slots;
+  flatten(root, slots);
+  std::vector<StartAnchor> anchors;
+  std::size_t lead = 0;  // the most bytes before slot i
+  ByteSet before;        // the bytes they may hold
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (slots[i].unit) {
+      // The byte at offset j of the factor lies in unit i + j while the units before it are
+      // one byte long; after a longer one, in any unit from i to i + j.
+      StartAnchor anchor;
+      ByteSet so_far;
+      bool shifted = false;
+      for (std::size_t j = i; j < slots.size() && slots[j].unit; ++j) {
+        if (anchor.factor.size() == StartAnchor::kMaxFactor) break;
+        so_far |= slots[j].bytes;
+        anchor.factor.push_back(shifted ? so_far : slots[j].bytes);
+        shifted = shifted || slots[j].most > 1;
+      }
+      if (lead <= StartAnchor::kMaxLead) {
+        anchor.lead = lead;
+        anchors.push_back(std::move(anchor));
+      } else if ((anchor.factor[0] & before).none()) {
+        anchor.run_back = true;
+        anchor.run = before;
+        anchors.push_back(std::move(anchor));
+      }
+    }
+    lead = add_bounded(lead, slots[i].most);
+    before |= slots[i].bytes;
+  }
+  return anchors;
+}
+
+double factor_frequency(const std::vector<ByteSet>& factor) {
+  double product = 1;
+  for (const ByteSet& bytes : factor) product *= set_frequency(bytes);
+  return product;
+}
+
+}  // namespace tolmark::regex

@@ -1,0 +1,301 @@
+// See start_search.h.
+#include "regex/start_search.h"
+
+#include <algorithm>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "regex/utf8.h"
+
+namespace tolmark::regex {
+
+namespace {
+
+// Factors found more often than this per position of ordinary text (summed over the
+// searches) start the DFA so often that the search costs more than the stepping it saves.
+constexpr double kMaxFrequency = 0.01;
+// What a search is guessed to cost per byte of text, in steps of the DFA: one pass of its
+// SIMD loop, and for each hit a stop of the walk and the steps from the start before it.
+constexpr double kScanCost = 0.1;
+constexpr double kHitCost = 20;
+// Each pattern offers its rarest few anchors to the joins, which try them all.
+constexpr std::size_t kOptionsPerPattern = 6;
+// Beyond this many patterns with bounded anchors, they share one search without clustering.
+constexpr std::size_t kMaxClustered = 24;
+
+using Options = std::vector<StartAnchor>;
+
+// Joins two anchors of the same kind into one that both patterns' matches satisfy: the shorter
+// factor, byte by byte the union of the sets; the longer lead, or the union of the runs.
+StartAnchor join(const StartAnchor& a, const StartAnchor& b) {
+  StartAnchor joined = a;
+  joined.factor.resize(std::min(a.factor.size(), b.factor.size()));
+  for (std::size_t j = 0; j < joined.factor.size(); ++j) joined.factor[j] |= b.factor[j];
+  joined.lead = std::max(a.lead, b.lead);
+  joined.run |= b.run;
+  return joined;
+}
+
+// One search shared by the patterns whose options are in `patterns`, each pattern's anchor
+// chosen to keep the joined factor rarest; every option is tried as the seed.
+StartAnchor join_bounded(const std::vector<const Options*>& patterns) {
+  StartAnchor best;
+  double best_frequency = std::numeric_limits<double>::infinity();
+  for (const Options* seeds : patterns) {
+    for (const StartAnchor& seed : *seeds) {
+      StartAnchor joined = seed;
+      for (const Options* options : patterns) {
+        StartAnchor pick;
+        double pick_frequency = std::numeric_limits<double>::infinity();
+        for (const StartAnchor& option : *options) {
+          StartAnchor candidate = join(joined, option);
+          const double frequency = factor_frequency(candidate.factor);
+          if (frequency < pick_frequency) {
+            pick_frequency = frequency;
+            pick = std::move(candidate);
+          }
+        }
+        joined = std::move(pick);
+      }
+      const double frequency = factor_frequency(joined.factor);
+      if (frequency < best_frequency) {
+        best_frequency = frequency;
+        best = std::move(joined);
+      }
+    }
+  }
+  return best;
+}
+
+double search_cost(const StartAnchor& anchor) {
+  const double lead = anchor.run_back ? 0 : static_cast<double>(anchor.lead);
+  return kScanCost + (kHitCost + lead) * factor_frequency(anchor.factor);
+}
+
+// Groups the patterns with bounded anchors into searches: each starts alone, then the two
+// whose joined search saves the most are joined while that saves anything, or while there are
+// more than `max_searches`.
+std::vector<StartAnchor> cluster_bounded(const std::vector<Options>& bounded,
+                                         std::size_t max_searches) {
+  struct Group {
+    std::vector<const Options*> patterns;
+    StartAnchor joined;
+  };
+  std::vector<Group> groups;
+  if (bounded.size() > kMaxClustered) {
+    Group all;
+    for (const Options& options : bounded) all.patterns.push_back(&options);
+    groups.push_back(Group{all.patterns, join_bounded(all.patterns)});
+  } else {
+    for (const Options& options : bounded) {
+      groups.push_back(Group{{&options}, join_bounded({&options})});
+    }
+  }
+  while (groups.size() > 1) {
+    double best_saving = -std::numeric_limits<double>::infinity();
+    std::size_t best_a = 0;
+    std::size_t best_b = 0;
+    StartAnchor best_joined;
+    for (std::size_t a = 0; a < groups.size(); ++a) {
+      for (std::size_t b = a + 1; b < groups.size(); ++b) {
+        std::vector<const Options*> both = groups[a].patterns;
+        both.insert(both.end(), groups[b].patterns.begin(), groups[b].patterns.end());
+        StartAnchor joined = join_bounded(both);
+        const double saving =
+            search_cost(groups[a].joined) + search_cost(groups[b].joined) - search_cost(joined);
+        if (saving > best_saving) {
+          best_saving = saving;
+          best_a = a;
+          best_b = b;
+          best_joined = std::move(joined);
+        }
+      }
+    }
+    if (best_saving <= 0 && groups.size() <= max_searches) break;
+    groups[best_a].patterns.insert(groups[best_a].patterns.end(), groups[best_b].patterns.begin(),
+                                   groups[best_b].patterns.end());
+    groups[best_a].joined = std::move(best_joined);
+    groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(best_b));
+  }
+  std::vector<StartAnchor> searches;
+  for (Group& group : groups) searches.push_back(std::move(group.joined));
+  return searches;
+}
+
+}  // namespace
+
+StartSearch::StartSearch(const std::vector<std::vector<StartAnchor>>& anchors) {
+  std::vector<Options> bounded;       // per pattern with a bounded anchor: its rarest few
+  std::vector<StartAnchor> run_back;  // the rarest run-back anchor of each of the others
+  for (const Options& options : anchors) {
+    // A pattern joins the bounded searches unless its rarest anchor runs back.
+    Options own_bounded;
+    const StartAnchor* rarest = nullptr;
+    for (const StartAnchor& option : options) {
+      if (!option.run_back) {
+        own_bounded.push_back(option);
+      } else if (rarest == nullptr ||
+                 factor_frequency(option.factor) < factor_frequency(rarest->factor)) {
+        rarest = &option;
+      }
+    }
+    std::stable_sort(own_bounded.begin(), own_bounded.end(),
+                     [](const StartAnchor& a, const StartAnchor& b) {
+                       return factor_frequency(a.factor) < factor_frequency(b.factor);
+                     });
+    if (own_bounded.size() > kOptionsPerPattern) own_bounded.resize(kOptionsPerPattern);
+    if (rarest != nullptr && (own_bounded.empty() || factor_frequency(rarest->factor) <
+                                                         factor_frequency(own_bounded[0].factor))) {
+      run_back.push_back(*rarest);
+    } else if (!own_bounded.empty()) {
+      bounded.push_back(std::move(own_bounded));
+    } else {
+      return;  // a pattern that can start anywhere
+    }
+  }
+  std::vector<StartAnchor> chosen;
+  if (!run_back.empty()) {
+    StartAnchor joined = run_back[0];
+    for (std::size_t i = 1; i < run_back.size(); ++i) joined = join(joined, run_back[i]);
+    if ((joined.factor[0] & joined.run).none()) {
+      chosen.push_back(std::move(joined));
+    } else {
+      chosen = run_back;
+    }
+  }
+  if (chosen.size() >= kMaxSearches && !bounded.empty()) return;
+  if (!bounded.empty()) {
+    for (StartAnchor& anchor : cluster_bounded(bounded, kMaxSearches - chosen.size())) {
+      chosen.push_back(std::move(anchor));
+    }
+  }
+  double frequency = 0;
+  for (const StartAnchor& anchor : chosen) frequency += factor_frequency(anchor.factor);
+  if (chosen.size() > kMaxSearches || frequency > kMaxFrequency) return;
+
+  anchors_ = std::move(chosen);
+  for (const StartAnchor& anchor : anchors_) {
+    Search search;
+    for (const ByteSet& bytes : anchor.factor) {
+      struct Run {
+        unsigned lo, hi;
+      };
+      std::vector<Run> runs;
+      for (unsigned b = 0; b < 256; ++b) {
+        if (!bytes[b]) continue;
+        if (!runs.empty() && runs.back().hi + 1 == b) {
+          runs.back().hi = b;
+        } else {
+          runs.push_back(Run{b, b});
+        }
+      }
+      while (runs.size() > kMaxRanges) {  // join the two neighbours with the smallest gap
+        std::size_t at = 0;
+        for (std::size_t i = 1; i + 1 < runs.size(); ++i) {
+          if (runs[i + 1].lo - runs[i].hi < runs[at + 1].lo - runs[at].hi) at = i;
+        }
+        runs[at].hi = runs[at + 1].hi;
+        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+      }
+      std::vector<Range> ranges;
+      for (const Run& r : runs) {
+        ranges.push_back(
+            Range{static_cast<unsigned char>(r.lo), static_cast<unsigned char>(r.hi - r.lo)});
+      }
+      search.ranges.push_back(std::move(ranges));
+      search.order.push_back(search.order.size());
+    }
+    // The SIMD loop tests the rarest byte of the factor first and stops when no position is left.
+    std::stable_sort(search.order.begin(), search.order.end(), [&](std::size_t a, std::size_t b) {
+      return factor_frequency({anchor.factor[a]}) < factor_frequency({anchor.factor[b]});
+    });
+    for (unsigned b = 0; b < 256; ++b) search.in_run[b] = anchor.run_back && anchor.run[b];
+    searches_.push_back(std::move(search));
+  }
+}
+
+bool StartSearch::factor_at(const StartAnchor& anchor, const unsigned char* d,
+                            std::size_t at) const {
+  for (std::size_t j = 0; j < anchor.factor.size(); ++j) {
+    if (!anchor.factor[j][d[at + j]]) return false;
+  }
+  return true;
+}
+
+std::size_t StartSearch::find_factor(std::size_t which, const unsigned char* d, std::size_t n,
+                                     std::size_t from) const {
+  const StartAnchor& anchor = anchors_[which];
+  const std::size_t k = anchor.factor.size();
+  std::size_t p = from;
+#if defined(__SSE2__)
+  const Search& search = searches_[which];
+  __m128i lo[StartAnchor::kMaxFactor][kMaxRanges];
+  __m128i span[StartAnchor::kMaxFactor][kMaxRanges];
+  for (std::size_t j = 0; j < k; ++j) {
+    for (std::size_t r = 0; r < search.ranges[j].size(); ++r) {
+      lo[j][r] = _mm_set1_epi8(static_cast<char>(search.ranges[j][r].lo));
+      span[j][r] = _mm_set1_epi8(static_cast<char>(search.ranges[j][r].span));
+    }
+  }
+  while (p + k - 1 + 16 <= n) {
+    unsigned mask = 0xFFFF;
+    for (std::size_t i = 0; i < k && mask != 0; ++i) {
+      const std::size_t j = search.order[i];
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p + j));
+      __m128i hits = _mm_setzero_si128();
+      for (std::size_t r = 0; r < search.ranges[j].size(); ++r) {
+        // v - lo <= span, unsigned: the byte is in the range.
+        const __m128i offset = _mm_sub_epi8(v, lo[j][r]);
+        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_min_epu8(offset, span[j][r]), offset));
+      }
+      mask &= static_cast<unsigned>(_mm_movemask_epi8(hits));
+    }
+    while (mask != 0) {  // the ranges may cover more than the sets: confirm each hit
+      const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (factor_at(anchor, d, at)) return at;
+      mask &= mask - 1;
+    }
+    p += 16;
+  }
+#else
+  (void)which;
+#endif
+  for (; p + k <= n; ++p) {
+    if (factor_at(anchor, d, p)) return p;
+  }
+  return npos;
+}
+
+std::size_t StartSearch::find(std::string_view text, std::size_t from, Cursor* cursor,
+                              std::size_t* hit_of_best) const {
+  const auto* d = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t best = npos;
+  for (std::size_t i = 0; i < anchors_.size(); ++i) {
+    if (!cursor->searched[i] || (cursor->hit[i] != npos && cursor->hit[i] < from)) {
+      const std::size_t hit = find_factor(i, d, n, from);
+      std::size_t start = hit;
+      if (hit != npos && anchors_[i].run_back) {
+        while (start > from && searches_[i].in_run[d[start - 1]]) --start;
+      } else if (hit != npos) {
+        // A start inside a character moves to its end: a match begins on a unit boundary.
+        start = align_to_boundary(text, hit - std::min(hit - from, anchors_[i].lead));
+      }
+      cursor->searched[i] = true;
+      cursor->hit[i] = hit;
+      cursor->start[i] = start;
+    }
+    if (cursor->hit[i] == npos) continue;
+    const std::size_t start = std::max(from, cursor->start[i]);
+    if (start < best || (start == best && cursor->hit[i] < *hit_of_best)) {
+      best = start;
+      *hit_of_best = cursor->hit[i];
+    }
+  }
+  return best;
+}
+
+}  // namespace tolmark::regex
