@@ -262,7 +262,7 @@ std::size_t DfaCache::run_mixed(const unsigned char* d, std::size_t n, std::size
                                 std::int32_t* state, std::int32_t limit) {
   const std::int32_t* t = transitions_.data();
   const std::uint16_t* column = program_.byte_column.data();
-  std::int32_t s = *state;
+  std::size_t s = static_cast<std::uint32_t>(*state);  // as in run()
   while (p < n) {
     const unsigned b = d[p];
     std::uint32_t col;
@@ -282,12 +282,16 @@ std::size_t DfaCache::run_mixed(const unsigned char* d, std::size_t n, std::size
     } else {
       break;
     }
-    const std::int32_t next = t[static_cast<std::size_t>(s) + col];
-    if (next < limit) break;
+    const std::int32_t* row_column = t + col;
+#if defined(__GNUC__)
+    asm("" : "+r"(row_column));
+#endif
+    const auto next = static_cast<std::uint32_t>(row_column[s]);
+    if (static_cast<std::int32_t>(next) < limit) break;
     s = next;
     p += size;
   }
-  *state = s;
+  *state = static_cast<std::int32_t>(s);
   return p;
 }
 
@@ -295,14 +299,22 @@ std::size_t DfaCache::run(const unsigned char* d, std::size_t n, std::size_t p, 
                           std::int32_t limit) {
   const std::int32_t* t = transitions_.data();
   const std::uint16_t* column = program_.byte_column.data();
-  std::int32_t s = *state;
+  // The loop is bound by the chain from one state to the next, so that chain is one load: the
+  // column's base comes from the text alone (the empty asm keeps the compiler from folding
+  // the state back into the sum), and the state is kept unsigned (a 32-bit load widens it
+  // with no separate step; a negative entry is never used as a state).
+  std::size_t s = static_cast<std::uint32_t>(*state);
   while (p < n) {
-    const std::int32_t next = t[static_cast<std::size_t>(s) + column[d[p]]];
-    if (next < limit) break;
+    const std::int32_t* row_column = t + column[d[p]];
+#if defined(__GNUC__)
+    asm("" : "+r"(row_column));
+#endif
+    const auto next = static_cast<std::uint32_t>(row_column[s]);
+    if (static_cast<std::int32_t>(next) < limit) break;
     s = next;
     ++p;
   }
-  *state = s;
+  *state = static_cast<std::int32_t>(s);
   if (p < n && d[p] >= 0x80) p = run_mixed(d, n, p, state, limit);
   return p;
 }

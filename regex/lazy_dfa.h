@@ -16,9 +16,12 @@
 // line feeds, carriage returns and non-ASCII bytes leave it (non-ASCII units are decoded and
 // classed, invalid ones take the invalid unit's class). When every pattern begins with a
 // literal, the walk skips from the start state to the next place one of them may begin
-// (PairSearch); the threads that would have started in the skipped text could never match.
-// Otherwise, when every match must hold one of a few bytes (SetProgram::line_filter), the walk
-// goes from a line start straight to the start of the next line that holds one of them.
+// (PairSearch); else, when every pattern has a start anchor, to a little before the next
+// bytes its matches hold (StartSearch). The threads that would have started in the skipped
+// text could never match. Text dense with such places is stepped through in stretches that
+// grow while it stays dense, since stopping at every start state would cost more than it
+// saves. Otherwise, when every match must hold one of a few bytes (SetProgram::line_filter),
+// the walk goes from a line start straight to the start of the next line that holds one.
 //
 // The same states also answer, for a single pattern, whether a search from some position can
 // succeed at all (has_match), before the Pike VM looks for the exact bounds.
