@@ -2,6 +2,7 @@
 #include "regex/start_search.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -179,7 +180,13 @@ StartSearch::StartSearch(const std::vector<std::vector<StartAnchor>>& anchors) {
   anchors_ = std::move(chosen);
   for (const StartAnchor& anchor : anchors_) {
     Search search;
-    for (const ByteSet& bytes : anchor.factor) {
+    std::vector<std::size_t> order;
+    for (std::size_t j = 0; j < anchor.factor.size(); ++j) order.push_back(j);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return factor_frequency({anchor.factor[a]}) < factor_frequency({anchor.factor[b]});
+    });
+    for (std::size_t t = 0; t < order.size(); ++t) {
+      const ByteSet& bytes = anchor.factor[order[t]];
       struct Run {
         unsigned lo, hi;
       };
@@ -200,20 +207,15 @@ StartSearch::StartSearch(const std::vector<std::vector<StartAnchor>>& anchors) {
         runs[at].hi = runs[at + 1].hi;
         runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(at) + 1);
       }
-      std::vector<Range> ranges;
-      for (const Run& r : runs) {
-        ranges.push_back(
-            Range{static_cast<unsigned char>(r.lo), static_cast<unsigned char>(r.hi - r.lo)});
+      search.offset[t] = order[t];
+      search.ranges[t] = runs.size();
+      for (std::size_t r = 0; r < runs.size(); ++r) {
+        std::memset(search.lo[t][r], static_cast<int>(runs[r].lo), 16);
+        std::memset(search.span[t][r], static_cast<int>(runs[r].hi - runs[r].lo), 16);
       }
-      search.ranges.push_back(std::move(ranges));
-      search.order.push_back(search.order.size());
     }
-    // The SIMD loop tests the rarest byte of the factor first and stops when no position is left.
-    std::stable_sort(search.order.begin(), search.order.end(), [&](std::size_t a, std::size_t b) {
-      return factor_frequency({anchor.factor[a]}) < factor_frequency({anchor.factor[b]});
-    });
     for (unsigned b = 0; b < 256; ++b) search.in_run[b] = anchor.run_back && anchor.run[b];
-    searches_.push_back(std::move(search));
+    searches_.push_back(search);
   }
 }
 
@@ -232,31 +234,27 @@ std::size_t StartSearch::find_factor(std::size_t which, const unsigned char* d, 
   std::size_t p = from;
 #if defined(__SSE2__)
   const Search& search = searches_[which];
-  __m128i lo[StartAnchor::kMaxFactor][kMaxRanges];
-  __m128i span[StartAnchor::kMaxFactor][kMaxRanges];
-  for (std::size_t j = 0; j < k; ++j) {
-    for (std::size_t r = 0; r < search.ranges[j].size(); ++r) {
-      lo[j][r] = _mm_set1_epi8(static_cast<char>(search.ranges[j][r].lo));
-      span[j][r] = _mm_set1_epi8(static_cast<char>(search.ranges[j][r].span));
+  // Bit i set when the byte at p + i + offset[t] may be in the set tested t-th.
+  auto mask = [&](std::size_t t) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p + search.offset[t]));
+    __m128i hits = _mm_setzero_si128();
+    for (std::size_t r = 0; r < search.ranges[t]; ++r) {
+      const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(search.lo[t][r]));
+      const __m128i span = _mm_load_si128(reinterpret_cast<const __m128i*>(search.span[t][r]));
+      // v - lo <= span, unsigned: the byte is in the range.
+      const __m128i diff = _mm_sub_epi8(v, lo);
+      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_min_epu8(diff, span), diff));
     }
-  }
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+  };
   while (p + k - 1 + 16 <= n) {
-    unsigned mask = 0xFFFF;
-    for (std::size_t i = 0; i < k && mask != 0; ++i) {
-      const std::size_t j = search.order[i];
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p + j));
-      __m128i hits = _mm_setzero_si128();
-      for (std::size_t r = 0; r < search.ranges[j].size(); ++r) {
-        // v - lo <= span, unsigned: the byte is in the range.
-        const __m128i offset = _mm_sub_epi8(v, lo[j][r]);
-        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_min_epu8(offset, span[j][r]), offset));
-      }
-      mask &= static_cast<unsigned>(_mm_movemask_epi8(hits));
-    }
-    while (mask != 0) {  // the ranges may cover more than the sets: confirm each hit
-      const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(mask));
+    // The rarest byte alone first: most blocks end there.
+    unsigned hits = mask(0);
+    for (std::size_t t = 1; t < k && hits != 0; ++t) hits &= mask(t);
+    while (hits != 0) {  // the ranges may cover more than the sets: confirm each hit
+      const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(hits));
       if (factor_at(anchor, d, at)) return at;
-      mask &= mask - 1;
+      hits &= hits - 1;
     }
     p += 16;
   }

@@ -57,14 +57,15 @@ class StartSearch {
   const std::vector<StartAnchor>& anchors() const { return anchors_; }
 
  private:
-  struct Range {
-    unsigned char lo;
-    unsigned char span;  // the range is lo .. lo + span
-  };
   struct Search {
-    std::vector<std::vector<Range>> ranges;  // per factor byte: ranges covering its set
-    std::vector<std::size_t> order;          // factor bytes by rarity
-    std::array<bool, 256> in_run{};          // run back: the run's bytes
+    // The factor's bytes in the order the SIMD loop tests them (rarest first): each one's
+    // offset in the factor and the ranges that cover its set, every range byte repeated 16
+    // times (a vector constant).
+    std::size_t offset[StartAnchor::kMaxFactor] = {};
+    std::size_t ranges[StartAnchor::kMaxFactor] = {};
+    alignas(16) unsigned char lo[StartAnchor::kMaxFactor][kMaxRanges][16] = {};
+    alignas(16) unsigned char span[StartAnchor::kMaxFactor][kMaxRanges][16] = {};
+    std::array<bool, 256> in_run{};  // run back: the run's bytes
   };
   std::size_t find_factor(std::size_t which, const unsigned char* d, std::size_t n,
                           std::size_t from) const;
