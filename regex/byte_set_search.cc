@@ -9,20 +9,17 @@
 
 namespace tolmark::regex {
 
-ByteSetSearch::ByteSetSearch(const ByteSet& bytes) : enabled_(true), bytes_(bytes) {
-  struct Run {
-    unsigned lo, hi;
-  };
-  std::vector<Run> runs;
+std::vector<ByteRange> covering_ranges(const ByteSet& bytes, std::size_t max_ranges) {
+  std::vector<ByteRange> runs;
   for (unsigned b = 0; b < 256; ++b) {
     if (!bytes[b]) continue;
-    if (!runs.empty() && runs.back().hi + 1 == b) {
-      runs.back().hi = b;
+    if (!runs.empty() && runs.back().hi + 1u == b) {
+      runs.back().hi = static_cast<unsigned char>(b);
     } else {
-      runs.push_back(Run{b, b});
+      runs.push_back(ByteRange{static_cast<unsigned char>(b), static_cast<unsigned char>(b)});
     }
   }
-  while (runs.size() > kMaxRanges) {  // join the two neighbours with the smallest gap
+  while (runs.size() > max_ranges) {  // join the two neighbours with the smallest gap
     std::size_t join = 0;
     for (std::size_t i = 1; i + 1 < runs.size(); ++i) {
       if (runs[i + 1].lo - runs[i].hi < runs[join + 1].lo - runs[join].hi) join = i;
@@ -30,9 +27,12 @@ ByteSetSearch::ByteSetSearch(const ByteSet& bytes) : enabled_(true), bytes_(byte
     runs[join].hi = runs[join + 1].hi;
     runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(join) + 1);
   }
-  for (const Run& r : runs) {
-    ranges_.push_back(
-        Range{static_cast<unsigned char>(r.lo), static_cast<unsigned char>(r.hi - r.lo)});
+  return runs;
+}
+
+ByteSetSearch::ByteSetSearch(const ByteSet& bytes) : enabled_(true), bytes_(bytes) {
+  for (const ByteRange& r : covering_ranges(bytes, kMaxRanges)) {
+    ranges_.push_back(Range{r.lo, static_cast<unsigned char>(r.hi - r.lo)});
   }
 }
 

@@ -18,6 +18,15 @@
 
 namespace tolmark::regex {
 
+// The runs of consecutive bytes in `bytes`, as [lo, hi] pairs in byte order; when there are
+// more than `max_ranges`, neighbouring runs are joined across the smallest gaps until there
+// are not (the ranges then cover more than the set). What a SIMD loop compares 16 bytes with.
+struct ByteRange {
+  unsigned char lo;
+  unsigned char hi;
+};
+std::vector<ByteRange> covering_ranges(const ByteSet& bytes, std::size_t max_ranges);
+
 class ByteSetSearch {
  public:
   static constexpr std::size_t npos = std::string_view::npos;

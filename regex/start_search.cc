@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "regex/byte_set_search.h"
 #include "regex/utf8.h"
 
 namespace tolmark::regex {
@@ -186,32 +187,12 @@ StartSearch::StartSearch(const std::vector<std::vector<StartAnchor>>& anchors) {
       return factor_frequency({anchor.factor[a]}) < factor_frequency({anchor.factor[b]});
     });
     for (std::size_t t = 0; t < order.size(); ++t) {
-      const ByteSet& bytes = anchor.factor[order[t]];
-      struct Run {
-        unsigned lo, hi;
-      };
-      std::vector<Run> runs;
-      for (unsigned b = 0; b < 256; ++b) {
-        if (!bytes[b]) continue;
-        if (!runs.empty() && runs.back().hi + 1 == b) {
-          runs.back().hi = b;
-        } else {
-          runs.push_back(Run{b, b});
-        }
-      }
-      while (runs.size() > kMaxRanges) {  // join the two neighbours with the smallest gap
-        std::size_t at = 0;
-        for (std::size_t i = 1; i + 1 < runs.size(); ++i) {
-          if (runs[i + 1].lo - runs[i].hi < runs[at + 1].lo - runs[at].hi) at = i;
-        }
-        runs[at].hi = runs[at + 1].hi;
-        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(at) + 1);
-      }
+      const std::vector<ByteRange> ranges = covering_ranges(anchor.factor[order[t]], kMaxRanges);
       search.offset[t] = order[t];
-      search.ranges[t] = runs.size();
-      for (std::size_t r = 0; r < runs.size(); ++r) {
-        std::memset(search.lo[t][r], static_cast<int>(runs[r].lo), 16);
-        std::memset(search.span[t][r], static_cast<int>(runs[r].hi - runs[r].lo), 16);
+      search.ranges[t] = ranges.size();
+      for (std::size_t r = 0; r < ranges.size(); ++r) {
+        std::memset(search.lo[t][r], ranges[r].lo, 16);
+        std::memset(search.span[t][r], ranges[r].hi - ranges[r].lo, 16);
       }
     }
     for (unsigned b = 0; b < 256; ++b) search.in_run[b] = anchor.run_back && anchor.run[b];
