@@ -344,10 +344,11 @@ bool DfaCache::place_start(std::string_view text, std::size_t* p, bool* prev_wor
   if (q == StartSearch::npos) return false;
   // Until the walk passes the hit, every search would answer where the walk is.
   if (hit != StartSearch::npos) walk_.search_after = std::max(walk_.search_after, hit + 1);
-  if (q == *p) return true;  // (within the lead of a hit already found: no search was made)
-  // Places close by say the text is dense with them: the walk then steps through the next
-  // stretch instead of stopping and searching at every start state.
-  // The stretch doubles while the text stays dense.
+  // A search that skips nothing (the walk is already within the lead of a hit) says nothing
+  // about how dense the hits are. Places close by say the text is dense with them: the walk
+  // then steps through the next stretch instead of stopping and searching at every start
+  // state, and the stretch doubles while the text stays dense.
+  if (q == *p) return true;
   walk_.mean_skip_8 += std::min<std::size_t>(q - *p, kMaxCounted) - walk_.mean_skip_8 / 8;
   if (walk_.mean_skip_8 < 8 * kDenseSkip) {
     walk_.search_after = std::max(walk_.search_after, q + walk_.stretch);
