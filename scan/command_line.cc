@@ -7,9 +7,9 @@
 #include <charconv>
 #include <limits>
 
-#include "app/jaro.h"
-#include "app/text_style.h"
 #include "base/utf8.h"
+#include "console/jaro.h"
+#include "console/text_style.h"
 #include "scan/escape.h"
 #include "scan/pipe_mode.h"
 #include "scan/suppression_rows.h"
@@ -17,8 +17,8 @@
 namespace tolmark::scan {
 namespace {
 
-using app::Style;
-using app::StyledText;
+using console::Style;
+using console::StyledText;
 
 constexpr std::size_t kMaxThreads = 1024;
 constexpr double kSimilarityThreshold = 0.7;
@@ -213,7 +213,7 @@ std::string similar_option(const std::vector<OptionRow>& table, std::string_view
   double best_score = kSimilarityThreshold;
   for (const OptionRow& row : table) {
     if (row.hidden) continue;
-    const double score = app::jaro_similarity(word, "--" + row.long_name);
+    const double score = console::jaro_similarity(word, "--" + row.long_name);
     if (score > best_score) {
       best_score = score;
       best = "--" + row.long_name;

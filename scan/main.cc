@@ -25,10 +25,10 @@
 #include <variant>
 #include <vector>
 
-#include "app/fatal.h"
-#include "app/platform/console.h"
-#include "app/stdout_sink.h"
-#include "app/text_style.h"
+#include "console/fatal.h"
+#include "console/platform/console.h"
+#include "console/stdout_sink.h"
+#include "console/text_style.h"
 #include "engines/line_scanner.h"
 #include "engines/rule_sets.h"
 #include "scan/command_line.h"
@@ -48,30 +48,30 @@ namespace {
 // without ".exe"), or the usual name when there is none.
 std::string program_name(const std::vector<std::string>& command_line) {
   if (command_line.empty()) return std::string(kProgramName);
-  const std::string name = app::platform::program_name(command_line[0]);
+  const std::string name = console::platform::program_name(command_line[0]);
   return name.empty() ? std::string(kProgramName) : name;
 }
 
 int run(int argc, char** argv) {
   engines::RuleSetRegistry registry = engines::builtin_rule_sets();
-  const app::StyleEnvironment style = app::platform::style_environment();
-  const bool stderr_terminal = app::platform::is_styling_terminal(2);
-  const std::vector<std::string> command_line = app::platform::command_line(argc, argv);
+  const console::StyleEnvironment style = console::platform::style_environment();
+  const bool stderr_terminal = console::platform::is_styling_terminal(2);
+  const std::vector<std::string> command_line = console::platform::command_line(argc, argv);
   ParseContext context;
   context.program = program_name(command_line);
   context.rule_set_names = registry.names();
-  context.style_stdout = app::should_style(style, app::platform::is_styling_terminal(1));
-  context.style_stderr = app::should_style(style, stderr_terminal);
+  context.style_stdout = console::should_style(style, console::platform::is_styling_terminal(1));
+  context.style_stderr = console::should_style(style, stderr_terminal);
   context.stdin_is_terminal = platform::standard_input_is_terminal();
 
   const std::vector<std::string> words(command_line.begin() + (command_line.empty() ? 0 : 1),
                                        command_line.end());
   const auto fail = [&](std::string_view message) {
-    app::StyledText text(context.style_stderr);
+    console::StyledText text(context.style_stderr);
     std::string shown;
     append_terminal_text(shown, message);
-    text.add(app::Style::kError, "error:").plain(" ").plain(shown).plain("\n");
-    (void)app::platform::write_all(2, text.text());
+    text.add(console::Style::kError, "error:").plain(" ").plain(shown).plain("\n");
+    (void)console::platform::write_all(2, text.text());
     return 2;
   };
 
@@ -89,13 +89,13 @@ int run(int argc, char** argv) {
   }
 
   ParseOutcome outcome = parse_command_line(words, context);
-  app::StdoutSink stdout_sink;
+  console::StdoutSink stdout_sink;
   if (const ParseExit* exit = std::get_if<ParseExit>(&outcome)) {
     if (exit->to_stdout) {
       stdout_sink.write_text(exit->text);
-      if (const auto failure = stdout_sink.failure()) app::fatal_fault(*failure);
+      if (const auto failure = stdout_sink.failure()) console::fatal_fault(*failure);
     } else {
-      (void)app::platform::write_all(2, exit->text);
+      (void)console::platform::write_all(2, exit->text);
     }
     return exit->status;
   }
@@ -116,11 +116,12 @@ int run(int argc, char** argv) {
   // The sink records a failed write; the run ends on it at once, as a fatal fault.
   const auto print = [&](std::string_view text) {
     stdout_sink.write_text(text);
-    if (const auto failure = stdout_sink.failure()) app::fatal_fault(*failure);
+    if (const auto failure = stdout_sink.failure()) console::fatal_fault(*failure);
   };
   if (options.redact) {
-    return run_redaction(options, scanner, print,
-                         [](std::string_view line) { (void)app::platform::write_all(2, line); });
+    return run_redaction(options, scanner, print, [](std::string_view line) {
+      (void)console::platform::write_all(2, line);
+    });
   }
 
   if (options.pipe != PipeMode::kOff) {
@@ -153,6 +154,6 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   // A closed pipe on standard output must be a write error (status 101), not a silent death;
   // on Windows, binary mode and the console's styles.
-  tolmark::app::platform::prepare_standard_streams();
+  tolmark::console::platform::prepare_standard_streams();
   return tolmark::scan::run(argc, argv);
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <variant>
 
-#include "app/platform/console.h"
-#include "app/stdout_sink.h"
+#include "console/platform/console.h"
+#include "console/stdout_sink.h"
 #include "engines/rule_sets.h"
 #include "scan/escape.h"
 #include "scan/json_finding.h"
@@ -223,7 +223,7 @@ int run_pipe_mode(const ScanOptions& options, const engines::LineScanner& scanne
   if (result.read_errno == 0) return 0;
   const std::string message =
       "error: standard input: read failed: " + std::string(std::strerror(result.read_errno)) + "\n";
-  (void)app::platform::write_all(2, message);
+  (void)console::platform::write_all(2, message);
   return 3;
 }
 

@@ -3,7 +3,7 @@
 // sample go through the terminal escape (a file name or a matched SQL comment may hold control
 // characters); on a terminal the path is bold and the rule name yellow, as brisvane-tolmark
 // styles literals and flagged words.
-#include "app/text_style.h"
+#include "console/text_style.h"
 #include "scan/escape.h"
 #include "scan/printer.h"
 
@@ -31,10 +31,10 @@ class TextPrinter final : public Printer {
     append_terminal_text(shown_path, path);
     std::string sample;
     append_terminal_text(sample, finding.sample);
-    app::StyledText line(styled_);
-    line.add(app::Style::kLiteral, shown_path)
+    console::StyledText line(styled_);
+    line.add(console::Style::kLiteral, shown_path)
         .plain(":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": ")
-        .add(app::Style::kInvalid, finding.rule)
+        .add(console::Style::kInvalid, finding.rule)
         .plain(" (" + std::string(engines::confidence_name(finding.confidence)) + "): ")
         .plain(sample);
     if (show_fingerprints_ && !finding.fingerprint.empty()) {

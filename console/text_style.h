@@ -9,15 +9,15 @@
 // is why every renderer builds its text through StyledText.
 //
 // Thread-safety: StyledText is a plain value; should_style is pure. Tested by
-// tests/app/text_style_test.cc and the styling rows of tests/app/cli_test.cc.
-#ifndef TOLMARK_APP_TEXT_STYLE_H_
-#define TOLMARK_APP_TEXT_STYLE_H_
+// tests/console/text_style_test.cc and the styling rows of tests/app/cli_test.cc.
+#ifndef TOLMARK_CONSOLE_TEXT_STYLE_H_
+#define TOLMARK_CONSOLE_TEXT_STYLE_H_
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace tolmark::app {
+namespace tolmark::console {
 
 // The colour-control variables as found in the environment (nullopt when unset).
 struct StyleEnvironment {
@@ -59,6 +59,6 @@ class StyledText {
   std::string text_;  // the text built so far
 };
 
-}  // namespace tolmark::app
+}  // namespace tolmark::console
 
-#endif  // TOLMARK_APP_TEXT_STYLE_H_
+#endif  // TOLMARK_CONSOLE_TEXT_STYLE_H_

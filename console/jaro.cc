@@ -1,11 +1,11 @@
-#include "app/jaro.h"
+#include "console/jaro.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "base/utf8.h"
 
-namespace tolmark::app {
+namespace tolmark::console {
 namespace {
 
 // The scalar values of `valid`, which has passed base::is_valid_utf8.
@@ -62,4 +62,4 @@ double jaro_similarity(std::string_view a_text, std::string_view b_text) {
          3.0;
 }
 
-}  // namespace tolmark::app
+}  // namespace tolmark::console

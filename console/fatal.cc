@@ -1,11 +1,11 @@
-#include "app/fatal.h"
+#include "console/fatal.h"
 
 #include <cstdlib>
 #include <string>
 
-#include "app/platform/console.h"
+#include "console/platform/console.h"
 
-namespace tolmark::app {
+namespace tolmark::console {
 
 void fatal_fault(std::string_view message) {
   std::string text(message);
@@ -14,4 +14,4 @@ void fatal_fault(std::string_view message) {
   std::_Exit(kFatalFaultStatus);
 }
 
-}  // namespace tolmark::app
+}  // namespace tolmark::console

@@ -1,11 +1,11 @@
-#include "app/suggestions.h"
+#include "console/suggestions.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "app/jaro.h"
+#include "console/jaro.h"
 
-namespace tolmark::app {
+namespace tolmark::console {
 
 std::vector<std::string> similar_names(std::string_view typed,
                                        std::span<const std::string_view> candidates) {
@@ -21,4 +21,4 @@ std::vector<std::string> similar_names(std::string_view typed,
   return names;
 }
 
-}  // namespace tolmark::app
+}  // namespace tolmark::console

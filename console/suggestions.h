@@ -3,17 +3,17 @@
 // candidates' order). A subcommand error lists them all; an option error names only the last,
 // most similar one.
 //
-// Thread-safety: pure function. Tested by tests/app/jaro_test.cc and the suggestion rows of
+// Thread-safety: pure function. Tested by tests/console/jaro_test.cc and the suggestion rows of
 // tests/app/cli_test.cc.
-#ifndef TOLMARK_APP_SUGGESTIONS_H_
-#define TOLMARK_APP_SUGGESTIONS_H_
+#ifndef TOLMARK_CONSOLE_SUGGESTIONS_H_
+#define TOLMARK_CONSOLE_SUGGESTIONS_H_
 
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tolmark::app {
+namespace tolmark::console {
 
 inline constexpr double kSuggestionThreshold = 0.7;
 
@@ -21,6 +21,6 @@ inline constexpr double kSuggestionThreshold = 0.7;
 std::vector<std::string> similar_names(std::string_view typed,
                                        std::span<const std::string_view> candidates);
 
-}  // namespace tolmark::app
+}  // namespace tolmark::console
 
-#endif  // TOLMARK_APP_SUGGESTIONS_H_
+#endif  // TOLMARK_CONSOLE_SUGGESTIONS_H_

@@ -1,14 +1,14 @@
 // Jaro similarity against values worked out by hand, and the suggestion list built on it.
-#include "app/jaro.h"
+#include "console/jaro.h"
 
 #include <gtest/gtest.h>
 
 #include <string_view>
 #include <vector>
 
-#include "app/suggestions.h"
+#include "console/suggestions.h"
 
-namespace tolmark::app {
+namespace tolmark::console {
 namespace {
 
 TEST(JaroTest, KnownValues) {
@@ -59,4 +59,4 @@ TEST(SuggestionsTest, SimilarNamesAscendingAboveThreshold) {
 }
 
 }  // namespace
-}  // namespace tolmark::app
+}  // namespace tolmark::console

@@ -4,11 +4,11 @@
 
 #include <csignal>
 
-#include "app/platform/console.h"
-#include "app/program_name.h"
 #include "base/write_all.h"
+#include "console/platform/console.h"
+#include "console/program_name.h"
 
-namespace tolmark::app::platform {
+namespace tolmark::console::platform {
 
 void prepare_standard_streams() { std::signal(SIGPIPE, SIG_IGN); }
 
@@ -24,4 +24,4 @@ std::vector<std::string> command_line(int argc, char** argv) {
 
 std::string program_name(std::string_view first_word) { return program_name_from(first_word); }
 
-}  // namespace tolmark::app::platform
+}  // namespace tolmark::console::platform

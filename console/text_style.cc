@@ -1,8 +1,8 @@
-#include "app/text_style.h"
+#include "console/text_style.h"
 
 #include <cstdlib>
 
-namespace tolmark::app {
+namespace tolmark::console {
 namespace {
 
 std::optional<std::string> env_value(const char* name) {
@@ -67,4 +67,4 @@ StyledText& StyledText::add(Style style, std::string_view text) {
   return *this;
 }
 
-}  // namespace tolmark::app
+}  // namespace tolmark::console

@@ -22,11 +22,11 @@
 #include <cerrno>
 #include <climits>
 
-#include "app/platform/console.h"
-#include "app/program_name.h"
 #include "base/utf8.h"
+#include "console/platform/console.h"
+#include "console/program_name.h"
 
-namespace tolmark::app::platform {
+namespace tolmark::console::platform {
 namespace {
 
 // Whether descriptors 1 and 2 are consoles with virtual-terminal processing on.
@@ -168,4 +168,4 @@ std::string program_name(std::string_view first_word) {
   return name;
 }
 
-}  // namespace tolmark::app::platform
+}  // namespace tolmark::console::platform

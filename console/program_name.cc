@@ -1,6 +1,6 @@
-#include "app/program_name.h"
+#include "console/program_name.h"
 
-namespace tolmark::app {
+namespace tolmark::console {
 
 std::string program_name_from(std::string_view first_word) {
 #ifdef _WIN32
@@ -12,4 +12,4 @@ std::string program_name_from(std::string_view first_word) {
   return std::string(first_word);
 }
 
-}  // namespace tolmark::app
+}  // namespace tolmark::console

@@ -8,17 +8,17 @@
 //
 // Thread-safety: write_line, write_text and failure may be called from several threads at once.
 // Tested by the /dev/full and closed-pipe rows of tests/app/cli_test.cc.
-#ifndef TOLMARK_APP_STDOUT_SINK_H_
-#define TOLMARK_APP_STDOUT_SINK_H_
+#ifndef TOLMARK_CONSOLE_STDOUT_SINK_H_
+#define TOLMARK_CONSOLE_STDOUT_SINK_H_
 
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "app/line_sink.h"
+#include "console/line_sink.h"
 
-namespace tolmark::app {
+namespace tolmark::console {
 
 class StdoutSink final : public LineSink {
  public:
@@ -33,6 +33,6 @@ class StdoutSink final : public LineSink {
   int first_error_ = 0;       // errno of the first failed write; 0 while none failed
 };
 
-}  // namespace tolmark::app
+}  // namespace tolmark::console
 
-#endif  // TOLMARK_APP_STDOUT_SINK_H_
+#endif  // TOLMARK_CONSOLE_STDOUT_SINK_H_

@@ -1,9 +1,9 @@
 // When help and error texts are styled, by terminal and colour-control variables.
-#include "app/text_style.h"
+#include "console/text_style.h"
 
 #include <gtest/gtest.h>
 
-namespace tolmark::app {
+namespace tolmark::console {
 namespace {
 
 TEST(TextStyleTest, ShouldStyle) {
@@ -46,4 +46,4 @@ TEST(TextStyleTest, StylingOnlyWrapsText) {
 }
 
 }  // namespace
-}  // namespace tolmark::app
+}  // namespace tolmark::console

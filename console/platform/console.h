@@ -10,16 +10,16 @@
 //
 // Thread-safety: prepare_standard_streams() runs once at start, before any thread; the others
 // may be called from any thread.
-#ifndef TOLMARK_APP_PLATFORM_CONSOLE_H_
-#define TOLMARK_APP_PLATFORM_CONSOLE_H_
+#ifndef TOLMARK_CONSOLE_PLATFORM_CONSOLE_H_
+#define TOLMARK_CONSOLE_PLATFORM_CONSOLE_H_
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/text_style.h"
+#include "console/text_style.h"
 
-namespace tolmark::app::platform {
+namespace tolmark::console::platform {
 
 // POSIX: SIGPIPE is ignored, so a closed pipe is a write error (EPIPE), not a silent death.
 // Windows: binary mode on descriptors 0-2, virtual-terminal processing on each console.
@@ -46,6 +46,6 @@ std::vector<std::string> command_line(int argc, char** argv);
 // Windows without a final ".exe" (any case).
 std::string program_name(std::string_view first_word);
 
-}  // namespace tolmark::app::platform
+}  // namespace tolmark::console::platform
 
-#endif  // TOLMARK_APP_PLATFORM_CONSOLE_H_
+#endif  // TOLMARK_CONSOLE_PLATFORM_CONSOLE_H_

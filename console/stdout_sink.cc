@@ -1,10 +1,10 @@
-#include "app/stdout_sink.h"
+#include "console/stdout_sink.h"
 
 #include <system_error>
 
-#include "app/platform/console.h"
+#include "console/platform/console.h"
 
-namespace tolmark::app {
+namespace tolmark::console {
 
 void StdoutSink::write_text(std::string_view text) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -25,4 +25,4 @@ std::optional<std::string> StdoutSink::failure() const {
   return "failed printing to stdout: " + std::generic_category().message(first_error_);
 }
 
-}  // namespace tolmark::app
+}  // namespace tolmark::console
