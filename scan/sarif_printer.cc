@@ -12,9 +12,9 @@
 #include <cctype>
 #include <vector>
 
-#include "scan/command_line.h"
 #include "scan/escape.h"
 #include "scan/printer.h"
+#include "scan/version.h"
 
 namespace tolmark::scan {
 namespace {

@@ -31,7 +31,7 @@
 #include "console/text_style.h"
 #include "engines/line_scanner.h"
 #include "engines/rule_sets.h"
-#include "scan/command_line.h"
+#include "scan/cli/command_line.h"
 #include "scan/diagnostics.h"
 #include "scan/escape.h"
 #include "scan/pipe_mode.h"
@@ -41,7 +41,7 @@
 #include "scan/scan_run.h"
 #include "scan/suppression_setup.h"
 
-namespace tolmark::scan {
+namespace tolmark::scan::cli {
 namespace {
 
 // The name help and usage lines show: the last component of the program's path (on Windows
@@ -149,11 +149,11 @@ int run(int argc, char** argv) {
 }
 
 }  // namespace
-}  // namespace tolmark::scan
+}  // namespace tolmark::scan::cli
 
 int main(int argc, char** argv) {
   // A closed pipe on standard output must be a write error (status 101), not a silent death;
   // on Windows, binary mode and the console's styles.
   tolmark::console::platform::prepare_standard_streams();
-  return tolmark::scan::run(argc, argv);
+  return tolmark::scan::cli::run(argc, argv);
 }

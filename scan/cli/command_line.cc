@@ -1,7 +1,7 @@
 // The option table and the parser that reads it. Errors are worded like brisvane-tolmark's
 // and rendered in the same layout; anything the user typed is shown through the terminal
 // escape, so a hostile argument cannot reach the terminal raw.
-#include "scan/command_line.h"
+#include "scan/cli/command_line.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,11 +10,12 @@
 #include "base/utf8.h"
 #include "console/jaro.h"
 #include "console/text_style.h"
+#include "scan/cli/pipe_rows.h"
+#include "scan/cli/suppression_rows.h"
 #include "scan/escape.h"
 #include "scan/pipe_mode.h"
-#include "scan/suppression_rows.h"
 
-namespace tolmark::scan {
+namespace tolmark::scan::cli {
 namespace {
 
 using console::Style;
@@ -435,4 +436,4 @@ ParseOutcome parse_command_line(const std::vector<std::string>& words,
   return options;
 }
 
-}  // namespace tolmark::scan
+}  // namespace tolmark::scan::cli

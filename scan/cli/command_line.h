@@ -11,8 +11,8 @@
 // end the process with status 2; help and version end it with status 0.
 //
 // Thread-safety: pure functions. Tested by tests/scan/cli_test.cc.
-#ifndef TOLMARK_SCAN_COMMAND_LINE_H_
-#define TOLMARK_SCAN_COMMAND_LINE_H_
+#ifndef TOLMARK_SCAN_CLI_COMMAND_LINE_H_
+#define TOLMARK_SCAN_CLI_COMMAND_LINE_H_
 
 #include <functional>
 #include <optional>
@@ -22,11 +22,9 @@
 #include <vector>
 
 #include "scan/options.h"
+#include "scan/version.h"
 
-namespace tolmark::scan {
-
-inline constexpr std::string_view kProgramName = "tolmark-scan";
-inline constexpr std::string_view kProgramVersion = "0.1.0";
+namespace tolmark::scan::cli {
 
 // What the parser needs to know about its surroundings.
 struct ParseContext {
@@ -67,6 +65,6 @@ std::vector<OptionRow> option_table(const ParseContext& context);
 // "10", "64K", "8M", "2G" (binary multiples, case-insensitive); nullopt when malformed.
 std::optional<std::uint64_t> parse_size(std::string_view text);
 
-}  // namespace tolmark::scan
+}  // namespace tolmark::scan::cli
 
-#endif  // TOLMARK_SCAN_COMMAND_LINE_H_
+#endif  // TOLMARK_SCAN_CLI_COMMAND_LINE_H_

@@ -1,6 +1,6 @@
-#include "scan/suppression_rows.h"
+#include "scan/cli/suppression_rows.h"
 
-namespace tolmark::scan {
+namespace tolmark::scan::cli {
 namespace {
 
 using Field = std::optional<std::string> SuppressionOptions::*;
@@ -53,4 +53,4 @@ std::vector<OptionRow> suppression_option_rows() {
   };
 }
 
-}  // namespace tolmark::scan
+}  // namespace tolmark::scan::cli
