@@ -8,8 +8,8 @@
 // (Windows 10 and later); a console that refuses it is not styled.
 //
 // Command line: read as UTF-16 from GetCommandLineW and split by CommandLineToArgvW, the rules
-// every Windows program is started with. Each word is encoded as UTF-8 here rather than by
-// WideCharToMultiByte, which would either fail the whole word or silently replace a lone
+// every Windows program is started with. Each word is encoded as UTF-8 by base/utf16.h rather
+// than by WideCharToMultiByte, which would either fail the whole word or silently replace a lone
 // surrogate; here the lone surrogate keeps its three-byte form, which is not valid UTF-8.
 #include <fcntl.h>
 #include <io.h>
@@ -20,9 +20,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 
-#include "base/utf8.h"
+#include "base/utf16.h"
 #include "console/platform/console.h"
 #include "console/program_name.h"
 
@@ -69,12 +68,7 @@ int errno_of_write_error(DWORD code) {
 
 int write_console(HANDLE handle, std::string_view text) {
   if (text.empty()) return 0;
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) return EFBIG;
-  const int size = static_cast<int>(text.size());
-  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  if (units <= 0) return EIO;
-  std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), units);
+  const std::wstring wide = base::utf16_from_utf8_replacing(text);
   std::wstring_view left(wide);
   while (!left.empty()) {
     const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(left.size(), 1u << 14));
@@ -99,25 +93,6 @@ int write_file(HANDLE handle, std::string_view text) {
     text.remove_prefix(written);
   }
   return 0;
-}
-
-// UTF-16 to UTF-8; a lone surrogate is written in the three-byte form of its value.
-std::string utf8_from_utf16(std::wstring_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char32_t unit = static_cast<char16_t>(text[i]);
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size()) {
-      const char32_t next = static_cast<char16_t>(text[i + 1]);
-      if (next >= 0xDC00 && next <= 0xDFFF) {
-        base::append_utf8(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00), out);
-        ++i;
-        continue;
-      }
-    }
-    base::append_utf8(unit, out);
-  }
-  return out;
 }
 
 }  // namespace
@@ -147,7 +122,9 @@ std::vector<std::string> command_line(int argc, char** argv) {
   if (words == nullptr) return std::vector<std::string>(argv, argv + argc);
   std::vector<std::string> out;
   out.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) out.push_back(utf8_from_utf16(words[i]));
+  for (int i = 0; i < count; ++i) {
+    out.push_back(base::utf8_from_utf16_keeping_lone_surrogates(words[i]));
+  }
   LocalFree(words);
   return out;
 }
