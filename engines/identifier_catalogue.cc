@@ -305,23 +305,49 @@ bool starts_domain(std::string_view text, std::size_t end) {
 
 bool is_code_joiner(char c) { return c == '-' || c == '/' || c == '.' || c == ':'; }
 
-// True when a run of letters and digits that holds a digit is joined to [begin, end) by one of
-// - / . : ("A1-XFD1048576", "INV/2024/K4821937"); a label such as "EPIC-" joins nothing.
+// True when [begin, end) is joined to a neighbouring run of letters and digits by "/" or "." (a
+// path or file name: "r/bug2886870.tex"), or by "-" or ":" to one that holds a digit
+// ("A1-XFD1048576", "A1:XFD1048576"); a label such as "EPIC-" joins nothing.
 bool joined_to_code(std::string_view text, std::size_t begin, std::size_t end) {
+  auto joins = [](char joiner, bool digit_seen, bool alnum_seen) {
+    return (joiner == '/' || joiner == '.') ? alnum_seen : digit_seen;
+  };
   if (begin > 1 && is_code_joiner(text[begin - 1])) {
+    bool digit = false;
+    bool alnum = false;
     for (std::size_t i = begin - 1; i > 0 && is_alnum(text[i - 1]); --i) {
-      if (is_digit(text[i - 1])) return true;
+      alnum = true;
+      digit = digit || is_digit(text[i - 1]);
     }
+    if (joins(text[begin - 1], digit, alnum)) return true;
   }
   if (end + 1 < text.size() && is_code_joiner(text[end])) {
+    bool digit = false;
+    bool alnum = false;
     for (std::size_t i = end + 1; i < text.size() && is_alnum(text[i]); ++i) {
-      if (is_digit(text[i])) return true;
+      alnum = true;
+      digit = digit || is_digit(text[i]);
     }
+    if (joins(text[end], digit, alnum)) return true;
   }
   return false;
 }
 
 bool is_hex(char c) { return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'f'); }
+
+// A PAN, GSTIN, passport or EPIC written in lower case with only the letters a-f, or a lower-case
+// "r" and seven digits, is a piece of hexadecimal (a short commit hash: "aceac0581c",
+// "baf8495078") or a Subversion revision ("r1842928"); written in capitals it is read as issued.
+bool looks_hexadecimal(std::string_view value) {
+  if (value.size() == 8 && value[0] == 'r') return true;
+  bool lower_letters = false;
+  for (char c : value) {
+    if (c >= 'A' && c <= 'Z') return false;
+    if (!is_hex(c)) return false;
+    lower_letters = lower_letters || is_alpha(c);
+  }
+  return lower_letters;
+}
 
 // True when a bare mobile number [begin, end) is part of something else: a URL or path (a "/"
 // before it, "://" in its whitespace-delimited token), a version or token it is joined to by
@@ -390,6 +416,10 @@ constexpr std::string_view kReferenceWords[] = {"utr",   "rrn",         "ref",  
 constexpr std::string_view kIdentifierWords[] = {"aadhaar", "aadhar",     "uid",  "uidai",
                                                  "vid",     "virtual",    "card", "cc",
                                                  "visa",    "mastercard", "amex", "rupay"};
+// Words that name a version-control commit, whose short hashes are sometimes all digits
+// ("(merge 7328482253 ew/repack... later to maint)", "cherry-pick 813066946968").
+constexpr std::string_view kCommitWords[] = {"commit", "merge", "pick",     "revert",   "sha",
+                                             "hash",   "rev",   "revision", "changeset"};
 constexpr std::size_t kReferenceWordReach = 16;
 
 // The kinds whose digit runs a transaction reference may pass for.
@@ -410,15 +440,16 @@ bool one_of(std::string_view word, const std::string_view (&words)[N]) {
   return std::find(std::begin(words), std::end(words), word) != std::end(words);
 }
 
-// True when the nearest naming word before `begin` (see the head of this file) is a reference
-// word within reach.
-bool named_as_reference(std::string_view text, std::size_t begin) {
+// What the nearest naming word before `begin` (see the head of this file) names, within reach:
+// a transaction reference, a commit, or nothing that matters (kNone; also for an identifier
+// word).
+Rejection named_as_other_number(std::string_view text, std::size_t begin) {
   std::size_t at = begin;  // the bytes in [at, begin) are letters and allowed punctuation
   std::string word;
   while (at > 0 && begin - at <= kReferenceWordReach) {
     const char c = text[at - 1];
     if (!is_alpha(c)) {
-      if (!between_word_and_value(c)) return false;
+      if (!between_word_and_value(c)) return Rejection::kNone;
       --at;
       continue;
     }
@@ -429,10 +460,11 @@ bool named_as_reference(std::string_view text, std::size_t begin) {
     if (is_digit(before) || before == '.' || before == '@') continue;
     word.clear();
     for (std::size_t i = at; i < end; ++i) word.push_back(lower(text[i]));
-    if (one_of(word, kIdentifierWords)) return false;
-    if (one_of(word, kReferenceWords)) return true;
+    if (one_of(word, kIdentifierWords)) return Rejection::kNone;
+    if (one_of(word, kReferenceWords)) return Rejection::kTransactionReference;
+    if (one_of(word, kCommitWords)) return Rejection::kCommitHash;
   }
-  return false;
+  return Rejection::kNone;
 }
 
 int rank(Confidence confidence) {
@@ -551,6 +583,8 @@ std::string_view rejection_name(Rejection rejection) {
       return "date and time";
     case Rejection::kInsideToken:
       return "inside a token";
+    case Rejection::kCommitHash:
+      return "commit hash";
     case Rejection::kChanceRate:
       return "chance rate";
   }
@@ -564,6 +598,7 @@ bool masked_by_redaction(Confidence confidence, Rejection rejection) {
     case Rejection::kTransactionReference:
     case Rejection::kDateTime:
     case Rejection::kInsideToken:
+    case Rejection::kCommitHash:
     case Rejection::kChanceRate:
       return true;
     case Rejection::kCheckFailed:
@@ -639,19 +674,29 @@ std::vector<IdentifierFinding> IdentifierCatalogue::scan(std::string_view text, 
         if (reads_as_date_time(value)) {
           confidence = Confidence::kRejected;
           rejection = Rejection::kDateTime;
-        } else if (named_as_reference(text, match->begin)) {
+        } else if (const Rejection named = named_as_other_number(text, match->begin);
+                   named != Rejection::kNone) {
           confidence = Confidence::kRejected;
-          rejection = Rejection::kTransactionReference;
+          rejection = named;
         }
       }
       if (source.surroundings == Surroundings::kMobile) {
-        const bool prefixed = value[0] == '+' || value[0] == '0';
-        if (prefixed || context_word_before(source, text, match->begin)) {
+        // A trunk "0" is a prefix only where the number stands on its own ("3.0907891417...").
+        if (value[0] == '+' || context_word_before(source, text, match->begin)) {
           confidence = Confidence::kValidated;
         } else if (inside_token(text, match->begin, match->end)) {
           confidence = Confidence::kRejected;
           rejection = Rejection::kInsideToken;
+        } else if (value[0] == '0') {
+          confidence = Confidence::kValidated;
+        } else if (named_as_other_number(text, match->begin) == Rejection::kCommitHash) {
+          confidence = Confidence::kRejected;
+          rejection = Rejection::kCommitHash;
         }
+      } else if (source.canonical_form == CanonicalForm::kUpperCase &&
+                 confidence != Confidence::kRejected && looks_hexadecimal(value)) {
+        confidence = Confidence::kRejected;
+        rejection = Rejection::kInsideToken;
       }
       const Candidate candidate{
           IdentifierFinding{index, match->begin, match->end, confidence, rejection},

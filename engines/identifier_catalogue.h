@@ -37,7 +37,8 @@ enum class Rejection {
   kUnknownStateCode,      // a vehicle registration or driving licence of no state or UT code
   kTransactionReference,  // the check passed by chance: the text names a payment reference
   kDateTime,              // the check passed by chance: the digits read as a date and time
-  kInsideToken,           // a bare mobile number inside a URL, a hex token or a version
+  kInsideToken,           // part of a URL, a version or a hexadecimal token (see the .cc)
+  kCommitHash,            // a run of digits that the word before names a commit ("merge 7328...")
   kChanceRate,            // the check passed by chance: the input's candidates pass at chance rate
 };
 
@@ -45,11 +46,11 @@ enum class Rejection {
 inline constexpr Rejection kRejections[] = {
     Rejection::kCheckFailed,          Rejection::kUnknownHandle, Rejection::kUnknownStateCode,
     Rejection::kTransactionReference, Rejection::kDateTime,      Rejection::kInsideToken,
-    Rejection::kChanceRate,
+    Rejection::kCommitHash,           Rejection::kChanceRate,
 };
 
 // "", "check failed", "unknown handle", "unknown state code", "transaction reference",
-// "date and time", "inside a token" or "chance rate".
+// "date and time", "inside a token", "commit hash" or "chance rate".
 std::string_view rejection_name(Rejection rejection);
 
 // Whether redaction replaces a finding: every one whose value passes its own check, whatever its
