@@ -46,8 +46,8 @@
 //
 // Date and time. An Aadhaar, Virtual ID or card candidate written as one run of digits that
 // reads as a timestamp from its start (YYYYMMDDhhmm[ss], see reads_as_date_time) is rejected as
-// a date and time even when its check passes: logs and file names hold them by the thousand,
-// and one in ten passes Verhoeff by chance.
+// a date and time even when its check passes (logs and file names hold them by the thousand,
+// and one in ten passes Verhoeff by chance), unless a word naming its kind stands before it.
 //
 // Mobile numbers have no check. One is validated when it carries its "+91" or trunk "0" prefix
 // or a context word (mobile, phone, tel, contact, WhatsApp, ..., in English and Hindi) stands
@@ -107,7 +107,7 @@ struct EntrySource {
   Rejection failure;  // why a value whose check fails is rejected
   CanonicalForm canonical_form;
   Surroundings surroundings;
-  std::string_view context_words[12];  // lower-case; empty when unused
+  std::string_view context_words[16];  // lower-case; empty when unused
 };
 
 // Rows are in IdentifierKind order; the order also breaks the last ties between overlaps.
@@ -120,7 +120,7 @@ constexpr EntrySource kEntries[] = {
      Rejection::kCheckFailed,
      CanonicalForm::kWithoutSeparators,
      Surroundings::kNumber,
-     {}},
+     {"aadhaar", "aadhar", "uid", "uidai"}},
     {IdentifierKind::kPaymentCard,
      "Payment Card Number",
      "CARD",
@@ -131,7 +131,7 @@ constexpr EntrySource kEntries[] = {
      Rejection::kCheckFailed,
      CanonicalForm::kWithoutSeparators,
      Surroundings::kNumber,
-     {"card", "credit", "debit", "visa", "mastercard", "rupay", "amex", "maestro", "diners",
+     {"card", "cc", "credit", "debit", "visa", "mastercard", "rupay", "amex", "maestro", "diners",
       "discover", "jcb", "unionpay"}},
     {IdentifierKind::kAadhaarVirtualId,
      "Aadhaar Virtual ID",
@@ -151,7 +151,7 @@ constexpr EntrySource kEntries[] = {
      Rejection::kCheckFailed,
      CanonicalForm::kUpperCase,
      Surroundings::kWord,
-     {}},
+     {"pan", "permanent account"}},
     {IdentifierKind::kGstin,
      "GSTIN",
      "GSTIN",
@@ -160,7 +160,7 @@ constexpr EntrySource kEntries[] = {
      Rejection::kCheckFailed,
      CanonicalForm::kUpperCase,
      Surroundings::kWord,
-     {}},
+     {"gstin", "gst"}},
     {IdentifierKind::kIfsc,
      "IFSC",
      "IFSC",
@@ -178,7 +178,7 @@ constexpr EntrySource kEntries[] = {
      Rejection::kCheckFailed,
      CanonicalForm::kUpperCase,
      Surroundings::kCode,
-     {}},
+     {"passport"}},
     {IdentifierKind::kEpic,
      "EPIC (Voter ID)",
      "EPIC",
@@ -187,7 +187,7 @@ constexpr EntrySource kEntries[] = {
      Rejection::kCheckFailed,
      CanonicalForm::kUpperCase,
      Surroundings::kCode,
-     {}},
+     {"epic", "voter", "elector"}},
     {IdentifierKind::kUpi,
      "UPI Address",
      "UPI",
@@ -337,7 +337,8 @@ bool is_hex(char c) { return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'f')
 
 // A PAN, GSTIN, passport or EPIC written in lower case with only the letters a-f, or a lower-case
 // "r" and seven digits, is a piece of hexadecimal (a short commit hash: "aceac0581c",
-// "baf8495078") or a Subversion revision ("r1842928"); written in capitals it is read as issued.
+// "baf8495078") or a Subversion revision ("r1842928"), unless a word naming its kind ("PAN",
+// "passport", ...) stands before it; written in capitals it is read as issued.
 bool looks_hexadecimal(std::string_view value) {
   if (value.size() == 8 && value[0] == 'r') return true;
   bool lower_letters = false;
@@ -671,7 +672,7 @@ std::vector<IdentifierFinding> IdentifierCatalogue::scan(std::string_view text, 
                                                      : Confidence::kRejected;
       Rejection rejection = confidence == Confidence::kRejected ? source.failure : Rejection::kNone;
       if (confidence == Confidence::kValidated && may_be_reference(entry.kind, value)) {
-        if (reads_as_date_time(value)) {
+        if (reads_as_date_time(value) && !context_word_before(source, text, match->begin)) {
           confidence = Confidence::kRejected;
           rejection = Rejection::kDateTime;
         } else if (const Rejection named = named_as_other_number(text, match->begin);
@@ -694,7 +695,8 @@ std::vector<IdentifierFinding> IdentifierCatalogue::scan(std::string_view text, 
           rejection = Rejection::kCommitHash;
         }
       } else if (source.canonical_form == CanonicalForm::kUpperCase &&
-                 confidence != Confidence::kRejected && looks_hexadecimal(value)) {
+                 confidence != Confidence::kRejected && looks_hexadecimal(value) &&
+                 !context_word_before(source, text, match->begin)) {
         confidence = Confidence::kRejected;
         rejection = Rejection::kInsideToken;
       }
