@@ -83,7 +83,9 @@ class Generator {
   }
 
   std::string pan() {
-    return letters(3) + letters(1, "PCHFATBLJG") + letters(1) + digits(4) + letters(1);
+    std::string serial = digits(4);
+    if (serial == "0000") serial = "0001";  // serials run from 0001 to 9999
+    return letters(3) + letters(1, "PCHFATBLJG") + letters(1) + serial + letters(1);
   }
 
   std::string spaced(const std::string& number) {
@@ -172,6 +174,23 @@ class Generator {
                                              "ybl",    "paytm",      "ibl"};
       const std::string name = "ravi." + letters(3, "abcdefghijklmnopqrstuvwxyz");
       return {name + "@" + one_of(kHandles), one_of({"pay to {}", "UPI: {} (Ravi)"})};
+    }
+    if (kind == "VEHICLE") {
+      static const char* const kStates[] = {"KA", "MH", "DL", "TN", "UP", "WB", "GJ", "TS"};
+      if (pick(6) == 0) {
+        return {std::to_string(21 + pick(5)) + " BH " + digits(4) + " " +
+                    letters(2, "ABCDEFGHJKLMNPQRSTUVWXYZ"),
+                "vehicle no {}"};
+      }
+      const std::string sep = pick(2) ? " " : "";
+      return {one_of(kStates) + sep + std::to_string(1 + pick(99)) + sep + letters(1 + pick(3)) +
+                  sep + digits(4),
+              one_of({"vehicle {} parked at gate 2", "reg. no. {}", "truck {} dispatched"})};
+    }
+    if (kind == "DRIVING_LICENCE") {
+      static const char* const kStates[] = {"KA", "MH", "DL", "HR", "UP", "RJ", "KL", "AP"};
+      return {one_of(kStates) + digits(2) + " " + std::to_string(1990 + pick(35)) + digits(7),
+              one_of({"DL no {}", "driving licence {} valid till 2040"})};
     }
     if (kind == "MOBILE") {
       const std::string number = std::to_string(6 + pick(4)) + digits(9);
@@ -292,8 +311,9 @@ class Generator {
   std::mt19937 random_;
 };
 
-const char* const kKinds[] = {"AADHAAR",  "AADHAAR_VID", "PAN", "GSTIN",  "CARD", "IFSC",
-                              "PASSPORT", "EPIC",        "UPI", "MOBILE", "EMAIL"};
+const char* const kKinds[] = {"AADHAAR",        "AADHAAR_VID", "PAN", "GSTIN",  "CARD",  "IFSC",
+                              "PASSPORT",       "EPIC",        "UPI", "MOBILE", "EMAIL", "VEHICLE",
+                              "DRIVING_LICENCE"};
 
 Corpus make_corpus(std::size_t records) {
   Generator g(20261215);
@@ -427,7 +447,7 @@ int main(int argc, char** argv) {
 
   const auto sniffer = tally(corpus, sniffer_findings(corpus.text));
   const auto catalogue = tally(corpus, catalogue_findings(corpus.text));
-  std::printf("%-12s %8s | %-31s | %-31s\n", "kind", "planted", "sniffer rules: precision recall",
+  std::printf("%-15s %8s | %-31s | %-31s\n", "kind", "planted", "sniffer rules: precision recall",
               "catalogue: precision recall (FP)");
   for (const char* kind : kKinds) {
     const Tally s = sniffer.count(kind) ? sniffer.at(kind) : Tally{};
@@ -436,7 +456,7 @@ int main(int argc, char** argv) {
     const bool sniffer_has =
         std::string_view(kind) == "AADHAAR" || std::string_view(kind) == "PAN" ||
         std::string_view(kind) == "MOBILE" || std::string_view(kind) == "EMAIL";
-    std::printf("%-12s %8zu | ", kind, planted);
+    std::printf("%-15s %8zu | ", kind, planted);
     if (sniffer_has) {
       std::printf("%9s %9s (FP %6zu)  | ",
                   percent(s.true_positive, s.true_positive + s.false_positive).c_str(),

@@ -216,6 +216,25 @@ constexpr EntrySource kEntries[] = {
      CanonicalForm::kLowerCase,
      Surroundings::kWord,
      {}},
+    {IdentifierKind::kVehicleRegistration,
+     "Vehicle Registration Number",
+     "VEHICLE",
+     R"(\b(?:[A-Z]{2}[ -]?[0-9]{1,2}[ -]?[A-Z](?:[ -]?[A-Z]){0,2}[ -]?[0-9]{4})"
+     R"(|[2-9][0-9][ -]?BH[ -]?[0-9]{4}[ -]?[A-HJ-NP-Z]{1,2})\b)",
+     vehicle_registration_valid,
+     Rejection::kUnknownStateCode,
+     CanonicalForm::kWithoutSeparators,
+     Surroundings::kCode,
+     {}},
+    {IdentifierKind::kDrivingLicence,
+     "Driving Licence Number",
+     "DRIVING_LICENCE",
+     R"(\b[A-Z]{2}[ -]?[0-9]{2}[ -]?(?:19|20)[0-9]{2}[ -]?[0-9]{7}\b)",
+     driving_licence_valid,
+     Rejection::kUnknownStateCode,
+     CanonicalForm::kWithoutSeparators,
+     Surroundings::kCode,
+     {}},
 };
 
 constexpr bool rows_in_kind_order() {

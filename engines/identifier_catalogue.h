@@ -71,6 +71,8 @@ enum class IdentifierKind {
   kUpi,
   kMobile,
   kEmail,
+  kVehicleRegistration,
+  kDrivingLicence,
 };
 
 // How a matched value is written in the canonical form that tokens are computed from, so the

@@ -28,6 +28,17 @@
 // Application Providers", with the PSP banks' handles of each app), for the banks and apps with
 // the most users; an address with another handle is not reported as a UPI address by default.
 //
+// Vehicle registration marks and driving licences: the two-letter codes of the states and
+// union territories are those the Ministry of Road Transport and Highways notifies for
+// registration marks under section 41(6) of the Motor Vehicles Act 1988, with the codes still
+// on the road after later changes (OR and OD for Odisha, UA and UK for Uttarakhand, DN and DD,
+// TS and TG for Telangana, LA for Ladakh). A mark is the state code, the RTO's number (one or two
+// digits), one to three series letters and a four-digit number ("KA 53 ME 3456", "DL3CJI0001");
+// a Bharat series mark (Ministry notification G.S.R. 594(E), 2021) is the year of
+// registration, "BH", four digits and one or two letters other than I and O. A driving licence
+// number, as the Ministry's Sarathi system issues it, is the state code, the two-digit RTO code,
+// the four-digit year of issue and a seven-digit serial ("MH14 20110062821").
+//
 // Digits of other scripts: Unicode encodes the decimal digits (general category Nd) of every
 // script as runs of ten consecutive code points from zero to nine, so a digit's value is its
 // distance from the start of its run, modulo ten where runs adjoin.
@@ -159,6 +170,13 @@ constexpr std::string_view kUpiHandles[] = {
     "ybl",
     "yesbank",
     "yesbankltd",
+};
+
+// Sorted.
+constexpr std::string_view kStateCodes[] = {
+    "AN", "AP", "AR", "AS", "BR", "CG", "CH", "DD", "DL", "DN", "GA", "GJ", "HP", "HR",
+    "JH", "JK", "KA", "KL", "LA", "LD", "MH", "ML", "MN", "MP", "MZ", "NL", "OD", "OR",
+    "PB", "PY", "RJ", "SK", "TG", "TN", "TR", "TS", "UA", "UK", "UP", "WB",
 };
 
 constexpr std::string_view kPanHolderTypes = "PCHFATBLJG";
@@ -368,6 +386,21 @@ bool payment_card_valid(std::string_view value) {
   const std::string digits = without_separators(value);
   return digits.size() >= 13 && digits.size() <= 19 && all_digits(digits) &&
          in_issuer_range(digits) && luhn_valid(digits);
+}
+
+bool vehicle_registration_valid(std::string_view value) {
+  const std::string mark = without_separators(value);
+  if (mark.size() >= 4 && mark.substr(2, 2) == "BH" && is_digit(mark[0])) return true;
+  return mark.size() >= 2 &&
+         std::binary_search(std::begin(kStateCodes), std::end(kStateCodes), mark.substr(0, 2));
+}
+
+bool driving_licence_valid(std::string_view value) {
+  const std::string number = without_separators(value);
+  if (number.size() != 15 || !all_digits(number.substr(2))) return false;
+  const int year = std::stoi(number.substr(4, 4));
+  return year >= 1950 && year <= 2099 &&
+         std::binary_search(std::begin(kStateCodes), std::end(kStateCodes), number.substr(0, 2));
 }
 
 bool upi_handle_known(std::string_view value) {

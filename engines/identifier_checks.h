@@ -45,6 +45,13 @@ bool pan_valid(std::string_view value);
 bool gstin_valid(std::string_view value);
 // 13 to 19 digits (separators allowed) of a known issuer range at one of its lengths, Luhn.
 bool payment_card_valid(std::string_view value);
+// A vehicle registration mark of the state/UT series (state code, RTO number, series letters,
+// four digits; separators allowed) whose state code is a state's or union territory's, or a
+// Bharat (BH) series mark (its shape is the pattern's).
+bool vehicle_registration_valid(std::string_view value);
+// A driving licence number (state code, two-digit RTO code, year of issue, seven digits;
+// separators allowed) whose state code is a state's or union territory's and year is 1950-2099.
+bool driving_licence_valid(std::string_view value);
 // "name@handle" whose handle (any case) is one a payment service provider issues (see
 // identifier_checks.cc for the list and its source).
 bool upi_handle_known(std::string_view value);

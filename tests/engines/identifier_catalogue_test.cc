@@ -52,9 +52,9 @@ TEST(IdentifierCatalogueTest, EveryRowCompilesInKindOrder) {
     EXPECT_EQ(static_cast<std::size_t>(catalogue.entries()[i].kind), i);
     labels.push_back(catalogue.entries()[i].label);
   }
-  EXPECT_EQ(labels,
-            (std::vector<std::string>{"AADHAAR", "CARD", "AADHAAR_VID", "PAN", "GSTIN", "IFSC",
-                                      "PASSPORT", "EPIC", "UPI", "MOBILE", "EMAIL"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"AADHAAR", "CARD", "AADHAAR_VID", "PAN", "GSTIN",
+                                              "IFSC", "PASSPORT", "EPIC", "UPI", "MOBILE", "EMAIL",
+                                              "VEHICLE", "DRIVING_LICENCE"}));
 }
 
 TEST(IdentifierCatalogueTest, FindingsInText) {
@@ -339,6 +339,21 @@ TEST(IdentifierCatalogueTest, WrittenFormsAndLookAlikes) {
       {"subversion revision", "svn, version 1.10.3 (r1842928)", "PASSPORT", "r1842928", kRejected,
        Rejection::kInsideToken},
       {"epic in a file name", "Units/tex.r/bug2886870.tex.t/", "", "", kPattern, kNone},
+      {"vehicle registration", "vehicle KA53ME3456 parked", "VEHICLE", "KA53ME3456", kValidated,
+       kNone},
+      {"delhi registration", "DL3CJI0001", "VEHICLE", "DL3CJI0001", kValidated, kNone},
+      {"registration with separators", "MH-12 AB 1234", "VEHICLE", "MH-12 AB 1234", kValidated,
+       kNone},
+      {"bharat series", "22 BH 1234 AA", "VEHICLE", "22 BH 1234 AA", kValidated, kNone},
+      {"bharat series letters never I or O", "22 BH 1234 IO", "", "", kPattern, kNone},
+      {"registration of no state", "XY12AB1234", "VEHICLE", "XY12AB1234", kRejected,
+       Rejection::kUnknownStateCode},
+      {"driving licence", "DL no MH14 20110062821", "DRIVING_LICENCE", "MH14 20110062821",
+       kValidated, kNone},
+      {"driving licence with hyphen", "HR-0619850034761", "DRIVING_LICENCE", "HR-0619850034761",
+       kValidated, kNone},
+      {"driving licence of no state", "XY14 20110062821", "DRIVING_LICENCE", "XY14 20110062821",
+       kRejected, Rejection::kUnknownStateCode},
   };
   for (const Case& c : cases) {
     std::vector<IdentifierFinding> found = catalogue.scan(c.text);
