@@ -369,11 +369,14 @@ bool looks_hexadecimal(std::string_view value) {
   return lower_letters;
 }
 
+// How far around a bare mobile number inside_token looks for its token and line.
+constexpr std::size_t kTokenReach = 256;
+
 // True when a bare mobile number [begin, end) is part of something else: a URL or path (a "/"
 // before it, "://" in its whitespace-delimited token), a version or token it is joined to by
 // - . _ : (with a letter or digit beyond), the text of a Markdown link ("[`7455597815`](..."),
 // or the start of a longer hexadecimal token elsewhere on its line (the short form of a commit
-// hash whose full form the line also holds).
+// hash whose full form the line also holds), all within kTokenReach bytes of it.
 bool inside_token(std::string_view text, std::size_t begin, std::size_t end) {
   auto at = [&](std::size_t i) { return i < text.size() ? text[i] : '\0'; };
   const char before = begin > 0 ? text[begin - 1] : '\0';
@@ -384,11 +387,17 @@ bool inside_token(std::string_view text, std::size_t begin, std::size_t end) {
   if ((joiner(at(end)) || at(end) == '/') && is_alnum(at(end + 1))) return true;
   const std::size_t after_quote = at(end) == '`' ? end + 1 : end;
   if (at(after_quote) == ']' && at(after_quote + 1) == '(') return true;
+  // Only the bytes near the value are read, so a long line of numbers costs linear time.
+  const std::size_t near_begin = begin > kTokenReach ? begin - kTokenReach : 0;
+  const std::size_t near_end = std::min(text.size(), end + kTokenReach);
   const std::size_t line_begin = [&] {
-    const std::size_t feed = text.rfind('\n', begin);
-    return feed == std::string_view::npos ? std::size_t{0} : feed + 1;
+    const std::size_t feed = text.substr(near_begin, begin - near_begin).rfind('\n');
+    return feed == std::string_view::npos ? near_begin : near_begin + feed + 1;
   }();
-  const std::size_t line_end = std::min(text.find('\n', end), text.size());
+  const std::size_t line_end = [&] {
+    const std::size_t feed = text.substr(end, near_end - end).find('\n');
+    return feed == std::string_view::npos ? near_end : end + feed;
+  }();
   std::size_t token_begin = begin;
   while (token_begin > line_begin &&
          !std::isspace(static_cast<unsigned char>(text[token_begin - 1])))
