@@ -112,6 +112,7 @@ void TableClassifier::row(const std::vector<std::optional<std::string_view>>& va
   for (std::size_t i = 0; i < read_.size() && i < values.size(); ++i) {
     if (!values[i]) continue;
     ColumnStats& column = columns_[i];
+    ++column.values;
     const bool json_leaves =
         for_each_json_leaf(*values[i], [&](std::string_view path, std::string_view leaf) {
           auto found = column.paths.find(std::string(path));
@@ -142,8 +143,10 @@ std::vector<ColumnVerdict> TableClassifier::verdicts() const {
   for (std::size_t c = 0; c < table_.columns.size(); ++c) {
     const auto read_at = std::find(read_.begin(), read_.end(), c);
     std::vector<std::string> found_rules;  // "set\nrule" of the value verdicts, for name hints
+    std::uint64_t values = 0;
     if (read_at != read_.end()) {
       const ColumnStats& column = columns_[static_cast<std::size_t>(read_at - read_.begin())];
+      values = column.values;
       for (const auto& [path, stats] : column.paths) {
         for (const auto& [key, rule] : stats) {
           const std::size_t set = static_cast<std::size_t>(key >> 32);
@@ -184,7 +187,8 @@ std::vector<ColumnVerdict> TableClassifier::verdicts() const {
         }
       }
     }
-    if (const std::optional<NameHint> hint = name_hint(table_.columns[c].name)) {
+    const std::optional<NameHint> hint = name_hint(table_.columns[c].name);
+    if (hint && !(hint->kind && values > 0)) {
       ColumnVerdict verdict = place(c, "");
       verdict.rule_set = std::string(hint->rule_set);
       verdict.rule = hint->kind ? context_.kind_name(*hint->kind) : std::string(hint->rule);

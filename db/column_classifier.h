@@ -6,8 +6,10 @@
 // judged over the column: when its values pass the check no more often than arbitrary values
 // of that shape would (engines/check_digit_rate.h), the column is not that kind (rejected,
 // "check digit passes at the chance rate"), however many values passed; otherwise the values
-// that passed make a validated verdict. A column whose name hints a kind that none of its values
-// showed gets a `name` verdict.
+// that passed make a validated verdict. A column whose name hints a kind gets a `name` verdict
+// when no value could say otherwise: it was not read (a date, say), or held no value, or the kind
+// is not one the values are checked for (a birth date). Values that were read and are not of
+// the hinted kind (a `uid_masked` column of masked numbers) outweigh the name.
 //
 // Memory: per column and JSON path (at most kMaxJsonPaths per column) a count and up to three
 // masked samples per rule; nothing grows with the number of rows.
@@ -77,6 +79,7 @@ class TableClassifier {
   using PathStats = std::map<std::uint64_t, RuleStats>;
   struct ColumnStats {
     std::map<std::string, PathStats> paths;  // "" is the whole value
+    std::uint64_t values = 0;                // values that were not NULL
   };
 
   void scan_value(PathStats& stats, std::string_view value);

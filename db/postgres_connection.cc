@@ -6,8 +6,9 @@
 // per row from the server's own export path, measured faster than single-row mode, which builds
 // a result object per row. A sample is `TABLESAMPLE SYSTEM (p)` with p chosen from the
 // planner's row estimate so that about twice the rows asked for are drawn, spread over the
-// table's pages; a table without an estimate, or a view, is read with a LIMIT instead, and so
-// is a table whose sampled read fails before its first row.
+// table's pages; a table without an estimate, one of less than ten times the rows asked for,
+// or a view, is read with a LIMIT instead, and so is a table whose sampled read draws no row or
+// fails before its first.
 #include <libpq-fe.h>
 
 #include <cstdio>
@@ -122,13 +123,19 @@ class PostgresConnection final : public Connection {
         " FROM " + quote_identifier(table.schema, '"') + "." + quote_identifier(table.name, '"');
     if (request.all_rows) return copy(select, request.columns.size(), visit).first;
     const std::string limit = " LIMIT " + std::to_string(request.sample_rows);
+    // Page sampling only where the table has many times the rows asked for: on a table of a
+    // few pages it draws all or nothing.
     const double wanted = 2.0 * static_cast<double>(request.sample_rows);
-    if (!table.view && table.estimated_rows > wanted) {
+    if (!table.view && table.estimated_rows > 5.0 * wanted) {
       char percent[64];
       std::snprintf(percent, sizeof percent, "%.6f", 100.0 * wanted / table.estimated_rows);
       auto [sampled, rows] = copy(select + " TABLESAMPLE SYSTEM (" + percent + ")" + limit,
                                   request.columns.size(), visit);
-      if (sampled.ok() || rows > 0 || PQstatus(connection_) == CONNECTION_BAD) return sampled;
+      // Nothing drawn (an estimate far above the truth) or a failure before the first row:
+      // the plain read below, which hands over no row twice.
+      if (rows > 0 || PQstatus(connection_) == CONNECTION_BAD) {
+        return sampled;
+      }
     }
     return copy(select + limit, request.columns.size(), visit).first;
   }
