@@ -52,6 +52,9 @@ struct TableInfo {
   // whose range can be spread over (empty: none).
   double estimated_rows = -1;
   std::string integer_key;
+  // Why the catalogue could not list the columns (a view over a dropped table): the table is
+  // then reported as unreadable instead of being read.
+  std::string catalogue_error;
 };
 
 struct ReadRequest {

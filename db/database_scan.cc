@@ -17,6 +17,10 @@ TableOutcome read_table(Connection& connection, const ClassifierContext& context
                         const DatabaseScanOptions& options) {
   TableOutcome outcome;
   outcome.location = table_location(url.shown, table.schema, table.name);
+  if (!table.catalogue_error.empty()) {
+    outcome.error = table.catalogue_error;
+    return outcome;
+  }
   ReadRequest request;
   request.sample_rows = options.sample_rows;
   request.all_rows = options.all_rows;

@@ -86,22 +86,24 @@ class SqliteConnection final : public Connection {
     }
     if (step != SQLITE_DONE) return query_error(handle_, timed_out_);
     for (TableInfo& table : tables) {
-      Statement columns(handle_, "SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid");
+      Statement columns(handle_, "SELECT name, type FROM pragma_table_info(?1) ORDER BY cid");
       if (columns.get() == nullptr) return query_error(handle_, timed_out_);
       sqlite3_bind_text(columns.get(), 1, table.name.data(), static_cast<int>(table.name.size()),
                         SQLITE_TRANSIENT);
-      int keys = 0;
       while ((step = sqlite3_step(columns.get())) == SQLITE_ROW) {
         ColumnInfo column{column_text(columns.get(), 0), column_text(columns.get(), 1),
                           ValueKind::kText};
         column.kind = kind_of(column.type);
-        if (sqlite3_column_int(columns.get(), 2) != 0) ++keys;
         table.columns.push_back(std::move(column));
       }
-      if (step != SQLITE_DONE) return query_error(handle_, timed_out_);
+      if (step != SQLITE_DONE) {
+        if (timed_out_) return query_error(handle_, timed_out_);
+        table.catalogue_error = sqlite3_errmsg(handle_);
+        table.columns.clear();
+        continue;
+      }
       // A rowid table's rows are spread by rowid (views and WITHOUT ROWID tables have none).
       if (!table.view && has_rowid(table)) table.integer_key = "rowid";
-      (void)keys;
     }
     return tables;
   }

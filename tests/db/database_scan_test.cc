@@ -33,6 +33,8 @@ class Servers final : public ::testing::Environment {
                    // Enough rows, analysed, for a sample to be drawn from pages.
                    "CREATE TABLE ledger AS SELECT g AS id, 'entry ' || g AS note "
                    "FROM generate_series(1, 20000) g;\nANALYZE ledger;\n"
+                   // A view that outlasts any statement timeout the tests set.
+                   "CREATE VIEW slow AS SELECT pg_sleep(30)::text AS t;\n"
                    "CREATE ROLE reader LOGIN;\n"
                    "GRANT SELECT ON customers, events TO reader;\n");
     postgres = postgres_.get();
@@ -207,11 +209,22 @@ TEST(DatabaseScan, ViewsAreReadOnlyWhenAsked) {
     SCOPED_TRACE(engine.name);
     DatabaseScanOptions options;
     options.include_views = true;
+    options.timeout_seconds = 2;  // PostgreSQL's slow view is cut short
     const Scanned scanned = scan(engine.url(), options);
     EXPECT_NE(std::find(scanned.lines.begin(), scanned.lines.end(),
                         "customer_pans.pan_no PAN (validated, 40/40)"),
               scanned.lines.end());
   }
+}
+
+TEST(DatabaseScan, AStatementPastTheTimeoutIsCancelledAndNamed) {
+  DatabaseScanOptions options;
+  options.include_views = true;
+  options.timeout_seconds = 1;
+  const Scanned scanned = scan(postgres->url(), options);
+  EXPECT_EQ(scanned.errors,
+            std::vector<std::string>{postgres->url() + " public.slow: canceling statement due to "
+                                                       "statement timeout"});
 }
 
 TEST(DatabaseScan, ATableTheRoleMayNotReadIsNamedAndTheScanGoesOn) {

@@ -50,12 +50,28 @@ def test_verdicts_match_tolmark_scan(shop):
 def test_errors_and_arguments(shop, tmp_path):
     with pytest.raises(ValueError, match="malformed database address"):
         tolmark.scan_database("oracle://host/db")
-    with pytest.raises(ValueError, match="cannot read the database file"):
-        tolmark.scan_database(f"sqlite://{tmp_path}")
+    text = tmp_path / "notes.txt"
+    text.write_text("plain text, not a database\n")
+    with pytest.raises(ValueError, match="cannot read the database file: file is not a database"):
+        tolmark.scan_database(f"sqlite://{text}")
     with pytest.raises(ValueError, match="unknown rule set"):
         tolmark.scan_database(f"sqlite://{shop}", rules="nope")
     with pytest.raises(ValueError, match="sample_rows"):
         tolmark.scan_database(f"sqlite://{shop}", sample_rows=0)
+
+
+def test_a_table_that_cannot_be_read_is_named_after_the_scan(shop):
+    db = sqlite3.connect(shop)
+    db.execute("CREATE TABLE gone (a TEXT)")
+    db.execute("CREATE VIEW broken AS SELECT a FROM gone")
+    db.execute("DROP TABLE gone")
+    db.commit()
+    db.close()
+    with pytest.raises(tolmark.TableReadError) as raised:
+        tolmark.scan_database(f"sqlite://{shop}", views=True)
+    assert raised.value.errors == [(f"sqlite://{shop} broken", "no such table: main.gone")]
+    frame = tolmark.scan_database(f"sqlite://{shop}", views=True, errors="ignore")
+    assert "uid_num" in set(frame["column"])
 
 
 def test_the_file_is_only_read(shop):

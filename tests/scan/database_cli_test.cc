@@ -30,6 +30,12 @@ class DatabaseCliTest : public ::testing::Test {
     ASSERT_EQ(sqlite3_exec(handle, db::fixture::statements(db::fixture::Dialect::kSqlite).c_str(),
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
+    // A view over a table that is gone: its columns cannot even be listed.
+    ASSERT_EQ(sqlite3_exec(handle,
+                           "CREATE TABLE gone (a TEXT); CREATE VIEW broken AS SELECT a FROM gone; "
+                           "DROP TABLE gone;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(handle);
     std::ofstream("note.txt") << "mail asha@example.com\n";
     std::ofstream("not-a-db") << "plain text, not a database\n";
@@ -132,6 +138,17 @@ TEST_F(DatabaseCliTest, WholeOutputStatusAndErrors) {
        "1 finding in 1 file; 1 file scanned (22 bytes); 11 column verdicts in 5 tables of 1 "
        "database\n",
        1},
+      {"views, one of them unreadable",
+       {"--db", "sqlite://shop.db", "--db-views", "--min-confidence", "validated", "-j", "2"},
+       "sqlite://shop.db customer_pans.pan_no: PAN (validated, 40/40)\nsqlite://shop.db "
+       "customers.uid_num: Aadhaar Number (validated, 40/40): full Aadhaar numbers outside an "
+       "Aadhaar Data Vault\nsqlite://shop.db customers.pan_no: PAN (validated, "
+       "40/40)\nsqlite://shop.db customers.notes: PAN (validated, 4/40)\nsqlite://shop.db "
+       "events.payload $.contact.pan: PAN (validated, 40/40)\nsqlite://shop.db x\"`; DROP TABLE "
+       "customers; --.pan_no: PAN (validated, 1/1)\n",
+       "error: sqlite://shop.db broken: no such table: main.gone\n6 column verdicts in 6 tables of "
+       "1 database; 1 database or table could not be read\n",
+       3},
       {"missing database file",
        {"--db", "sqlite://missing.db"},
        "",
