@@ -73,18 +73,20 @@ sql="SELECT setseed(0.42);"
 for i in $(seq -w 1 20); do
   sql+="CREATE TABLE t$i ($columns); INSERT INTO t$i $select FROM generate_series(1, $per_table) g;"
 done
-"${psql[@]}" -d estate -c "$sql" -c "ANALYZE"
+"${psql[@]}" -d estate -c "$sql" -c "ANALYZE" >/dev/null
 "${psql[@]}" -d big -c "SELECT setseed(0.42); CREATE TABLE t ($columns);
-  INSERT INTO t $select FROM generate_series(1, $big_rows) g;" -c "ANALYZE"
+  INSERT INTO t $select FROM generate_series(1, $big_rows) g;" -c "ANALYZE" >/dev/null
 "${psql[@]}" -d small -c "SELECT setseed(0.42); CREATE TABLE t ($columns);
-  INSERT INTO t $select FROM generate_series(1, 100000) g;" -c "ANALYZE"
+  INSERT INTO t $select FROM generate_series(1, 100000) g;" -c "ANALYZE" >/dev/null
 
 # best_of CMD...: the best wall time in seconds of $runs runs, and the peak RSS of that run.
 best_of() {
   local best="" rss=""
   for _ in $(seq "$runs"); do
     /usr/bin/time -f "%e %M" -o "$dir/time" "$@" >/dev/null 2>/dev/null || true
-    read -r seconds kib <"$dir/time"
+    # The last line: GNU time puts "Command exited with non-zero status 1" (something found)
+    # before it.
+    read -r seconds kib < <(tail -n 1 "$dir/time")
     if [[ -z $best ]] || awk "BEGIN{exit !($seconds < $best)}"; then best=$seconds; rss=$kib; fi
   done
   echo "$best $rss"
