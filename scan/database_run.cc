@@ -36,8 +36,11 @@ DatabaseRunCounts run_databases(const ScanOptions& options, const engines::LineS
   for (const std::string& address : options.databases) {
     auto url = db::parse_database_url(address);
     if (!url.ok()) {
-      // The address as typed may hold a password: only its scheme is shown.
-      diagnostics.error(address.substr(0, address.find("://")) + "://...", url.error().message);
+      // The address as typed may hold a password: only its scheme is shown, if it has one.
+      const std::size_t scheme_end = address.find("://");
+      diagnostics.error(scheme_end == std::string::npos ? std::string("--db")
+                                                        : address.substr(0, scheme_end) + "://...",
+                        url.error().message);
       ++counts.unreadable;
       continue;
     }

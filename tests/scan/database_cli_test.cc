@@ -177,6 +177,12 @@ TEST_F(DatabaseCliTest, WholeOutputStatusAndErrors) {
        "start\n0 column verdicts in 0 tables of 0 databases; 1 database or table could not be "
        "read\n",
        3},
+      {"no scheme: nothing of the address shown",
+       {"--db", "asha:s3cret@db.example/crm"},
+       "",
+       "error: --db: expected postgresql://, mysql://, mariadb:// or sqlite:// at the start\n0 "
+       "column verdicts in 0 tables of 0 databases; 1 database or table could not be read\n",
+       3},
       {"sample rows without a database",
        {"--sample-rows", "5", "note.txt"},
        "",
