@@ -159,8 +159,9 @@ TEST(PipeAnswerTest, ConfidenceOptionsChooseTheFindings) {
   };
   const std::string valid =
       member(uid, "Aadhaar Number", "XXXX XXXX " + uid.substr(10), "validated");
-  const std::string rejected =
+  std::string rejected =
       member(bad_uid, "Aadhaar Number", "XXXX XXXX " + bad_uid.substr(10), "rejected");
+  rejected.insert(rejected.size() - 1, ",\"rejection\":\"check failed\"");
   const std::string pan = member("ABCPK", "PAN", "XXXXXX821Q", "validated");
   const std::string mail = member("r.k@", "Email Address", "X.X@ex.in", "pattern");
   struct Case {
