@@ -12,6 +12,7 @@
 #include "tests/support/run_program.h"
 #include "tests/updater/loopback_server.h"
 #include "tests/updater/test_signer.h"
+#include "updater/release_statement.h"
 
 namespace tolmark::updater {
 namespace {
@@ -60,7 +61,8 @@ class SelfUpdateTest : public ::testing::Test {
 
   testing::ProgramResult run(std::vector<std::string> extra) {
     std::string digest = base::hex_digest(base::sha256(kNewBuild));
-    std::string statement = "tolmark-release-v1\n0.2.0\n" + digest + "\n";
+    std::string statement =
+        release_statement(kProductName, build_release_target(), "0.2.0", digest);
     std::string record = R"({"version_available":"0.2.0","download_url":")" + url_ +
                          R"(","sha256":")" + digest + R"(","signature_hex":")" +
                          signer_->sign_hex(digest) + R"(","release_signature_hex":")" +

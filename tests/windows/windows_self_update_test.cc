@@ -82,7 +82,8 @@ class WindowsSelfUpdateTest : public ::testing::Test {
 
   ProgramResult run(const std::string& signed_text, std::vector<std::string> extra) {
     const std::string digest = base::hex_digest(base::sha256(*new_build_));
-    const std::string statement = "tolmark-release-v1\n0.2.0\n" + digest + "\n";
+    const std::string statement =
+        "tolmark-release-v2\nbrisvane-tolmark\nwindows-x86_64\n0.2.0\n" + digest + "\n";
     const std::string record =
         R"({"version_available":"0.2.0","download_url":")" + url_ + R"(","sha256":")" + digest +
         R"(","signature_hex":")" + signer_->sign_hex(signed_text.empty() ? digest : signed_text) +
