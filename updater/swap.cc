@@ -20,6 +20,7 @@
 #include "base/crypto/sha256.h"
 #include "updater/digest_text.h"
 #include "updater/printable.h"
+#include "updater/swap_guard.h"
 
 namespace tolmark::updater {
 namespace {
@@ -91,6 +92,13 @@ Status swap_executable(platform::SwapPlatform& platform, UpdateOutput& output,
     return make_error(ErrorCode::kDigestMismatch,
                       "Binary swap aborted: SHA-256 digest mismatch. Expected: " +
                           printable(expected_sha256) + ", Got: " + computed);
+  }
+
+  // The process's end waits for this swap (updater/swap_guard.h); once it has begun, no swap
+  // starts.
+  const SwapInFlight in_flight;
+  if (!in_flight.admitted()) {
+    return make_error(ErrorCode::kCancelled, "Binary swap not started: the program is ending");
   }
 
   platform::OsError os_error;

@@ -138,5 +138,17 @@ TEST_F(SelfUpdateTest, FailedFinalRenameRollsBack) {
   EXPECT_EQ(again.out, "old build\n");
 }
 
+// The run ends as a fatal fault (standard output closed) while the swap is between its two
+// steps: the process's end waits for the swap, so the new build is in place, the previous one
+// is the backup, and nothing else is left.
+TEST_F(SelfUpdateTest, FatalFaultDuringTheSwapWaitsForIt) {
+  testing::ProgramResult result = run({"--exit-during-swap"});
+  EXPECT_EQ(result.err, "Failed writing to stdout\n");
+  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(names_in(folder_.path()), (std::set<std::string>{kName, kName + ".old"}));
+  EXPECT_EQ(read_file(exe_), kNewBuild);
+  EXPECT_EQ(read_file(folder_.path() / (kName + ".old")), original_);
+}
+
 }  // namespace
 }  // namespace tolmark::updater
