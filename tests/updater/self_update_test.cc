@@ -146,8 +146,8 @@ TEST_F(SelfUpdateTest, FatalFaultDuringTheSwapWaitsForIt) {
   EXPECT_EQ(result.err, "Failed writing to stdout\n");
   EXPECT_EQ(result.status, 101);
   EXPECT_EQ(names_in(folder_.path()), (std::set<std::string>{kName, kName + ".old"}));
-  EXPECT_EQ(read_file(exe_), kNewBuild);
-  EXPECT_EQ(read_file(folder_.path() / (kName + ".old")), original_);
+  EXPECT_TRUE(read_file(exe_) == kNewBuild);
+  EXPECT_TRUE(read_file(folder_.path() / (kName + ".old")) == original_);
 }
 
 }  // namespace
