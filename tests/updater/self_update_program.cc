@@ -98,6 +98,12 @@ class ForwardingPlatform : public platform::SwapPlatform {
     return real_->file_name_text(path);
   }
   std::string display_text(const Path& path) override { return real_->display_text(path); }
+  std::optional<OsError> drop_privilege_bits(const Path& path) override {
+    return real_->drop_privilege_bits(path);
+  }
+  bool can_be_replaced_by_file(const Path& path) override {
+    return real_->can_be_replaced_by_file(path);
+  }
 
  protected:
   std::shared_ptr<platform::SwapPlatform> real_ = platform::native_swap_platform();
