@@ -116,7 +116,10 @@ Status swap_executable(platform::SwapPlatform& platform, UpdateOutput& output,
   }
 
   if (auto error = platform.lock_swaps(directory)) {
-    return swap_failed("Failed to lock the executable's directory for the swap", *error);
+    // Not one of the fixed messages: it says why, so a planted lock file can be found.
+    return swap_failed(
+        "Failed to lock the executable's directory for the swap: " + platform::describe(*error),
+        *error);
   }
   SwapLock lock(platform);
   const std::string shown = printable(platform.display_text(*executable));

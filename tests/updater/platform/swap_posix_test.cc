@@ -391,10 +391,9 @@ TEST(PosixSwapPlatformTest, AnotherUsersLockFileIsRefused) {
   RecordingUpdateOutput output;
   Status result = swap_in(platform, output);
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().message, "Failed to lock the executable's directory for the swap");
-  EXPECT_EQ(result.error().cause,
-            "the swap lock file .update_swap.lock belongs to another user or has another link "
-            "(os error 1)");
+  EXPECT_EQ(result.error().message,
+            "Failed to lock the executable's directory for the swap: the swap lock file "
+            ".update_swap.lock belongs to another user or has another link (os error 1)");
   EXPECT_EQ(read_file(program.exe), "old build");
 }
 
