@@ -1,7 +1,8 @@
 // Black-box tests of tolmark-scan with the identifier catalogue: the default rule sets, the
 // confidence in each format, --show-rejected and --min-confidence (in the pipe mode too), and
 // --redact in each style with its key errors. Each row compares the whole standard output, the
-// whole standard error and the exit status. The identifiers in the fixture are generated with their check algorithms.
+// whole standard error and the exit status. The identifiers in the fixture are generated with their
+// check algorithms.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -234,7 +235,7 @@ TEST_F(IdentifiersCliTest, WholeOutputStatusAndErrors) {
        {"--min-confidence", "high", "ids.txt"},
        "",
        "",
-       "error: invalid value 'high' for '--min-confidence <LEVEL>': expected pattern or "
+       "error: invalid value 'high' for '--min-confidence <LEVEL>': expected low, pattern or "
        "validated\n\n" +
            kUsageTail,
        2},
