@@ -149,6 +149,30 @@ TEST_F(ScanCliTest, WholeOutputStatusAndErrors) {
        "-:1:1: GitHub Personal Access Token (pattern): ghp_****\n",
        "",
        1},
+      // The secrets catalogue's confidences: a generic value is low, a documentation example a
+      // placeholder (shown only when asked for), a key ID in the base32 alphabet validated;
+      // findings come rule by rule in table order.
+      {"secrets catalogue: low findings by default",
+       {"--quiet", "--rules", "secrets", "-"},
+       "cfg: password = \"Tq8vRz2LmXw4\" k = AKIAXXXXXXXXXXXXXXXX b = AKIAJ7Q3ZX5WV2RT4PLM\n",
+       "-:1:61: AWS Access Key ID (validated): AKIA****\n"
+       "-:1:18: Generic Password Assignment (low): Tq8v****\n",
+       "",
+       1},
+      {"--min-confidence pattern leaves out low findings",
+       {"--quiet", "--rules", "secrets", "--min-confidence", "pattern", "-"},
+       "cfg: password = \"Tq8vRz2LmXw4\" k = AKIAXXXXXXXXXXXXXXXX b = AKIAJ7Q3ZX5WV2RT4PLM\n",
+       "-:1:61: AWS Access Key ID (validated): AKIA****\n",
+       "",
+       1},
+      {"--show-placeholders shows documentation examples",
+       {"--quiet", "--rules", "secrets", "--show-placeholders", "-"},
+       "cfg: password = \"Tq8vRz2LmXw4\" k = AKIAXXXXXXXXXXXXXXXX b = AKIAJ7Q3ZX5WV2RT4PLM\n",
+       "-:1:36: AWS Access Key ID (placeholder): AKIA****\n"
+       "-:1:61: AWS Access Key ID (validated): AKIA****\n"
+       "-:1:18: Generic Password Assignment (low): Tq8v****\n",
+       "",
+       1},
       {"follow links, loop noted",
        {"--rules", "pii,secrets", "--follow", "--exclude", "a", "tree"},
        "",
