@@ -502,6 +502,8 @@ int rank(Confidence confidence) {
       return 0;
     case Confidence::kPattern:
       return 1;
+    case Confidence::kLow:
+    case Confidence::kPlaceholder:
     case Confidence::kRejected:
       return 2;
   }
@@ -646,6 +648,10 @@ std::string_view confidence_name(Confidence confidence) {
       return "pattern";
     case Confidence::kRejected:
       return "rejected";
+    case Confidence::kLow:
+      return "low";
+    case Confidence::kPlaceholder:
+      return "placeholder";
   }
   return "pattern";
 }

@@ -22,9 +22,12 @@
 
 namespace tolmark::engines {
 
-enum class Confidence { kValidated, kPattern, kRejected };
+// kLow and kPlaceholder come from the secrets catalogue: a generic rule's value with enough
+// entropy, and a value that reads like a documentation example. New values go at the end: the
+// numbers index per-confidence tables.
+enum class Confidence { kValidated, kPattern, kRejected, kLow, kPlaceholder };
 
-// "validated", "pattern" or "rejected".
+// "validated", "pattern", "rejected", "low" or "placeholder".
 std::string_view confidence_name(Confidence confidence);
 
 // Why a finding is rejected. The first reasons say the value fails its kind's own check or

@@ -115,7 +115,8 @@ FindingNames::FindingNames(const std::vector<engines::RuleSet>& sets) {
   }
   for (const engines::Confidence confidence :
        {engines::Confidence::kValidated, engines::Confidence::kPattern,
-        engines::Confidence::kRejected}) {
+        engines::Confidence::kRejected, engines::Confidence::kLow,
+        engines::Confidence::kPlaceholder}) {
     const auto at = static_cast<std::size_t>(confidence);
     if (confidences_.size() <= at) confidences_.resize(at + 1);
     confidences_[at] = to_str(engines::confidence_name(confidence));

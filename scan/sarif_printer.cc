@@ -46,8 +46,12 @@ std::string_view rank_of(engines::Confidence confidence) {
       return "90.0";
     case engines::Confidence::kPattern:
       return "50.0";
+    case engines::Confidence::kLow:
+      return "30.0";
     case engines::Confidence::kRejected:
       return "10.0";
+    case engines::Confidence::kPlaceholder:
+      return "5.0";
   }
   return "50.0";
 }

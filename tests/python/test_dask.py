@@ -106,8 +106,8 @@ def test_fingerprints_on_the_cluster(client, tmp_path):
 def test_many_findings_on_the_cluster(client, tmp_path):
     key = tmp_path / "fingerprint.key"
     key.write_text("k" * 64 + "\n")
-    lines = [f"mail u{n}@example.in PAN ABCPK{n % 10000:04d}Q key AKIA{n:016d}"
-             for n in range(5000)]
+    lines = [f"mail u{n}@example.in PAN ABCPK{n % 10000:04d}Q "
+             f"key AKIA{n:05d}QZ{n % 997:03d}K7M9PW" for n in range(5000)]
     path = tmp_path / "many.txt"
     path.write_text("".join(line + "\n" for line in lines))
     findings = tolmark.dask.scan_paths(str(path), rules=("pii", "secrets"), client=client,

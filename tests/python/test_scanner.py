@@ -50,7 +50,7 @@ def test_fingerprints_match_tolmark_scan(tmp_path):
 def many_findings(rows):
     """Text with three findings a line, for more findings than a scan hands over at once."""
     return "".join(f"row {n}: mail u{n}@example.in PAN ABCPK{n % 10000:04d}Q key "
-                   f"AKIA{n:016d}\n" for n in range(rows))
+                   f"AKIA{n:05d}QZ{n % 997:03d}K7M9PW\n" for n in range(rows))
 
 
 def test_many_findings_match_tolmark_scan(tmp_path):

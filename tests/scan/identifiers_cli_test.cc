@@ -266,7 +266,7 @@ TEST_F(IdentifiersCliTest, WholeOutputStatusAndErrors) {
        {"--min-confidence", "high", "ids.txt"},
        "",
        "",
-       "error: invalid value 'high' for '--min-confidence <LEVEL>': expected pattern or "
+       "error: invalid value 'high' for '--min-confidence <LEVEL>': expected low, pattern or "
        "validated\n\n" +
            kUsageTail,
        2},

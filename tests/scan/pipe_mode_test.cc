@@ -77,7 +77,7 @@ const AnswerCase kAnswerCases[] = {
      findings("7", kPanFinding)},
     {"plain line with invalid UTF-8 scanned as bytes", PipeMode::kPlainLines,
      "\xff"
-     "AKIAIOSFODNN7EXAMPLE\xc3",
+     "AKIAIOSFODNN7QZ1K8B9\xc3",
      findings("7", R"({"line":1,"column":2,"offset":1,"rule_set":"secrets",)"
                    R"("rule":"AWS Access Key ID","sample":"AKIA****","confidence":"pattern"})")},
     {"plain line that looks like JSON", PipeMode::kPlainLines, R"({"id":1})", findings("7", "")},
