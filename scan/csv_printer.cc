@@ -1,11 +1,12 @@
 // CSV: the personal-data inventory. One header row, then for each input one row per rule and
-// confidence that found something, in rule order (validated, pattern, rejected), with the
-// number of findings:
+// confidence that found something, in rule order (validated, pattern, rejected, low, placeholder),
+// with the number of findings:
 //   path,rule_set,rule,confidence,count
 // Only a count per rule of the current input is kept, so memory does not grow with the input.
 #include <array>
 #include <vector>
 
+#include "scan/column_record.h"
 #include "scan/escape.h"
 #include "scan/printer.h"
 
@@ -13,8 +14,9 @@ namespace tolmark::scan {
 namespace {
 
 // In the order of engines::Confidence, which indexes the counts.
-constexpr std::array<engines::Confidence, 3> kConfidences = {
-    engines::Confidence::kValidated, engines::Confidence::kPattern, engines::Confidence::kRejected};
+constexpr std::array<engines::Confidence, 5> kConfidences = {
+    engines::Confidence::kValidated, engines::Confidence::kPattern, engines::Confidence::kRejected,
+    engines::Confidence::kLow, engines::Confidence::kPlaceholder};
 
 class CsvPrinter final : public Printer {
  public:
@@ -48,6 +50,21 @@ class CsvPrinter final : public Printer {
       text.append(",").append(std::to_string(counts_[i])).append("\r\n");
       counts_[i] = 0;
     }
+    out_.maybe_flush();
+  }
+
+  // A database column is one row per rule, its place in the path field and its matched rows
+  // as the count.
+  void column_verdict(const db::ColumnVerdict& verdict) override {
+    std::string& text = out_.text();
+    append_csv_field(text, column_place(verdict));
+    text.push_back(',');
+    append_csv_field(text, verdict.rule_set);
+    text.push_back(',');
+    append_csv_field(text, verdict.rule);
+    text.push_back(',');
+    text.append(db::column_confidence_name(verdict.confidence));
+    text.append(",").append(std::to_string(verdict.matched)).append("\r\n");
     out_.maybe_flush();
   }
 

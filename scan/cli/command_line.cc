@@ -10,6 +10,7 @@
 #include "base/utf8.h"
 #include "console/jaro.h"
 #include "console/text_style.h"
+#include "scan/cli/database_options.h"
 #include "scan/cli/pipe_rows.h"
 #include "scan/cli/suppression_rows.h"
 #include "scan/escape.h"
@@ -302,11 +303,20 @@ std::vector<OptionRow> option_table(const ParseContext& context) {
          o.show_rejected = true;
          return std::nullopt;
        }},
+      {"show-placeholders", 0, "",
+       "Also report secrets that read like documentation examples (confidence: placeholder)", false,
+       false,
+       [](ScanOptions& o, std::string_view) -> std::optional<std::string> {
+         o.show_placeholders = true;
+         return std::nullopt;
+       }},
       {"min-confidence", 0, "LEVEL",
-       "Report only findings this sure: pattern or validated [default: pattern]", false, false,
+       "Report only findings this sure: low, pattern or validated [default: low]", false, false,
        [](ScanOptions& o, std::string_view v) -> std::optional<std::string> {
-         if (v != "pattern" && v != "validated") return "expected pattern or validated";
+         if (v != "low" && v != "pattern" && v != "validated")
+           return "expected low, pattern or validated";
          o.validated_only = v == "validated";
+         o.low_hidden = v != "low";
          return std::nullopt;
        }},
       {"redact", 0, "",
@@ -340,6 +350,7 @@ std::vector<OptionRow> option_table(const ParseContext& context) {
        [](ScanOptions& o, std::string_view v) { return apply_buffer_size(o.max_line, v, 16); }},
   };
   for (OptionRow& row : suppression_option_rows()) table.push_back(std::move(row));
+  for (OptionRow& row : database_option_rows()) table.push_back(std::move(row));
   table.push_back({"help", 'h', "", "Print help", false, false, nullptr});
   table.push_back({"version", 'V', "", "Print version", false, false, nullptr});
   return table;
@@ -415,6 +426,9 @@ ParseOutcome parse_command_line(const std::vector<std::string>& words,
                         row == nullptr ? " cannot be used with a PATH; it reads standard input"
                                        : " cannot be used with '" + pipe + "'");
   }
+  if (const std::optional<std::string> conflict = database_conflict(options, given)) {
+    return render.error(*conflict, "", "");
+  }
   if (options.redact && options.pipe != PipeMode::kOff) {
     return render.error("--redact cannot be used with --pipe or --pipe-plain", "", "");
   }
@@ -429,7 +443,8 @@ ParseOutcome parse_command_line(const std::vector<std::string>& words,
   } else if (options.redact_style != engines::RedactionStyle::kLast4 || options.token_key_file) {
     return render.error("--redact-style and --token-key-file only apply with --redact", "", "");
   }
-  if (options.paths.empty() && context.stdin_is_terminal && options.pipe == PipeMode::kOff) {
+  if (options.paths.empty() && options.databases.empty() && context.stdin_is_terminal &&
+      options.pipe == PipeMode::kOff) {
     return render.error("no PATH given and standard input is a terminal", "", "",
                         "name files or directories to scan, or pipe text in");
   }

@@ -83,7 +83,7 @@ struct CliCase {
 const std::string kTreeText =
     "tree/a.txt:1:15: Indian Aadhaar UIDAI Number (pattern): 9876 5432 ****\n"
     "tree/a.txt:1:36: Indian Income Tax PAN Card (pattern): ABCDE1****\n"
-    "tree/a.txt:2:5: AWS Access Key ID (pattern): AKIA****\n"
+    "tree/a.txt:2:5: AWS Access Key ID (validated): AKIA****\n"
     "tree/a/b.txt:1:6: Customer Personal Email (pattern): asha@example****\n";
 
 const std::string kNeedsLinksAndFifo =
@@ -116,7 +116,7 @@ TEST_F(ScanCliTest, WholeOutputStatusAndErrors) {
        "path,rule_set,rule,confidence,count\r\n"
        "tree/a.txt,pii,Indian Aadhaar UIDAI Number,pattern,1\r\n"
        "tree/a.txt,pii,Indian Income Tax PAN Card,pattern,1\r\n"
-       "tree/a.txt,secrets,AWS Access Key ID,pattern,1\r\n"
+       "tree/a.txt,secrets,AWS Access Key ID,validated,1\r\n"
        "tree/a/b.txt,pii,Customer Personal Email,pattern,1\r\n",
        "",
        1},
@@ -135,8 +135,32 @@ TEST_F(ScanCliTest, WholeOutputStatusAndErrors) {
        1},
       {"no PATH reads piped input",
        {"--quiet"},
-       "ghp_0123456789abcdefghijABCDEFGHIJ012345\n",
+       "ghp_Qm5vYyU1yJ3cKpXfN8sWtHa0LrZe7D1Gb3Mk\n",
        "-:1:1: GitHub Personal Access Token (pattern): ghp_****\n",
+       "",
+       1},
+      // The secrets catalogue's confidences: a generic value is low, a documentation example a
+      // placeholder (shown only when asked for), a key ID in the base32 alphabet validated;
+      // findings come rule by rule in table order.
+      {"secrets catalogue: low findings by default",
+       {"--quiet", "--rules", "secrets", "-"},
+       "cfg: password = \"Tq8vRz2LmXw4\" k = AKIAXXXXXXXXXXXXXXXX b = AKIAJ7Q3ZX5WV2RT4PLM\n",
+       "-:1:61: AWS Access Key ID (validated): AKIA****\n"
+       "-:1:18: Generic Password Assignment (low): Tq8v****\n",
+       "",
+       1},
+      {"--min-confidence pattern leaves out low findings",
+       {"--quiet", "--rules", "secrets", "--min-confidence", "pattern", "-"},
+       "cfg: password = \"Tq8vRz2LmXw4\" k = AKIAXXXXXXXXXXXXXXXX b = AKIAJ7Q3ZX5WV2RT4PLM\n",
+       "-:1:61: AWS Access Key ID (validated): AKIA****\n",
+       "",
+       1},
+      {"--show-placeholders shows documentation examples",
+       {"--quiet", "--rules", "secrets", "--show-placeholders", "-"},
+       "cfg: password = \"Tq8vRz2LmXw4\" k = AKIAXXXXXXXXXXXXXXXX b = AKIAJ7Q3ZX5WV2RT4PLM\n",
+       "-:1:36: AWS Access Key ID (placeholder): AKIA****\n"
+       "-:1:61: AWS Access Key ID (validated): AKIA****\n"
+       "-:1:18: Generic Password Assignment (low): Tq8v****\n",
        "",
        1},
       {"follow links, loop noted",
@@ -144,10 +168,10 @@ TEST_F(ScanCliTest, WholeOutputStatusAndErrors) {
        "",
        "tree/a.txt:1:15: Indian Aadhaar UIDAI Number (pattern): 9876 5432 ****\n"
        "tree/a.txt:1:36: Indian Income Tax PAN Card (pattern): ABCDE1****\n"
-       "tree/a.txt:2:5: AWS Access Key ID (pattern): AKIA****\n"
+       "tree/a.txt:2:5: AWS Access Key ID (validated): AKIA****\n"
        "tree/link.txt:1:15: Indian Aadhaar UIDAI Number (pattern): 9876 5432 ****\n"
        "tree/link.txt:1:36: Indian Income Tax PAN Card (pattern): ABCDE1****\n"
-       "tree/link.txt:2:5: AWS Access Key ID (pattern): AKIA****\n",
+       "tree/link.txt:2:5: AWS Access Key ID (validated): AKIA****\n",
        "note: tree/loop: not followed: the link leads back to a directory being walked\n"
        "6 findings in 2 files; 3 files scanned (167 bytes); skipped 1 binary file, 1 .git "
        "directory, 1 link loop, 1 special file, 1 excluded\n",
@@ -258,7 +282,7 @@ TEST_F(ScanCliTest, OutputDoesNotDependOnThreads) {
               kTreeText +
                   "tree/a.txt:1:15: Indian Aadhaar UIDAI Number (pattern): 9876 5432 ****\n"
                   "tree/a.txt:1:36: Indian Income Tax PAN Card (pattern): ABCDE1****\n"
-                  "tree/a.txt:2:5: AWS Access Key ID (pattern): AKIA****\n" +
+                  "tree/a.txt:2:5: AWS Access Key ID (validated): AKIA****\n" +
                   kTreeText);
     EXPECT_EQ(result.status, 1);
   }
@@ -342,6 +366,29 @@ TEST_F(ScanCliTest, OnATerminal) {
             "\x1b[1m\x1b[4mUsage:\x1b[0m \x1b[1mtolmark-scan\x1b[0m [OPTIONS] [PATH]...\n\n"
             "For more information, try '\x1b[1m--help\x1b[0m'.\n");
   EXPECT_EQ(no_path.status, 2);
+}
+
+// --db where the build has database support, and where it has none (the Windows program): a
+// usage error that says so.
+TEST_F(ScanCliTest, DatabaseSupportOfTheBuild) {
+  ProgramRun run;
+  run.argv = {kProgram, "--db", "sqlite://missing.db"};
+  const ProgramResult result = run_program(run);
+  if (kWindowsProgram) {
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "error: invalid value 'sqlite://missing.db' for '--db <URL>': this build of "
+              "tolmark-scan has no database support\n\n" +
+                  kUsageTail);
+    EXPECT_EQ(result.status, 2);
+  } else {
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "error: sqlite://missing.db: cannot open the database file: unable to open "
+              "database file\n0 column verdicts in 0 tables of 0 databases; 1 database or table "
+              "could not be read\n");
+    EXPECT_EQ(result.status, 3);
+  }
 }
 
 }  // namespace
