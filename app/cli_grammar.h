@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/cli.h"
-#include "app/line_sink.h"
 #include "base/error.h"
+#include "console/line_sink.h"
 
 namespace tolmark::app {
 
@@ -41,7 +41,7 @@ struct Command {
   std::optional<OptionSpec> option;  // the subcommand's required option, if it has one
   // Runs the subcommand on the option's value (empty without option), writing its report
   // through `out`. Builds its engine itself and drops it before returning.
-  CommandStatus (*run)(std::string_view value, LineSink& out);
+  CommandStatus (*run)(std::string_view value, console::LineSink& out);
 };
 
 inline constexpr std::string_view kProgramAbout =

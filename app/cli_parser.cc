@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/help_text.h"
-#include "app/suggestions.h"
 #include "base/utf8.h"
+#include "console/suggestions.h"
 
 namespace tolmark::app {
 namespace {
@@ -99,7 +99,7 @@ ParsedLine Parser::parse_top_level() {
           return parse_subcommand(*subcommand_entry, i + 1);
         }
         UsageError error = error_at(UsageError::Kind::kUnrecognizedSubcommand, level, word);
-        error.suggestions = similar_names(word, subcommand_words());
+        error.suggestions = console::similar_names(word, subcommand_words());
         return error;
       }
     }
@@ -196,7 +196,7 @@ ParsedLine Parser::parse_help_subcommand(std::size_t start) {
     }
     UsageError error = error_at(UsageError::Kind::kUnrecognizedSubcommand, level, word);
     if (level.kind == Level::Kind::kTop)
-      error.suggestions = similar_names(word, subcommand_words());
+      error.suggestions = console::similar_names(word, subcommand_words());
     return error;
   }
   return HelpRequest{level};
@@ -213,7 +213,7 @@ UsageError Parser::unknown_long_option(const Level& level, std::string_view word
   }
   UsageError error =
       error_at(UsageError::Kind::kUnexpectedArgument, level, "--" + std::string(name));
-  std::vector<std::string> similar = similar_names(name, flags);
+  std::vector<std::string> similar = console::similar_names(name, flags);
   if (!similar.empty()) {
     error.suggestions.push_back("--" + similar.back());
     return error;
@@ -224,7 +224,7 @@ UsageError Parser::unknown_long_option(const Level& level, std::string_view word
     if (!base::is_valid_utf8(words_[i])) continue;
     const Command* subcommand_entry = find_subcommand(words_[i]);
     if (subcommand_entry == nullptr) continue;
-    similar = similar_names(name, long_flags_of(Level::of(*subcommand_entry)));
+    similar = console::similar_names(name, long_flags_of(Level::of(*subcommand_entry)));
     if (similar.empty()) continue;
     error.suggestions.push_back("--" + similar.back());
     error.suggested_subcommand = std::string(subcommand_entry->name);

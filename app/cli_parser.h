@@ -27,8 +27,8 @@
 
 #include "app/cli.h"
 #include "app/cli_grammar.h"
-#include "app/program_name.h"
 #include "app/usage_error.h"
+#include "console/program_name.h"
 
 namespace tolmark::app {
 

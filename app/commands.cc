@@ -22,7 +22,7 @@ namespace tolmark::app {
 namespace {
 
 // scan-pii: a "No Personal Data" line, or a header and one line per category.
-CommandStatus scan_pii(std::string_view text, LineSink& out) {
+CommandStatus scan_pii(std::string_view text, console::LineSink& out) {
   const engines::DpdpPiiSniffer sniffer;
   const std::vector<engines::PiiFinding> findings = sniffer.scan(text);
   if (findings.empty()) {
@@ -41,7 +41,7 @@ CommandStatus scan_pii(std::string_view text, LineSink& out) {
 // scan-secrets: a "clean" line, or a header and one line per finding. A finding line shows
 // only the redacted form of the secret (its first four characters and "****"); the full match
 // never leaves memory.
-CommandStatus scan_secrets(std::string_view code, LineSink& out) {
+CommandStatus scan_secrets(std::string_view code, console::LineSink& out) {
   const engines::SecretScanner scanner;
   const std::vector<engines::SecretFinding> findings = scanner.scan(code);
   if (findings.empty()) {
@@ -58,7 +58,7 @@ CommandStatus scan_secrets(std::string_view code, LineSink& out) {
 }
 
 // inspect-sql: one verdict line.
-CommandStatus inspect_sql(std::string_view query, LineSink& out) {
+CommandStatus inspect_sql(std::string_view query, console::LineSink& out) {
   const engines::SqlInterceptor interceptor;
   const engines::SqlSafetyVerdict verdict = interceptor.inspect(query);
   if (const auto* blocked =
@@ -73,7 +73,7 @@ CommandStatus inspect_sql(std::string_view query, LineSink& out) {
 
 // shred-demo: shreds a 4096-byte working buffer and prints the one-line report, whatever it
 // says; only the full demonstration treats a failed verification as a fault.
-CommandStatus shred_demo(std::string_view, LineSink& out) {
+CommandStatus shred_demo(std::string_view, console::LineSink& out) {
   constexpr std::size_t kShredDemoBytes = 4096;
   std::vector<std::uint8_t> buffer(kShredDemoBytes);
   const engines::ShredReport report = engines::DodShredder().shred(buffer);
@@ -85,7 +85,7 @@ CommandStatus shred_demo(std::string_view, LineSink& out) {
 
 // demo: all ten engines on their built-in samples (app/demo_samples.h), checked step by step
 // (app/demo_steps.h); a failed check comes back as the status.
-CommandStatus demo(std::string_view, LineSink& out) {
+CommandStatus demo(std::string_view, console::LineSink& out) {
   DemoSteps steps = guard_engine_demo_steps();
   add_text_engine_demo_steps(steps);
   return run_demo_with(steps, out);
@@ -116,7 +116,7 @@ const Command* find_subcommand(std::string_view word) {
   return nullptr;
 }
 
-CommandStatus run_command(const Cli& cli, LineSink& out) {
+CommandStatus run_command(const Cli& cli, console::LineSink& out) {
   if (cli.command == nullptr) return demo({}, out);
   return cli.command->run(cli.value, out);
 }

@@ -9,13 +9,13 @@
 
 #include "app/cli.h"
 #include "app/cli_grammar.h"
-#include "app/line_sink.h"
+#include "console/line_sink.h"
 
 namespace tolmark::app {
 
 // Runs the subcommand `cli` chose with its value; a command line without a subcommand runs the
 // full demonstration, as `demo` does.
-CommandStatus run_command(const Cli& cli, LineSink& out);
+CommandStatus run_command(const Cli& cli, console::LineSink& out);
 
 }  // namespace tolmark::app
 

@@ -25,7 +25,7 @@ std::optional<DemoCheckFailure> check_count(
 
 std::string flag(bool value) { return value ? "true" : "false"; }
 
-void write_banner(LineSink& out, std::string_view words) {
+void write_banner(console::LineSink& out, std::string_view words) {
   out.write_line(kDemoBannerRule);
   out.write_line(words);
   out.write_line(kDemoBannerRule);
@@ -33,7 +33,7 @@ void write_banner(LineSink& out, std::string_view words) {
 
 }  // namespace
 
-std::optional<DemoCheckFailure> run_demo_steps(const DemoSteps& steps, LineSink& out) {
+std::optional<DemoCheckFailure> run_demo_steps(const DemoSteps& steps, console::LineSink& out) {
   write_banner(out, kDemoTitleLine);
 
   const bool usb_verdict = steps.usb_mount_verdict();
@@ -102,7 +102,7 @@ std::string describe_failure(const DemoCheckFailure& failure) {
          ":\n" + failure.message;
 }
 
-CommandStatus run_demo_with(const DemoSteps& steps, LineSink& out) {
+CommandStatus run_demo_with(const DemoSteps& steps, console::LineSink& out) {
   if (const std::optional<DemoCheckFailure> failure = run_demo_steps(steps, out)) {
     return base::make_error(CommandErrorCode::kDemoCheckFailed, describe_failure(*failure));
   }

@@ -30,7 +30,7 @@
 #include <string_view>
 
 #include "app/cli_grammar.h"
-#include "app/line_sink.h"
+#include "console/line_sink.h"
 #include "engines/dod_shredder.h"
 #include "engines/kerberos_radar.h"
 #include "engines/mitm_pinning_auditor.h"
@@ -71,13 +71,13 @@ struct DemoCheckFailure {
 };
 
 // Writes the banners and step lines through `out`; returns the first failed check, if any.
-std::optional<DemoCheckFailure> run_demo_steps(const DemoSteps& steps, LineSink& out);
+std::optional<DemoCheckFailure> run_demo_steps(const DemoSteps& steps, console::LineSink& out);
 
 // The failure report as the program writes it on standard error (without the final line feed).
 std::string describe_failure(const DemoCheckFailure& failure);
 
 // Runs the steps; a failed check comes back as kDemoCheckFailed with its report as the message.
-CommandStatus run_demo_with(const DemoSteps& steps, LineSink& out);
+CommandStatus run_demo_with(const DemoSteps& steps, console::LineSink& out);
 
 }  // namespace tolmark::app
 

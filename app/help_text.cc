@@ -4,6 +4,10 @@
 #include <vector>
 
 namespace tolmark::app {
+
+using console::Style;
+using console::StyledText;
+
 namespace {
 
 // One line of a help section: the entry as typed pieces, its plain width and description.

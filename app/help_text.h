@@ -13,12 +13,12 @@
 #include <string_view>
 
 #include "app/cli_grammar.h"
-#include "app/text_style.h"
+#include "console/text_style.h"
 
 namespace tolmark::app {
 
 // Appends "Usage: {program} ..." for `level`, without a line feed.
-void append_usage_line(StyledText& out, const Level& level, std::string_view program);
+void append_usage_line(console::StyledText& out, const Level& level, std::string_view program);
 
 // The whole help screen of `level`, ending with a line feed.
 std::string render_help(const Level& level, std::string_view program, bool styled);

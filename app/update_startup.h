@@ -22,7 +22,7 @@ enum class UpdateStartupErrorCode {
 
 // The returned context lives as long as its longest holder (the main routine and any task). An
 // error's message is what the program ends on as a fatal fault.
-// Also makes a fatal fault (app/fatal.h) wait for a swap in flight before the process ends.
+// Also makes a fatal fault (console/fatal.h) wait for a swap in flight before the process ends.
 base::Result<std::shared_ptr<updater::UpdateContext>, UpdateStartupErrorCode>
 start_update_component(updater::TaskRunner& runner);
 

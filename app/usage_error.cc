@@ -3,9 +3,13 @@
 #include <optional>
 
 #include "app/help_text.h"
-#include "app/text_style.h"
+#include "console/text_style.h"
 
 namespace tolmark::app {
+
+using console::Style;
+using console::StyledText;
+
 namespace {
 
 void append_quoted(StyledText& out, Style style, std::string_view word) {

@@ -1,8 +1,8 @@
 #include "scan/diagnostics.h"
 
-#include "app/platform/console.h"
-#include "app/stdout_sink.h"
-#include "app/text_style.h"
+#include "console/platform/console.h"
+#include "console/stdout_sink.h"
+#include "console/text_style.h"
 #include "scan/escape.h"
 
 namespace tolmark::scan {
@@ -14,9 +14,9 @@ constexpr std::string_view kEraseLine = "\r\x1b[K";
 
 void StderrDiagnostics::write_line(std::string_view label, std::string_view path,
                                    std::string_view text) {
-  app::StyledText line(styled_);
+  console::StyledText line(styled_);
   if (!label.empty()) {
-    line.add(label == "error:" ? app::Style::kError : app::Style::kTip, label).plain(" ");
+    line.add(label == "error:" ? console::Style::kError : console::Style::kTip, label).plain(" ");
   }
   if (!path.empty()) {
     std::string shown;
@@ -28,7 +28,7 @@ void StderrDiagnostics::write_line(std::string_view label, std::string_view path
   if (progress_drawn_) whole.append(kEraseLine);
   progress_drawn_ = false;
   whole.append(line.text());
-  (void)app::platform::write_all(2, whole);  // nowhere left to report a failure
+  (void)console::platform::write_all(2, whole);  // nowhere left to report a failure
 }
 
 void StderrDiagnostics::error(std::string_view path, std::string_view reason) {
@@ -54,21 +54,21 @@ void StderrDiagnostics::progress(std::string_view line) {
   std::string whole(kEraseLine);
   whole.append(line);
   progress_drawn_ = true;
-  (void)app::platform::write_all(2, whole);
+  (void)console::platform::write_all(2, whole);
 }
 
 void StderrDiagnostics::end_progress() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!progress_drawn_) return;
   progress_drawn_ = false;
-  (void)app::platform::write_all(2, kEraseLine);
+  (void)console::platform::write_all(2, kEraseLine);
 }
 
 void StderrDiagnostics::with_progress_erased(const std::function<void()>& write) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (progress_drawn_) {
     progress_drawn_ = false;
-    (void)app::platform::write_all(2, kEraseLine);
+    (void)console::platform::write_all(2, kEraseLine);
   }
   write();
 }

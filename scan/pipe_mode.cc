@@ -10,8 +10,8 @@
 #include <string>
 #include <variant>
 
-#include "app/platform/console.h"
-#include "app/stdout_sink.h"
+#include "console/platform/console.h"
+#include "console/stdout_sink.h"
 #include "engines/rule_sets.h"
 #include "scan/escape.h"
 #include "scan/json_finding.h"
@@ -183,22 +183,6 @@ PipeResult run_pipe(int in_fd, PipeMode input, std::size_t max_record,
   return result;
 }
 
-std::vector<OptionRow> pipe_option_rows() {
-  const auto choose = [](PipeMode mode) {
-    return [mode](ScanOptions& options, std::string_view) -> std::optional<std::string> {
-      options.pipe = mode;
-      return std::nullopt;
-    };
-  };
-  return {
-      {"pipe", 0, "",
-       "Filter JSON Lines {\"id\":..,\"text\":..} from standard input: one JSON answer per line",
-       false, false, choose(PipeMode::kJsonRecords)},
-      {"pipe-plain", 0, "", "Like --pipe, each input line a text and its line number the id", false,
-       false, choose(PipeMode::kPlainLines)},
-  };
-}
-
 std::optional<std::string> pipe_conflict(const ScanOptions& options,
                                          const std::vector<std::string>& given) {
   if (options.pipe == PipeMode::kOff) return std::nullopt;
@@ -223,7 +207,7 @@ int run_pipe_mode(const ScanOptions& options, const engines::LineScanner& scanne
   if (result.read_errno == 0) return 0;
   const std::string message =
       "error: standard input: read failed: " + std::string(std::strerror(result.read_errno)) + "\n";
-  (void)app::platform::write_all(2, message);
+  (void)console::platform::write_all(2, message);
   return 3;
 }
 

@@ -37,14 +37,10 @@
 #include <vector>
 
 #include "engines/line_scanner.h"
-#include "scan/command_line.h"
 #include "scan/options.h"
 #include "scan/suppressor.h"
 
 namespace tolmark::scan {
-
-// The rows of the option table for --pipe and --pipe-plain.
-std::vector<OptionRow> pipe_option_rows();
 
 // The long name of an option given on the command line (`given`) that has no meaning in the
 // pipe mode, "" for a PATH, or nullopt when the options go together.

@@ -27,7 +27,7 @@
 #include <toml++/toml.h>
 // clang-format on
 
-#include "app/suggestions.h"
+#include "console/suggestions.h"
 
 namespace tolmark::scan {
 namespace {
@@ -53,7 +53,7 @@ class Checker {
 
   static std::string suggestion(std::string_view typed,
                                 const std::vector<std::string_view>& candidates) {
-    const std::vector<std::string> similar = app::similar_names(typed, candidates);
+    const std::vector<std::string> similar = console::similar_names(typed, candidates);
     if (similar.empty()) return "";
     return "; did you mean \"" + similar.back() + "\"?";
   }

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "scan/column_record.h"
-#include "scan/command_line.h"
 #include "scan/escape.h"
 #include "scan/printer.h"
+#include "scan/version.h"
 
 namespace tolmark::scan {
 namespace {

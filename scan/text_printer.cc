@@ -3,7 +3,7 @@
 // sample go through the terminal escape (a file name or a matched SQL comment may hold control
 // characters); on a terminal the path is bold and the rule name yellow, as brisvane-tolmark
 // styles literals and flagged words.
-#include "app/text_style.h"
+#include "console/text_style.h"
 #include "scan/column_record.h"
 #include "scan/escape.h"
 #include "scan/printer.h"
@@ -32,10 +32,10 @@ class TextPrinter final : public Printer {
     append_terminal_text(shown_path, path);
     std::string sample;
     append_terminal_text(sample, finding.sample);
-    app::StyledText line(styled_);
-    line.add(app::Style::kLiteral, shown_path)
+    console::StyledText line(styled_);
+    line.add(console::Style::kLiteral, shown_path)
         .plain(":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": ")
-        .add(app::Style::kInvalid, finding.rule)
+        .add(console::Style::kInvalid, finding.rule)
         .plain(" (" + std::string(engines::confidence_name(finding.confidence)) + "): ")
         .plain(sample);
     if (show_fingerprints_ && !finding.fingerprint.empty()) {
@@ -53,10 +53,10 @@ class TextPrinter final : public Printer {
     append_terminal_text(place, column_place(verdict));
     std::string rule;
     append_terminal_text(rule, verdict.rule);
-    app::StyledText line(styled_);
-    line.add(app::Style::kLiteral, place)
+    console::StyledText line(styled_);
+    line.add(console::Style::kLiteral, place)
         .plain(": ")
-        .add(app::Style::kInvalid, rule)
+        .add(console::Style::kInvalid, rule)
         .plain(" (" + std::string(db::column_confidence_name(verdict.confidence)) + ", " +
                std::to_string(verdict.matched) + "/" + std::to_string(verdict.sampled) + ")");
     if (const std::string note = verdict_note(verdict); !note.empty()) line.plain(": " + note);

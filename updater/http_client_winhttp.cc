@@ -29,33 +29,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf16.h"
 #include "updater/http_client.h"
 
 namespace tolmark::updater {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string utf8_of(std::wstring_view text) {
-  if (text.empty()) return std::string();
-  const int size = static_cast<int>(text.size());
-  const int bytes =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), bytes, nullptr, nullptr);
-  return out;
-}
-
-std::optional<std::wstring> wide_of(std::string_view text) {
-  if (text.empty()) return std::wstring();
-  const int size = static_cast<int>(text.size());
-  const int units =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-  if (units <= 0) return std::nullopt;
-  std::wstring out(static_cast<std::size_t>(units), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, out.data(), units);
-  return out;
-}
 
 // The system's description of a WinHTTP or Win32 error code.
 std::string error_text(DWORD code) {
@@ -72,7 +52,7 @@ std::string error_text(DWORD code) {
   while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n')) {
     message.pop_back();
   }
-  std::string text = utf8_of(message);
+  std::string text = base::utf8_from_utf16_replacing(message);
   if (text.empty()) text = "WinHTTP error";
   return text + " (error " + std::to_string(code) + ")";
 }
@@ -238,11 +218,14 @@ Status HttpClient::get(const std::string& url, ResponseHandler& handler,
     }
   }
 
-  std::optional<std::wstring> current = wide_of(url);
+  std::optional<std::wstring> current = base::utf16_from_utf8(url);
   if (!current) return make_error(ErrorCode::kNetwork, "URL is not valid UTF-8");
   for (long redirects = 0;; ++redirects) {
     std::optional<Address> address = crack(*current);
-    if (!address) return make_error(ErrorCode::kNetwork, "URL rejected: " + utf8_of(*current));
+    if (!address) {
+      return make_error(ErrorCode::kNetwork,
+                        "URL rejected: " + base::utf8_from_utf16_replacing(*current));
+    }
     InternetHandle connection(
         WinHttpConnect(session.handle, address->host.c_str(), address->port, 0));
     if (connection.handle == nullptr)

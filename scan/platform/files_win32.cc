@@ -21,7 +21,9 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <optional>
 
+#include "base/utf16.h"
 #include "scan/platform/files.h"
 
 namespace tolmark::scan::platform {
@@ -67,35 +69,17 @@ int errno_of(DWORD code) {
 
 // UTF-8 to UTF-16; false for text that is not valid UTF-8.
 bool to_wide(std::string_view text, std::wstring& out) {
-  out.clear();
-  if (text.empty()) return true;
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) return false;
-  const int size = static_cast<int>(text.size());
-  const int units =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-  if (units <= 0) return false;
-  out.resize(static_cast<std::size_t>(units));
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, out.data(), units);
+  std::optional<std::wstring> wide = base::utf16_from_utf8(text);
+  if (!wide) return false;
+  out = std::move(*wide);
   return true;
 }
 
 // UTF-16 to UTF-8; `valid` is false when a lone surrogate was replaced with U+FFFD.
 std::string from_wide(std::wstring_view text, bool& valid) {
-  valid = true;
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, nullptr, 0,
-                                  nullptr, nullptr);
-  DWORD flags = WC_ERR_INVALID_CHARS;
-  if (bytes <= 0) {
-    valid = false;
-    flags = 0;
-    bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) return {};
-  }
-  std::string out(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, flags, text.data(), size, out.data(), bytes, nullptr, nullptr);
-  return out;
+  std::optional<std::string> strict = base::utf8_from_utf16(text);
+  valid = strict.has_value();
+  return valid ? std::move(*strict) : base::utf8_from_utf16_replacing(text);
 }
 
 bool is_name_surrogate(DWORD tag) { return (tag & 0x20000000) != 0; }

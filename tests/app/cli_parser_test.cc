@@ -227,7 +227,7 @@ TEST(CliParserTest, ProgramNameIsTheLastPathComponent) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.first_word);
-    EXPECT_EQ(program_name_from(row.first_word), row.name);
+    EXPECT_EQ(console::program_name_from(row.first_word), row.name);
   }
 }
 

@@ -4,15 +4,9 @@
 // where it stands, invalid UTF-8, styling by environment, write failures on standard output
 // and the worker-count override. Accepted value forms are checked at the parser level
 // (cli_parser_test.cc), since the handlers' reports are tested with the handlers.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -21,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/terminal_run.h"
 
 namespace tolmark::testing {
 namespace {
@@ -115,8 +110,6 @@ std::string error_text(const std::string& message, const std::string& tip,
   if (!tip.empty()) text += "  tip: " + tip + "\n\n";
   return text + "Usage: " + usage + "\n\nFor more information, try '--help'.\n";
 }
-
-const std::vector<std::string> kPlainEnv = {"PATH=/usr/bin:/bin"};
 
 struct CliCase {
   const char* name;
@@ -353,14 +346,6 @@ std::vector<CliCase> help_and_error_cases() {
   };
 }
 
-ProgramResult run_cli(const std::vector<std::string>& args, std::vector<std::string> env) {
-  ProgramRun run;
-  run.argv.push_back(tolmark_binary());
-  run.argv.insert(run.argv.end(), args.begin(), args.end());
-  run.env = std::move(env);
-  return run_program(run);
-}
-
 std::string strip_escapes(const std::string& text) {
   static const std::regex kEscape("\x1b\\[[0-9;]*m");
   return std::regex_replace(text, kEscape, "");
@@ -369,7 +354,7 @@ std::string strip_escapes(const std::string& text) {
 TEST(CliTest, HelpAndErrorsArePlainWithoutATerminal) {
   for (const CliCase& row : help_and_error_cases()) {
     SCOPED_TRACE(row.name);
-    const ProgramResult result = run_cli(row.args, kPlainEnv);
+    const ProgramResult result = run_cli(tolmark_binary(), row.args);
     EXPECT_EQ(result.out, row.out);
     EXPECT_EQ(result.err, row.err);
     EXPECT_EQ(result.status, row.status);
@@ -380,7 +365,8 @@ TEST(CliTest, HelpAndErrorsArePlainWithoutATerminal) {
 TEST(CliTest, ForcedStylingOnlyWrapsWords) {
   for (const CliCase& row : help_and_error_cases()) {
     SCOPED_TRACE(row.name);
-    const ProgramResult result = run_cli(row.args, {"PATH=/usr/bin:/bin", "CLICOLOR_FORCE=1"});
+    const ProgramResult result =
+        run_cli(tolmark_binary(), row.args, {"PATH=/usr/bin:/bin", "CLICOLOR_FORCE=1"});
     const std::string& styled = row.status == 0 ? result.out : result.err;
     EXPECT_NE(styled.find("\x1b["), std::string::npos);
     EXPECT_EQ(strip_escapes(result.out), row.out);
@@ -417,63 +403,14 @@ TEST(CliTest, StylingFollowsTheEnvironment) {
     SCOPED_TRACE(row.name);
     std::vector<std::string> env = kPlainEnv;
     env.insert(env.end(), row.env.begin(), row.env.end());
-    const ProgramResult help = run_cli({"demo", "--help"}, env);
+    const ProgramResult help = run_cli(tolmark_binary(), {"demo", "--help"}, env);
     EXPECT_EQ(help.out, row.styled ? kStyledDemoHelp : kDemoHelp);
     EXPECT_EQ(help.status, 0);
-    const ProgramResult error = run_cli({"Demo"}, env);
+    const ProgramResult error = run_cli(tolmark_binary(), {"Demo"}, env);
     EXPECT_EQ(error.out, "");
     EXPECT_EQ(error.err, row.styled ? styled_error : plain_error);
     EXPECT_EQ(error.status, 2);
   }
-}
-
-// Runs the program with standard output on a pseudo-terminal in raw mode (no line-feed
-// translation) and returns what it wrote there; standard error goes to /dev/null.
-std::string run_on_terminal(const std::vector<std::string>& args, std::vector<std::string> env) {
-  int controller = -1;
-  int terminal = -1;
-  EXPECT_EQ(::openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
-  termios mode{};
-  ::tcgetattr(terminal, &mode);
-  ::cfmakeraw(&mode);
-  ::tcsetattr(terminal, TCSANOW, &mode);
-
-  std::vector<std::string> words = {tolmark_binary()};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, terminal, STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclose(&actions, controller);
-  posix_spawn_file_actions_addclose(&actions, terminal);
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(terminal);
-  std::string output;
-  if (spawned == 0) {
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = ::read(controller, buffer, sizeof buffer);
-      if (n > 0) {
-        output.append(buffer, static_cast<std::size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        break;  // EIO once the program has closed the terminal
-      }
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-  }
-  ::close(controller);
-  return output;
 }
 
 TEST(CliTest, StylingOnATerminal) {
@@ -491,9 +428,10 @@ TEST(CliTest, StylingOnATerminal) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    std::vector<std::string> env = kPlainEnv;
-    env.insert(env.end(), row.env.begin(), row.env.end());
-    EXPECT_EQ(run_on_terminal({"demo", "-h"}, env), row.styled ? kStyledDemoHelp : kDemoHelp);
+    TerminalProgramRun run;
+    run.argv = {tolmark_binary(), "demo", "-h"};
+    run.env.insert(run.env.end(), row.env.begin(), row.env.end());
+    EXPECT_EQ(run_on_terminal(run).screen, row.styled ? kStyledDemoHelp : kDemoHelp);
   }
 }
 
@@ -517,8 +455,8 @@ TEST(CliTest, UsageNamesTheProgramAsTyped) {
 
 // Dispatch: no subcommand at all runs the same handler as `demo`.
 TEST(CliTest, EmptyCommandLineRunsTheDemonstration) {
-  const ProgramResult bare = run_cli({}, kPlainEnv);
-  const ProgramResult demo = run_cli({"demo"}, kPlainEnv);
+  const ProgramResult bare = run_cli(tolmark_binary(), {});
+  const ProgramResult demo = run_cli(tolmark_binary(), {"demo"});
   EXPECT_NE(bare.out, "");
   EXPECT_EQ(bare.out, demo.out);
   EXPECT_EQ(bare.err, demo.err);
@@ -582,8 +520,9 @@ TEST(CliTest, WorkerCountOverride) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value);
-    const ProgramResult result = run_cli(
-        {"--help"}, {"PATH=/usr/bin:/bin", std::string("TOLMARK_WORKER_THREADS=") + row.value});
+    const ProgramResult result =
+        run_cli(tolmark_binary(), {"--help"},
+                {"PATH=/usr/bin:/bin", std::string("TOLMARK_WORKER_THREADS=") + row.value});
     EXPECT_EQ(result.out, row.err.empty() ? kTopHelp : "");
     EXPECT_EQ(result.err, row.err);
     EXPECT_EQ(result.status, row.err.empty() ? 0 : 101);

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "app/demo_steps.h"
-#include "app/fatal.h"
+#include "console/fatal.h"
 #include "tests/app/demo_test_steps.h"
 
 namespace {
 
-class StdoutSink final : public tolmark::app::LineSink {
+class StdoutSink final : public tolmark::console::LineSink {
  public:
   void write_line(std::string_view line) override {
     std::string text(line);
@@ -31,6 +31,6 @@ int main(int argc, char** argv) {
   }
   StdoutSink out;
   const tolmark::app::CommandStatus status = tolmark::app::run_demo_with(steps, out);
-  if (!status.ok()) tolmark::app::fatal_fault(status.error().message);  // as main does
+  if (!status.ok()) tolmark::console::fatal_fault(status.error().message);  // as main does
   return 0;
 }

@@ -7,38 +7,28 @@
 // The same rows run against tolmark-scan.exe under Wine (scripts/test-windows) when
 // TOLMARK_SCAN_UNDER_TEST names it; rows that need what Windows does not have are skipped there,
 // each with its reason.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/terminal_run.h"
 
 namespace tolmark::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProgram = [] {
-  const char* under_test = std::getenv("TOLMARK_SCAN_UNDER_TEST");
-  return std::string(under_test != nullptr && *under_test != '\0' ? under_test
-                                                                  : TOLMARK_SCAN_BINARY);
-}();
+const std::string kProgram = program_under_test("TOLMARK_SCAN_UNDER_TEST", TOLMARK_SCAN_BINARY);
 const bool kWindowsProgram = kProgram.ends_with(".exe");
 
 void write_file(const fs::path& path, const std::string& bytes) {
@@ -273,11 +263,7 @@ TEST_F(ScanCliTest, WholeOutputStatusAndErrors) {
       std::cout << "skipped on Windows: " << c.name << ": " << c.not_on_windows << "\n";
       continue;
     }
-    ProgramRun run;
-    run.argv = {kProgram};
-    run.argv.insert(run.argv.end(), c.args.begin(), c.args.end());
-    run.stdin_text = c.stdin_text;
-    const ProgramResult result = run_program(run);
+    const ProgramResult result = run_cli(kProgram, c.args, kPlainEnv, c.stdin_text);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.status, c.status);
@@ -325,72 +311,18 @@ TEST_F(ScanCliTest, StdoutThatCannotBeWritten) {
   }
 }
 
-struct TerminalRun {
-  std::string screen;  // everything written to the terminal (stdout and stderr)
-  int status = -1;
-};
-
-// Runs the program with standard output and standard error on one pseudo-terminal in raw mode.
-// Standard input is the terminal too when `stdin_chunks` is unset; otherwise a pipe that gets
-// each chunk in turn, followed by a pause of `hold`, before it is closed.
+// Standard output and standard error on one terminal, in an environment that names its type.
 TerminalRun run_on_terminal(const std::vector<std::string>& args,
                             const std::optional<std::vector<std::string>>& stdin_chunks,
                             std::chrono::milliseconds hold) {
-  int controller = -1;
-  int terminal = -1;
-  EXPECT_EQ(::openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
-  termios mode{};
-  ::tcgetattr(terminal, &mode);
-  ::cfmakeraw(&mode);
-  ::tcsetattr(terminal, TCSANOW, &mode);
-  int input[2] = {-1, -1};
-  if (stdin_chunks) {
-    EXPECT_EQ(::pipe2(input, O_CLOEXEC), 0);
-  }
-
-  std::vector<std::string> words = {kProgram};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::string term = "TERM=xterm";
-  char* envp[] = {term.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, stdin_chunks ? input[0] : terminal, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, terminal, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, terminal, STDERR_FILENO);
-  posix_spawn_file_actions_addclose(&actions, controller);
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(terminal);
-  TerminalRun run;
-  if (spawned != 0) return run;
-  if (stdin_chunks) {
-    ::close(input[0]);
-    for (const std::string& chunk : *stdin_chunks) {
-      EXPECT_EQ(::write(input[1], chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
-      std::this_thread::sleep_for(hold);
-    }
-    ::close(input[1]);
-  }
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(controller, buffer, sizeof buffer);
-    if (n > 0) {
-      run.screen.append(buffer, static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // EIO once the program has closed the terminal
-    }
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  ::close(controller);
-  return run;
+  TerminalProgramRun run;
+  run.argv = {kProgram};
+  run.argv.insert(run.argv.end(), args.begin(), args.end());
+  run.env = {"TERM=xterm"};
+  run.stderr_on_terminal = true;
+  run.stdin_chunks = stdin_chunks;
+  run.hold = hold;
+  return testing::run_on_terminal(run);
 }
 
 // On a terminal: findings are styled, the progress line is drawn while the scan runs and

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/line_sink.h"
+#include "console/line_sink.h"
 
 namespace tolmark::testing {
 
-class RecordingSink final : public app::LineSink {
+class RecordingSink final : public console::LineSink {
  public:
   void write_line(std::string_view line) override { lines.emplace_back(line); }
   std::vector<std::string> lines;

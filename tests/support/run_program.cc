@@ -33,9 +33,23 @@ void close_fd(int& fd) {
 
 }  // namespace
 
+std::string program_under_test(const char* variable, const std::string& built) {
+  const char* under_test = std::getenv(variable);
+  return under_test != nullptr && *under_test != '\0' ? under_test : built;
+}
+
 std::string tolmark_binary() {
-  const char* under_test = std::getenv("TOLMARK_PROGRAM_UNDER_TEST");
-  return under_test != nullptr && *under_test != '\0' ? under_test : TOLMARK_BINARY_PATH;
+  return program_under_test("TOLMARK_PROGRAM_UNDER_TEST", TOLMARK_BINARY_PATH);
+}
+
+ProgramResult run_cli(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env, const std::string& stdin_text) {
+  ProgramRun run;
+  run.argv.push_back(program);
+  run.argv.insert(run.argv.end(), args.begin(), args.end());
+  run.env = env;
+  run.stdin_text = stdin_text;
+  return run_program(run);
 }
 
 ProgramResult run_program(const ProgramRun& run) {

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/fatal.h"
+#include "console/fatal.h"
 #include "updater/platform/swap_platform.h"
 #include "updater/swap_guard.h"
 #include "updater/update_task.h"
@@ -205,10 +205,10 @@ int main(int argc, char** argv) {
   if (exit_during_swap) {
     // As brisvane-tolmark's main does when standard output is closed in the middle of a swap:
     // the write fails and the run ends as a fatal fault, which waits for the swap.
-    tolmark::app::set_fatal_fault_hook([] { (void)settle_swaps(); });
+    tolmark::console::set_fatal_fault_hook([] { (void)settle_swaps(); });
     pausing->wait_until_between_steps();
     ::close(1);
-    if (::write(1, "report\n", 7) != 7) tolmark::app::fatal_fault("Failed writing to stdout");
+    if (::write(1, "report\n", 7) != 7) tolmark::console::fatal_fault("Failed writing to stdout");
   }
   runner.wait_all();
   return 0;

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf16.h"
 #include "updater/platform/swap_platform.h"
 
 namespace tolmark::updater::platform {
@@ -41,20 +42,6 @@ struct HandleCloser {
   HANDLE handle;
 };
 
-// UTF-16 to UTF-8. With `strict`, text that is not valid UTF-16 (a lone surrogate) gives
-// nothing; otherwise each such unit becomes U+FFFD.
-std::optional<std::string> to_utf8(const std::wstring& text, bool strict) {
-  if (text.empty()) return std::string();
-  DWORD flags = strict ? WC_ERR_INVALID_CHARS : 0;
-  int size = WideCharToMultiByte(CP_UTF8, flags, text.data(), static_cast<int>(text.size()),
-                                 nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return std::nullopt;
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, flags, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
-
 OsError os_error_from_code(DWORD code) {
   wchar_t* buffer = nullptr;
   DWORD length = FormatMessageW(
@@ -67,7 +54,7 @@ OsError os_error_from_code(DWORD code) {
                               message.back() == L' ' || message.back() == L'.')) {
     message.pop_back();
   }
-  std::string text = to_utf8(message, /*strict=*/false).value_or(std::string());
+  std::string text = base::utf8_from_utf16_replacing(message);
   if (text.empty()) text = "Unknown error";
   return OsError{static_cast<long>(code), text};
 }
@@ -171,7 +158,7 @@ class Win32SwapPlatform final : public SwapPlatform {
     std::error_code error;
     for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
          it.increment(error)) {
-      if (auto name = to_utf8(it->path().filename().native(), /*strict=*/true)) {
+      if (auto name = base::utf8_from_utf16(it->path().filename().native())) {
         names.push_back(*name);
       }
     }
@@ -245,11 +232,11 @@ class Win32SwapPlatform final : public SwapPlatform {
   void sync_directory(const std::filesystem::path&) override {}
 
   std::optional<std::string> file_name_text(const std::filesystem::path& path) override {
-    return to_utf8(path.filename().native(), /*strict=*/true);
+    return base::utf8_from_utf16(path.filename().native());
   }
 
   std::string display_text(const std::filesystem::path& path) override {
-    return to_utf8(path.native(), /*strict=*/false).value_or(std::string());
+    return base::utf8_from_utf16_replacing(path.native());
   }
 
   ~Win32SwapPlatform() override { unlock_swaps(); }
