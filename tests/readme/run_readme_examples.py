@@ -152,6 +152,10 @@ def main(argv):
             "LANG": "C.UTF-8",
             "PYTHONDONTWRITEBYTECODE": "1",
         }
+        # A sanitizer build's settings reach its programs.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                environment[name] = os.environ[name]
         if python_dir:
             environment["PYTHONPATH"] = python_dir
             sys.path.insert(0, python_dir)
