@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,11 +57,14 @@ TEST(WriteAllTest, RetriesAnInterruptedWrite) {
   const pthread_t writer_thread = ::pthread_self();
   std::string received;
   std::thread reader([&] {
-    // Interrupt the writer a few times while the pipe is full, then drain it.
-    for (int i = 0; i < 5; ++i) {
-      ::usleep(20000);
-      ::pthread_kill(writer_thread, SIGUSR1);
+    // Once the pipe is full the writer blocks (or is about to): interrupt it, then drain the
+    // pipe.
+    const int capacity = ::fcntl(fds[0], F_GETPIPE_SZ);
+    for (int queued = 0; queued < capacity;) {
+      std::this_thread::yield();
+      ::ioctl(fds[0], FIONREAD, &queued);
     }
+    for (int i = 0; i < 5; ++i) ::pthread_kill(writer_thread, SIGUSR1);
     char buffer[4096];
     ssize_t n;
     while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) received.append(buffer, n);

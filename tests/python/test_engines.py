@@ -117,14 +117,8 @@ def test_findings_are_plain_values():
         finding}
 
 
-@pytest.mark.parametrize("run_engine", [tolmark.scan_pii, tolmark.Scanner().redact],
-                         ids=["scan_pii", "redact"])
-def test_a_scan_lets_other_threads_run(run_engine):
-    # While the engine scans a large text on one thread the interpreter lock is free, so this
-    # thread keeps running and stamping the time. Were the lock held, this thread could only
-    # run at the edges of the scan (the interpreter hands the lock over between bytecodes), so
-    # no stamp would fall into the middle half of it.
-    text = ("Aadhaar 9876 5432 1098 mail x@y.in " * 2000 + "\n") * 30
+def stamps_inside_a_scan(run_engine, text):
+    """How often this thread stamped the time in the middle half of a scan on another thread."""
     started = threading.Event()
     span = []
 
@@ -143,4 +137,22 @@ def test_a_scan_lets_other_threads_run(run_engine):
     worker.join()
     begin, end = span
     quarter = (end - begin) / 4
-    assert sum(begin + quarter < stamp < end - quarter for stamp in stamps) >= 10
+    return sum(begin + quarter < stamp < end - quarter for stamp in stamps)
+
+
+@pytest.mark.parametrize("run_engine", [tolmark.scan_pii, tolmark.Scanner().redact],
+                         ids=["scan_pii", "redact"])
+def test_a_scan_lets_other_threads_run(run_engine):
+    # While the engine scans a large text on one thread the interpreter lock is free, so this
+    # thread keeps running and stamping the time. Were the lock held, this thread could only
+    # run at the edges of the scan (the interpreter hands the lock over between bytecodes), so
+    # no stamp would ever fall into the middle half of it. On a busy machine the system may
+    # give this thread no time in the middle of one scan, so the scan is tried again until one
+    # shows it: that waits out the load without ever passing a scan that holds the lock.
+    text = ("Aadhaar 9876 5432 1098 mail x@y.in " * 2000 + "\n") * 30
+    counts = []
+    for _ in range(50):
+        counts.append(stamps_inside_a_scan(run_engine, text))
+        if counts[-1] >= 10:
+            return
+    pytest.fail(f"no scan let this thread run in its middle half: {counts}")

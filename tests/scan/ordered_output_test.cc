@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <thread>
 
@@ -66,8 +65,9 @@ TEST(OrderedOutputTest, FindingsKeptBehindTheHeadStayWithinTheBudget) {
       finished = id;
     }
   });
-  // Whatever the fast worker has done by now, it holds no more than the budget and one event.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Once the kept findings reach the budget, the fast worker can add nothing more until the
+  // head is done: it holds no more than the budget and one event, and has stopped short.
+  while (output.kept_bytes() < kBudget) std::this_thread::yield();
   const std::size_t bound = kBudget + sizeof(OutputEvent) + finding.size() + 1;
   EXPECT_LE(output.kept_bytes(), bound);
   EXPECT_LT(finished.load(), kInputs);

@@ -452,8 +452,9 @@ TEST_F(DownloadTest, StopsWhenTheRuntimeShutsDown) {
   auto output = std::make_shared<RecordingUpdateOutput>();
   auto context = make_context(output, {});
   std::stop_source stop;
-  std::jthread stopper([&stop] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The shutdown comes once the download has begun (its line is out), however busy the machine.
+  std::jthread stopper([&stop, output] {
+    while (output->lines().empty()) std::this_thread::yield();
     stop.request_stop();
   });
   Result<ByteBuffer> result = download_and_verify(

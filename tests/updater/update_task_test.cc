@@ -205,8 +205,9 @@ TEST_F(UpdateTaskTest, ShutdownEndsTheTaskSilently) {
   UpdateMetadata slow = record("0.2.0");
   slow.download_url = server_->http_url("/slow");
   std::stop_source stop;
-  std::jthread stopper([&stop] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The shutdown comes once the download has begun (its line is out), however busy the machine.
+  std::jthread stopper([&stop, this] {
+    while (output_->lines().empty()) std::this_thread::yield();
     stop.request_stop();
   });
   run_update(context_, slow, stop.get_token());

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -320,11 +321,17 @@ TEST(PosixSwapPlatformTest, SwapWaitsForTheLockOfAnotherSwap) {
   ProgramFolder program;
   PosixSwapPlatform holder(program.exe);
   ASSERT_FALSE(holder.lock_swaps(program.folder.path()).has_value());
-  PosixSwapPlatform platform(program.exe);
+  // A second try at the lock means the first found it held: the swap is waiting.
+  auto calls = std::make_shared<testing::FailingPosixCalls>();
+  std::atomic<int> lock_tries{0};
+  calls->before_each = [&](const std::string& call) {
+    if (call == "flock") ++lock_tries;
+  };
+  PosixSwapPlatform platform(program.exe, calls);
   RecordingUpdateOutput output;
   std::optional<Status> result;
   std::thread swapper([&] { result = swap_in(platform, output); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  while (lock_tries < 2) std::this_thread::yield();
   EXPECT_EQ(read_file(program.exe), "old build");  // still waiting
   holder.unlock_swaps();
   swapper.join();
