@@ -38,6 +38,7 @@ struct FileStatus {
   EntryKind kind = EntryKind::kSpecial;
   std::uint64_t size = 0;  // kFile only
   FileIdentity identity;
+  bool owned = true;  // owned by the effective user (POSIX; always true on Windows)
 };
 
 // The status of `path`, of the link itself unless `follow` (then of what it leads to).

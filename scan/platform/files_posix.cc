@@ -47,6 +47,7 @@ int status(const std::string& path, bool follow, FileStatus& out) {
   out.size = static_cast<std::uint64_t>(status.st_size);
   out.identity = FileIdentity{static_cast<std::uint64_t>(status.st_dev),
                               static_cast<std::uint64_t>(status.st_ino)};
+  out.owned = status.st_uid == ::geteuid();
   return 0;
 }
 
