@@ -217,7 +217,10 @@ class Worker {
     OutputEvent end;
     end.kind = Kind::kEndInput;
     end.binary = result.status == ReadResult::Status::kBinary;
-    end.scanned = !end.binary;
+    // An input whose first read failed was not scanned at all (standard input that is a
+    // directory, say); one that failed later was scanned as far as it was read.
+    end.scanned =
+        !end.binary && !(result.status == ReadResult::Status::kError && result.bytes == 0);
     end.bytes = result.bytes;
     add(job.id, std::move(end));
   }

@@ -7,6 +7,7 @@
 #include "base/crypto/key_file.h"
 #include "engines/secret_scanner.h"
 #include "scan/baseline.h"
+#include "scan/escape.h"
 
 namespace tolmark::scan {
 namespace {
@@ -95,6 +96,7 @@ base::Result<std::optional<LoadedProject>, SetupError> load_project_file(
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
     prefix = fnmatch_escaped(trimmed) + (trimmed == "/" ? "" : "/");
   }
+  if (options.suppressions.no_project_file) return std::optional<LoadedProject>();
   std::string path;
   if (options.suppressions.config) {
     path = *options.suppressions.config;
@@ -114,9 +116,42 @@ base::Result<std::optional<LoadedProject>, SetupError> load_project_file(
       context.rule_names.push_back(rule.name);
     }
   }
-  auto project = read_project_file(path, context);
+  const bool named = options.suppressions.config.has_value();
+  auto project = read_project_file(path, context, named);
   if (!project.ok()) return failed(project.error().message);
-  return std::optional<LoadedProject>(LoadedProject{std::move(project).value(), prefix});
+  return std::optional<LoadedProject>(
+      LoadedProject{std::move(project).value(), prefix, path, named});
+}
+
+std::string narrowing_notice(LoadedProject& project, bool redact) {
+  if (project.named) return "";
+  ProjectFile& file = project.file;
+  const auto quoted_list = [](const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+      if (!text.empty()) text += ", ";
+      text += "\"";
+      append_terminal_text(text, name);
+      text += "\"";
+    }
+    return text;
+  };
+  if (redact) {
+    if (!file.rules && file.disabled_rules.empty()) return "";
+    file.rules.reset();
+    file.disabled_rules.clear();
+    return "--redact ignores its rules and disabled_rules (name it with --config to apply them)";
+  }
+  std::vector<std::string> parts;
+  if (!file.exclude.empty()) parts.push_back("excludes " + quoted_list(file.exclude));
+  if (!file.disabled_rules.empty()) {
+    parts.push_back("disables " + quoted_list(file.disabled_rules));
+  }
+  if (file.rules) parts.push_back("runs only the rule sets " + quoted_list(*file.rules));
+  if (parts.empty()) return "";
+  std::string text;
+  for (const std::string& part : parts) text += part + "; ";
+  return text + "--no-project-file ignores it";
 }
 
 void apply_project_rules(const ProjectFile& project, engines::RuleSetRegistry& registry) {
