@@ -323,7 +323,10 @@ py::list walk(const std::vector<py::object>& paths, const std::vector<std::strin
   {
     py::gil_scoped_release unlocked;
     scan::Walker walker(options);
-    while (std::optional<scan::WalkItem> item = walker.next()) items.push_back(std::move(*item));
+    while (std::optional<scan::WalkItem> item = walker.next()) {
+      item->parent.reset();  // the files are opened later, by path: no directory held open
+      items.push_back(std::move(*item));
+    }
   }
   py::object fsdecode = py::module_::import("os").attr("fsdecode");
   py::list result;

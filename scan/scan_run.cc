@@ -142,7 +142,17 @@ class Worker {
     if (!from_stdin) {
       // A file found as regular is opened without blocking, in case it was replaced by a FIFO
       // since the walk looked at it; it is checked again before a byte is read.
-      const int error = platform::open_file(job.item.path, regular, fd, size_at_open);
+      const int error =
+          job.item.parent != nullptr
+              ? platform::open_file_at(*job.item.parent, job.item.name, options_.follow,
+                                       job.item.identity, fd, size_at_open)
+              : platform::open_file(job.item.path, regular, fd, size_at_open);
+      if (error == platform::kReplacedSinceListed) {
+        add(job.id, message_event(Kind::kError,
+                                  "replaced after it was listed (by a link or another file); "
+                                  "not read"));
+        return;
+      }
       if (error == ENODEV && regular) {
         add(job.id, message_event(Kind::kNote, "skipped: no longer a regular file"));
         return;

@@ -15,12 +15,19 @@
 // A directory that cannot be listed or a PATH that does not exist is an error item: the
 // reason is printed with the path and the walk goes on.
 //
+// Races: each directory is opened relative to its opened parent (POSIX: openat with
+// O_DIRECTORY, and O_NOFOLLOW unless --follow) and must be the directory its parent's listing
+// saw; a file item carries its opened parent, its name and the identity the listing saw, for
+// platform::open_file_at. A directory or file swapped for a link, or for anything else, after
+// the listing is an error item ("replaced after it was listed"), never followed or read.
+//
 // Memory: one sorted listing per directory on the current branch of the tree.
 // Thread-safety: a Walker is used by one thread. Tested by tests/scan/cli_test.cc.
 #ifndef TOLMARK_SCAN_WALKER_H_
 #define TOLMARK_SCAN_WALKER_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +49,11 @@ struct WalkItem {
   std::string message;  // kNote and kError: the text after "path: "
   bool regular = true;  // kFile: a regular file, whose size is known
   std::uint64_t size = 0;
+  // kFile found inside a walked directory: opened with platform::open_file_at(*parent, name,
+  // follow, identity, ...). Null for a PATH named on the command line, opened by its path.
+  std::shared_ptr<const platform::DirectoryHandle> parent;
+  std::string name;
+  platform::FileIdentity identity;
 };
 
 struct WalkCounts {
@@ -70,19 +82,21 @@ class Walker {
     bool is_loop = false;
     bool invalid_name = false;  // the system's name is not valid UTF-16 (Windows)
     std::uint64_t size = 0;
-    int error = 0;  // errno of a failed stat
+    platform::FileIdentity identity;  // of what the walk will open (a link's target with --follow)
+    int error = 0;                    // errno of a failed stat
   };
   struct Frame {
     std::string path;
     platform::FileIdentity identity;
+    std::shared_ptr<const platform::DirectoryHandle> directory;
     std::vector<Entry> entries;
     std::size_t next = 0;
   };
 
   std::optional<WalkItem> start_path(const std::string& path);
-  std::optional<WalkItem> enter_directory(const std::string& path,
+  std::optional<WalkItem> enter_directory(std::shared_ptr<platform::DirectoryHandle> directory,
                                           const platform::FileIdentity& identity);
-  std::optional<WalkItem> visit(const std::string& parent, const Entry& entry);
+  std::optional<WalkItem> visit(const Frame& parent, const Entry& entry);
   std::optional<WalkItem> file_item(const std::string& path, std::uint64_t size);
   bool excluded(const std::string& path, const std::string& name) const;
   bool on_stack(const platform::FileIdentity& identity) const;
