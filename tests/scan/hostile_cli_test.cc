@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/run_program.h"
@@ -21,6 +22,13 @@ const std::string kProgram = TOLMARK_SCAN_BINARY;
 const std::string kUsageTail =
     "\nUsage: tolmark-scan [OPTIONS] [PATH]...\n\nFor more information, try '--help'.\n";
 const std::string kIds = "UID 2345 6789 0124 PAN ABCPK4821Q\n";
+
+// ASCII text as UTF-16LE with its byte order mark, as Windows "Unicode" text files hold it.
+std::string utf16le(std::string_view ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) out += std::string{c, '\0'};
+  return out;
+}
 
 void write_file(const fs::path& path, const std::string& bytes) {
   if (path.has_parent_path()) fs::create_directories(path.parent_path());
@@ -119,6 +127,18 @@ TEST_F(HostileCliTest, ProjectFilesInTheTreeAndIgnoredOptions) {
        "error: the argument '--write-baseline <FILE>' cannot be used with '--redact'\n" +
            kUsageTail,
        2},
+      {"UTF-16 text is scanned, not skipped as binary",
+       {{"w/u16.txt", utf16le("x\r\nPAN ABCPK4821Q\r\n")}},
+       {"--no-project-file", "w/u16.txt"},
+       "w/u16.txt:2:5: PAN (validated): XXXXXX821Q\n",
+       "1 finding in 1 file; 1 file scanned (40 bytes)\n",
+       1},
+      {"--redact writes UTF-16 back as UTF-16",
+       {},
+       {"--no-project-file", "--redact", "w/u16.txt"},
+       utf16le("x\r\nPAN XXXXXX821Q\r\n"),
+       "",
+       0},
       {"a forged custom rule name is shown escaped",
        {{"forge/.tolmark.toml", forging}, {"forge/k.txt", "key acme_1234\n"}},
        {"--rules", "acme", "forge/k.txt", "--config", "forge/.tolmark.toml"},
