@@ -285,6 +285,10 @@ std::string summary_line(const RunSummary& summary) {
   if (walk.symlinks > 0)
     skipped.push_back(plural(walk.symlinks, "symbolic link", "symbolic links"));
   if (walk.loops > 0) skipped.push_back(plural(walk.loops, "link loop", "link loops"));
+  if (walk.repeated_directories > 0) {
+    skipped.push_back(plural(walk.repeated_directories, "directory", "directories") +
+                      " already walked by another path");
+  }
   if (walk.special_files > 0) {
     skipped.push_back(plural(walk.special_files, "special file", "special files"));
   }

@@ -65,6 +65,7 @@ std::optional<WalkItem> Walker::enter_directory(
   if (read_error != 0 && listed.empty()) {
     return make_item(WalkItem::Kind::kError, path, reason(read_error), false, 0);
   }
+  if (options_.follow) entered_.emplace(identity.device, identity.file);
   stack_.push_back(Frame{path, identity, directory, {}, 0});
   std::vector<Entry> entries;
   for (platform::DirectoryEntry& item : listed) {
@@ -127,6 +128,10 @@ std::optional<WalkItem> Walker::visit(const Frame& parent, const Entry& entry) {
   if (entry.is_directory) {
     if (entry.name == ".git") {
       ++counts_.git_directories;
+      return std::nullopt;
+    }
+    if (options_.follow && entered_.count({entry.identity.device, entry.identity.file}) != 0) {
+      ++counts_.repeated_directories;
       return std::nullopt;
     }
     auto directory = std::make_shared<platform::DirectoryHandle>();

@@ -6,7 +6,9 @@
 // comes before "a/b", exactly as sorting the full paths would put them).
 //
 // Skipped and counted: ".git" directories; symbolic links unless --follow (with --follow a
-// link to a directory that is already being walked above it is a loop: noted, not entered);
+// link to a directory that is already being walked above it is a loop: noted, not entered; and
+// a directory already walked by another path is not walked again, so links that fan out
+// and join again, a DAG, cost each directory once, not once per path);
 // special files (FIFOs, sockets, devices), never opened; paths that match an --exclude glob;
 // files larger than --max-filesize (noted). A PATH named on the command line is always taken,
 // a symbolic link or a FIFO included; excludes apply to what the walk finds inside it.
@@ -29,7 +31,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scan/options.h"
@@ -63,6 +67,7 @@ struct WalkCounts {
   std::uint64_t excluded = 0;
   std::uint64_t too_large = 0;
   std::uint64_t loops = 0;
+  std::uint64_t repeated_directories = 0;  // --follow: reached again by another path
 };
 
 class Walker {
@@ -104,6 +109,8 @@ class Walker {
   const ScanOptions& options_;
   std::size_t next_path_ = 0;
   std::vector<Frame> stack_;
+  // --follow: every directory entered, by (device, file), to enter each once.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> entered_;
   WalkCounts counts_;
 };
 
