@@ -105,6 +105,11 @@ int run(int argc, char** argv) {
   }
   ScanOptions& options = std::get<ScanOptions>(outcome);
   if (project) apply_project_options(*project, options);
+  for (const std::string& warning :
+       exposed_key_warnings(options, std::getenv(kFingerprintKeyVariable))) {
+    const std::string line = "warning: " + warning + "\n";
+    (void)app::platform::write_all(2, line);
+  }
   if (!project_notice.empty()) {
     StderrDiagnostics(options.quiet, stderr_terminal, context.style_stderr)
         .note("project file " + project->path, project_notice);

@@ -8,6 +8,7 @@
 #include "engines/secret_scanner.h"
 #include "scan/baseline.h"
 #include "scan/escape.h"
+#include "scan/platform/files.h"
 
 namespace tolmark::scan {
 namespace {
@@ -231,6 +232,28 @@ base::Result<Suppressor::Settings, SetupError> suppression_settings(const ScanOp
   }
   settings.record_baseline = wanted.write_baseline.has_value();
   return settings;
+}
+
+std::vector<std::string> exposed_key_warnings(const ScanOptions& options,
+                                              const char* key_file_variable) {
+  std::vector<std::string> paths;
+  if (options.suppressions.fingerprint_key_file) {
+    paths.push_back(*options.suppressions.fingerprint_key_file);
+  } else if (key_file_variable != nullptr && *key_file_variable != '\0') {
+    paths.push_back(key_file_variable);
+  }
+  if (options.token_key_file) paths.push_back(*options.token_key_file);
+  std::vector<std::string> warnings;
+  for (const std::string& path : paths) {
+    platform::FileStatus status;
+    if (platform::status(path, true, status) == 0 && status.kind == platform::EntryKind::kFile &&
+        status.world_readable) {
+      std::string shown;
+      append_terminal_text(shown, path);
+      warnings.push_back("key file " + shown + " is readable by every user; chmod o-r it");
+    }
+  }
+  return warnings;
 }
 
 base::Result<void, SetupError> write_recorded_baseline(const ScanOptions& options,

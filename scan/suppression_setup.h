@@ -26,6 +26,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "engines/rule_sets.h"
@@ -62,6 +63,12 @@ void apply_project_options(const LoadedProject& project, ScanOptions& options);
 // `key_file_variable`: the value of TOLMARK_FINGERPRINT_KEY_FILE, null when unset.
 base::Result<Suppressor::Settings, SetupError> suppression_settings(const ScanOptions& options,
                                                                     const char* key_file_variable);
+
+// A warning for each key file of this run (the fingerprint key, the token key) that every user
+// of the machine may read: whoever reads it can fingerprint guesses or reverse tokens.
+// Each is "KEY FILE: is readable by every user; chmod o-r it".
+std::vector<std::string> exposed_key_warnings(const ScanOptions& options,
+                                              const char* key_file_variable);
 
 base::Result<void, SetupError> write_recorded_baseline(const ScanOptions& options,
                                                        const Suppressor& suppressor);

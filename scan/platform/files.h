@@ -38,7 +38,8 @@ struct FileStatus {
   EntryKind kind = EntryKind::kSpecial;
   std::uint64_t size = 0;  // kFile only
   FileIdentity identity;
-  bool owned = true;  // owned by the effective user (POSIX; always true on Windows)
+  bool owned = true;            // owned by the effective user (POSIX; always true on Windows)
+  bool world_readable = false;  // every user may read it (POSIX; false on Windows)
 };
 
 // The status of `path`, of the link itself unless `follow` (then of what it leads to).

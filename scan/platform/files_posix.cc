@@ -51,6 +51,7 @@ void fill_status(const struct stat& status, FileStatus& out) {
   out.identity = FileIdentity{static_cast<std::uint64_t>(status.st_dev),
                               static_cast<std::uint64_t>(status.st_ino)};
   out.owned = status.st_uid == ::geteuid();
+  out.world_readable = (status.st_mode & S_IROTH) != 0;
 }
 
 FileIdentity identity_of(const struct stat& status) {

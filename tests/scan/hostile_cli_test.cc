@@ -139,6 +139,13 @@ TEST_F(HostileCliTest, ProjectFilesInTheTreeAndIgnoredOptions) {
        utf16le("x\r\nPAN XXXXXX821Q\r\n"),
        "",
        0},
+      {"a key file that every user may read gets a warning",
+       {{"open.key", std::string(64, 'k')}},
+       {"--no-project-file", "--fingerprint-key-file", "open.key", "w/u16.txt"},
+       "w/u16.txt:2:5: PAN (validated): XXXXXX821Q\n",
+       "warning: key file open.key is readable by every user; chmod o-r it\n"
+       "1 finding in 1 file; 1 file scanned (40 bytes)\n",
+       1},
       {"a forged custom rule name is shown escaped",
        {{"forge/.tolmark.toml", forging}, {"forge/k.txt", "key acme_1234\n"}},
        {"--rules", "acme", "forge/k.txt", "--config", "forge/.tolmark.toml"},
@@ -149,7 +156,10 @@ TEST_F(HostileCliTest, ProjectFilesInTheTreeAndIgnoredOptions) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    for (const auto& [path, bytes] : row.writes) write_file(root_ / path, bytes);
+    for (const auto& [path, bytes] : row.writes) {
+      write_file(root_ / path, bytes);
+      fs::permissions(root_ / path, fs::perms::others_read, fs::perm_options::add);
+    }
     ProgramRun run;
     run.argv = {kProgram};
     run.argv.insert(run.argv.end(), row.args.begin(), row.args.end());
