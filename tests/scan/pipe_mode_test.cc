@@ -171,7 +171,7 @@ TEST(PipeAnswerTest, ConfidenceOptionsChooseTheFindings) {
   const std::string rejected =
       member(bad_uid, "Aadhaar Number", "XXXX XXXX " + bad_uid.substr(10), "rejected");
   const std::string pan = member("ABCPK", "PAN", "XXXXXX821Q", "validated");
-  const std::string mail = member("r.k@", "Email Address", "X.X@ex.in", "pattern");
+  const std::string mail = member("r.k@", "Email Address", "X.X@Xx.in", "pattern");
   struct Case {
     const char* name;
     bool show_rejected;
