@@ -10,6 +10,7 @@
 #include "app/jaro.h"
 #include "app/text_style.h"
 #include "base/utf8.h"
+#include "scan/database_options.h"
 #include "scan/escape.h"
 #include "scan/pipe_mode.h"
 #include "scan/suppression_rows.h"
@@ -339,6 +340,7 @@ std::vector<OptionRow> option_table(const ParseContext& context) {
        [](ScanOptions& o, std::string_view v) { return apply_buffer_size(o.max_line, v, 16); }},
   };
   for (OptionRow& row : suppression_option_rows()) table.push_back(std::move(row));
+  for (OptionRow& row : database_option_rows()) table.push_back(std::move(row));
   table.push_back({"help", 'h', "", "Print help", false, false, nullptr});
   table.push_back({"version", 'V', "", "Print version", false, false, nullptr});
   return table;
@@ -418,6 +420,9 @@ ParseOutcome parse_command_line(const std::vector<std::string>& words,
     return render.error("the argument ", "--no-project-file",
                         " cannot be used with '--config <FILE>'");
   }
+  if (const std::optional<std::string> conflict = database_conflict(options, given)) {
+    return render.error(*conflict, "", "");
+  }
   if (options.redact && options.pipe != PipeMode::kOff) {
     return render.error("--redact cannot be used with --pipe or --pipe-plain", "", "");
   }
@@ -443,7 +448,8 @@ ParseOutcome parse_command_line(const std::vector<std::string>& words,
   } else if (options.redact_style != engines::RedactionStyle::kLast4 || options.token_key_file) {
     return render.error("--redact-style and --token-key-file only apply with --redact", "", "");
   }
-  if (options.paths.empty() && context.stdin_is_terminal && options.pipe == PipeMode::kOff) {
+  if (options.paths.empty() && options.databases.empty() && context.stdin_is_terminal &&
+      options.pipe == PipeMode::kOff) {
     return render.error("no PATH given and standard input is a terminal", "", "",
                         "name files or directories to scan, or pipe text in");
   }
