@@ -27,6 +27,74 @@ std::uint64_t count_chars(std::string_view text) {
       std::count_if(text.begin(), text.end(), [](char c) { return !is_utf8_continuation(c); }));
 }
 
+// How many letters and digits of `value` a sample shows: those at the same place as in the value,
+// counted from the start and from the end (a mask may be shorter or longer than what it hides),
+// whichever is more.
+std::size_t shown_characters(std::string_view sample, std::string_view value) {
+  const auto alnum = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           (static_cast<unsigned char>(c) & 0x80) != 0;
+  };
+  const std::size_t common = std::min(sample.size(), value.size());
+  std::size_t from_start = 0;
+  std::size_t from_end = 0;
+  for (std::size_t i = 0; i < common; ++i) {
+    if (sample[i] == value[i] && alnum(sample[i])) ++from_start;
+    const char end_sample = sample[sample.size() - 1 - i];
+    if (end_sample == value[value.size() - 1 - i] && alnum(end_sample)) ++from_end;
+  }
+  return std::max(from_start, from_end);
+}
+
+// Two rule sets may find the same value and mask it differently ("2345 6789 ****" and
+// "XXXX XXXX 0124"): together the samples would show it whole. Findings whose matches overlap
+// (directly or through others) form a group; when a group holds findings of several sets, all
+// of them show one sample, the one that shows the fewest letters and digits of its own value
+// (the first such in reporting order on a tie). The SQL verdict's matched text is no mask and
+// stays as it is. Sorted by offset, so a long line with many
+// findings costs n log n.
+void share_strongest_masks(std::vector<ScanFinding>& findings, const std::vector<RuleSet>& sets) {
+  if (findings.size() < 2) return;
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    // The SQL verdict shows the text it matched, not a mask of a value: it takes no part.
+    if (sets[findings[i].rule_set_index].reporting != LineReporting::kFirstRuleOnly) {
+      order.push_back(i);
+    }
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return findings[a].offset < findings[b].offset;
+  });
+  std::size_t first = 0;
+  while (first < order.size()) {
+    std::uint64_t end = findings[order[first]].offset + findings[order[first]].value.size();
+    std::size_t last = first + 1;
+    while (last < order.size() && findings[order[last]].offset < end) {
+      end = std::max<std::uint64_t>(
+          end, findings[order[last]].offset + findings[order[last]].value.size());
+      ++last;
+    }
+    bool several_sets = false;
+    std::size_t strongest = order[first];
+    std::size_t strongest_shown =
+        shown_characters(findings[strongest].sample, findings[strongest].value);
+    for (std::size_t k = first + 1; k < last; ++k) {
+      const ScanFinding& finding = findings[order[k]];
+      several_sets |= finding.rule_set_index != findings[order[first]].rule_set_index;
+      const std::size_t shown = shown_characters(finding.sample, finding.value);
+      if (shown < strongest_shown || (shown == strongest_shown && order[k] < strongest)) {
+        strongest = order[k];
+        strongest_shown = shown;
+      }
+    }
+    if (several_sets) {
+      const std::string sample = findings[strongest].sample;
+      for (std::size_t k = first; k < last; ++k) findings[order[k]].sample = sample;
+    }
+    first = last;
+  }
+}
+
 }  // namespace
 
 LineScanner::LineScanner(std::vector<RuleSet> sets) : sets_(std::move(sets)) {
@@ -56,6 +124,9 @@ void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, st
     counted_bytes = at;
     return counted_chars;
   };
+  // With several rule sets, a line's findings are held until all are known, to share masks.
+  const bool several_sets = sets_.size() > 1;
+  std::vector<ScanFinding> held;
   auto report = [&](const RuleRef& ref, const regex::Match& match,
                     std::optional<Confidence> known = std::nullopt,
                     Rejection rejection = Rejection::kNone) {
@@ -81,7 +152,11 @@ void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, st
     // A rule set's own check (its judge) that fails is the only other way to be rejected.
     if (finding.confidence == Confidence::kRejected && rejection == Rejection::kNone)
       finding.rejection = Rejection::kCheckFailed;
-    visit(std::move(finding));
+    if (several_sets) {
+      held.push_back(std::move(finding));
+    } else {
+      visit(std::move(finding));
+    }
   };
 
   // Which rules match at all, in one pass over the line: the others are not searched.
@@ -123,6 +198,8 @@ void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, st
         break;
     }
   }
+  share_strongest_masks(held, sets_);
+  for (ScanFinding& finding : held) visit(std::move(finding));
 }
 
 void LineScanner::scan(std::string_view text, TextPosition start, const Visitor& visit) const {

@@ -72,8 +72,10 @@ std::string last4(std::string_view value) {
       characters.emplace_back(match.begin, match.end);
     }
   }
-  const std::size_t hidden =
-      characters.size() > kShownCharacters ? characters.size() - kShownCharacters : 0;
+  // At most four shown, and never more than half: a value of four letters and digits or fewer
+  // ("a@b.co") would otherwise be shown whole.
+  const std::size_t shown = std::min(kShownCharacters, characters.size() / 2);
+  const std::size_t hidden = characters.size() - shown;
   std::string out;
   out.reserve(value.size());
   std::size_t at = 0;

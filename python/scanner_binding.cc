@@ -102,6 +102,8 @@ class Collector {
 // ValueError, each with the reader's message.
 std::optional<base::Key> load_key(const std::optional<std::string>& path, std::string_view what) {
   if (!path) return std::nullopt;
+  // The system would see the name cut at the NUL: refused as Python's own open() does.
+  if (path->find('\0') != std::string::npos) throw py::value_error("embedded null byte");
   auto key = base::read_key_file(*path, what);
   if (!key.ok()) {
     const auto& error = key.error();
@@ -161,7 +163,11 @@ std::vector<engines::RuleSet> make_rule_sets(const std::vector<std::string>& nam
 
 std::string path_bytes(py::handle path) {
   py::object fspath = py::module_::import("os").attr("fsencode")(path);
-  return fspath.cast<std::string>();
+  std::string bytes = fspath.cast<std::string>();
+  // The system would see the name cut at the NUL ("a.txt\0.csv" opens a.txt): refused as
+  // Python's own open() does.
+  if (bytes.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+  return bytes;
 }
 
 class NativeLineScanner {
@@ -317,7 +323,10 @@ py::list walk(const std::vector<py::object>& paths, const std::vector<std::strin
   {
     py::gil_scoped_release unlocked;
     scan::Walker walker(options);
-    while (std::optional<scan::WalkItem> item = walker.next()) items.push_back(std::move(*item));
+    while (std::optional<scan::WalkItem> item = walker.next()) {
+      item->parent.reset();  // the files are opened later, by path: no directory held open
+      items.push_back(std::move(*item));
+    }
   }
   py::object fsdecode = py::module_::import("os").attr("fsdecode");
   py::list result;

@@ -1,7 +1,8 @@
 // Replaces a file crash-safely: the contents go to a new temporary file in the same directory,
 // which is flushed to the disk (fsync) and then renamed over the target, so a reader sees the
 // old file or the new one, never a part. On any failure the temporary file is removed and the
-// target is left as it was.
+// target is left as it was. The target must be absent or a regular file of this user (on
+// Windows: absent or a regular file, not a link); anything else is refused untouched.
 //
 // Thread-safety: may be called from any thread (temporary names are unique per call).
 // Tested by tests/scan/baseline_test.cc.

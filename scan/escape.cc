@@ -118,20 +118,39 @@ void append_terminal_text(std::string& out, std::string_view text) {
 }
 
 void append_csv_field(std::string& out, std::string_view text) {
-  const bool formula = !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '@' ||
-                                         text[0] == '\t' || text[0] == '\r');
+  // The starts that OWASP lists for CSV injection: a spreadsheet reads a cell beginning with
+  // any of them as a formula ("-2+3+cmd|..." included).
+  const bool formula = !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' ||
+                                         text[0] == '@' || text[0] == '\t' || text[0] == '\r');
   const bool quote = formula || text.find_first_of(",\"\r\n") != std::string_view::npos;
-  if (!quote) {
-    out.append(text);
-    return;
-  }
-  out.push_back('"');
+  if (quote) out.push_back('"');
   if (formula) out.push_back('\'');
-  for (char c : text) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '"') {
+      out.append("\"\"");
+      ++i;
+    } else if (byte == '\t' || byte == '\r' || byte == '\n' || (byte >= 0x20 && byte < 0x7F)) {
+      out.push_back(static_cast<char>(byte));
+      ++i;
+    } else {
+      // Other control characters and invalid bytes as on a terminal: a review screen that shows
+      // the inventory must not be steered by a file name.
+      std::size_t end = i + 1;
+      while (end < text.size()) {
+        const auto next = static_cast<unsigned char>(text[end]);
+        if (next == '"' || next == '\t' || next == '\r' || next == '\n' ||
+            (next >= 0x20 && next < 0x7F)) {
+          break;
+        }
+        ++end;
+      }
+      append_terminal_text(out, text.substr(i, end - i));
+      i = end;
+    }
   }
-  out.push_back('"');
+  if (quote) out.push_back('"');
 }
 
 void append_uri_path(std::string& out, std::string_view path) {

@@ -5,7 +5,8 @@
 //   - terminal text: control characters (C0, DEL, C1) and invalid bytes written as \xNN, so a
 //     file name or a matched text can never move the cursor or change colours;
 //   - CSV fields: RFC 4180 quoting, and a field that a spreadsheet would run as a formula
-//     (starting with =, +, @, a tab or a carriage return) is prefixed with a single quote;
+//     (starting with =, +, -, @, a tab or a carriage return) is prefixed with a single quote;
+//     other control characters and invalid bytes are written as on a terminal (\xNN);
 //   - URI references: every byte outside the unreserved characters and "/" percent-encoded.
 //
 // Thread-safety: pure functions. Tested by tests/scan/escape_test.cc and fuzzed by

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "scan/platform/files.h"
+#include "scan/text_encoding.h"
 
 namespace tolmark::scan {
 namespace {
@@ -134,14 +136,15 @@ ReadResult LineReader::read(const Source& source, bool sniff_binary, const RunVi
 }
 
 ReadResult LineReader::read_fd(int fd, bool sniff_binary, const RunVisitor& visit) {
-  return read(
-      [fd](char* into, std::size_t size) {
-        while (true) {
-          const long long got = platform::read_some(fd, into, size);
-          if (got >= 0 || errno != EINTR) return got;
-        }
-      },
-      sniff_binary, visit);
+  DecodingSource source([fd](char* into, std::size_t size) {
+    while (true) {
+      const long long got = platform::read_some(fd, into, size);
+      if (got >= 0 || errno != EINTR) return got;
+    }
+  });
+  ReadResult result = read(std::ref(source), sniff_binary, visit);
+  result.bytes = source.raw_bytes();  // the file's bytes, whatever their encoding
+  return result;
 }
 
 }  // namespace tolmark::scan

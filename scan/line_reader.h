@@ -62,7 +62,8 @@ class LineReader {
   // already handed out.
   ReadResult read(const Source& source, bool sniff_binary, const RunVisitor& visit);
 
-  // Reads descriptor `fd`, retrying interrupted reads.
+  // Reads descriptor `fd`, retrying interrupted reads; text marked as UTF-16 or UTF-32 is read
+  // decoded to UTF-8 (text_encoding.h), and `bytes` counts the file's own bytes.
   ReadResult read_fd(int fd, bool sniff_binary, const RunVisitor& visit);
 
  private:

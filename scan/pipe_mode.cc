@@ -33,6 +33,59 @@ bool is_scalar(const nlohmann::json& value) {
   return value.is_string() || value.is_number() || value.is_boolean() || value.is_null();
 }
 
+// Finds the text of a top-level "id" that is a number the parsed value would rewrite: a
+// floating-point number ("1e2" would come back as 100.0, "1.10" as 1.1) or an integer too large
+// for 64 bits. Ids are echoed exactly, so that distinct ids never collide.
+class IdNumberText final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  std::optional<std::string> text;
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t& raw) override {
+    if (id_next_) text = raw;
+    return value();
+  }
+  bool string(string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override {
+    id_next_ = false;
+    ++depth_;
+    return true;
+  }
+  bool key(string_t& name) override {
+    id_next_ = depth_ == 1 && name == "id";
+    if (id_next_) text.reset();  // a later "id" is the one the record keeps
+    return true;
+  }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    id_next_ = false;
+    ++depth_;
+    return true;
+  }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  bool value() {
+    id_next_ = false;
+    return true;
+  }
+  int depth_ = 0;
+  bool id_next_ = false;
+};
+
 JsonRecord read_json_record(std::string_view line) {
   JsonRecord record;
   nlohmann::json value;
@@ -59,6 +112,12 @@ JsonRecord read_json_record(std::string_view line) {
     return record;
   }
   record.id = id->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (id->is_number_float()) {
+    IdNumberText exact;
+    if (nlohmann::json::sax_parse(line.begin(), line.end(), &exact) && exact.text) {
+      record.id = *exact.text;
+    }
+  }
   const auto text = value.find("text");
   if (text == value.end()) {
     record.error = "the record has no \"text\"";

@@ -217,7 +217,8 @@ base::Result<ProjectFile, ProjectFileError> parse_project_file(std::string_view 
 }
 
 base::Result<ProjectFile, ProjectFileError> read_project_file(const std::string& path,
-                                                              const ProjectContext& context) {
+                                                              const ProjectContext& context,
+                                                              bool named) {
   const auto failed = [&](ProjectFileError code, const std::string& what) {
     return base::make_error(code, "project file " + path + ": " + what);
   };
@@ -229,7 +230,9 @@ base::Result<ProjectFile, ProjectFileError> read_project_file(const std::string&
   if (status_error) {
     return failed(ProjectFileError::kUnreadable, "cannot be read: " + status_error.message());
   }
-  if (status.type() != std::filesystem::file_type::regular) {
+  const bool readable_special = named && (status.type() == std::filesystem::file_type::character ||
+                                          status.type() == std::filesystem::file_type::fifo);
+  if (status.type() != std::filesystem::file_type::regular && !readable_special) {
     return failed(ProjectFileError::kUnreadable, "not a regular file");
   }
   std::FILE* file = std::fopen(path.c_str(), "rb");

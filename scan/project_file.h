@@ -73,8 +73,11 @@ base::Result<ProjectFile, ProjectFileError> parse_project_file(std::string_view 
                                                                std::string_view path,
                                                                const ProjectContext& context);
 
+// `named`: the user named the file (--config), so a device or FIFO is read too (--config
+// /dev/null: no settings); a file found in a scanned tree must be a regular file.
 base::Result<ProjectFile, ProjectFileError> read_project_file(const std::string& path,
-                                                              const ProjectContext& context);
+                                                              const ProjectContext& context,
+                                                              bool named = false);
 
 }  // namespace tolmark::scan
 

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/crypto/key_file.h"
 #include "scan/platform/files.h"
+#include "scan/text_encoding.h"
 
 namespace tolmark::scan {
 namespace {
@@ -92,20 +94,31 @@ int run_redaction(const ScanOptions& options, const engines::LineScanner& scanne
     }
   }
 
+  // Text marked as UTF-16 or UTF-32 is redacted as UTF-8 and written back in its encoding.
+  DecodingSource source([fd](char* into, std::size_t size) {
+    while (true) {
+      const long long got = platform::read_some(fd, into, size);
+      if (got >= 0 || errno != EINTR) return got;
+    }
+  });
+  std::optional<Utf8Encoder> encoder;
+  std::string encoded;
   const engines::LineScanner every_match(redaction_rule_sets(scanner.sets()));
   engines::StreamRedactor redactor(
       scanner_finder(every_match, options),
       engines::RedactionOptions{options.redact_style, key ? key->bytes() : std::string_view(),
                                 engines::RedactionOptions{}.window_bytes},
       [&](std::string_view bytes) {
-        write_out(bytes);
+        if (!encoder) encoder.emplace(source.encoding());
+        encoded.clear();
+        encoder->write(bytes, encoded);
+        write_out(encoded);
         return true;
       });
   std::string buffer(kReadBytes, '\0');
   int status = 0;
   while (true) {
-    const long long got = platform::read_some(fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
+    const long long got = source(buffer.data(), buffer.size());
     if (got < 0) {
       write_error(error_line("read failed: " + std::string(std::strerror(errno))));
       status = 3;
@@ -114,7 +127,13 @@ int run_redaction(const ScanOptions& options, const engines::LineScanner& scanne
     if (got == 0) break;
     redactor.write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
   }
-  if (status == 0) redactor.finish();
+  if (status == 0) {
+    redactor.finish();
+    if (!encoder) encoder.emplace(source.encoding());  // an empty text keeps its mark
+    encoded.clear();
+    encoder->finish(encoded);
+    if (!encoded.empty()) write_out(encoded);
+  }
   if (!from_stdin) platform::close_file(fd);
   return status;
 }

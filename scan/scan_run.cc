@@ -142,7 +142,17 @@ class Worker {
     if (!from_stdin) {
       // A file found as regular is opened without blocking, in case it was replaced by a FIFO
       // since the walk looked at it; it is checked again before a byte is read.
-      const int error = platform::open_file(job.item.path, regular, fd, size_at_open);
+      const int error =
+          job.item.parent != nullptr
+              ? platform::open_file_at(*job.item.parent, job.item.name, options_.follow,
+                                       job.item.identity, fd, size_at_open)
+              : platform::open_file(job.item.path, regular, fd, size_at_open);
+      if (error == platform::kReplacedSinceListed) {
+        add(job.id, message_event(Kind::kError,
+                                  "replaced after it was listed (by a link or another file); "
+                                  "not read"));
+        return;
+      }
       if (error == ENODEV && regular) {
         add(job.id, message_event(Kind::kNote, "skipped: no longer a regular file"));
         return;
@@ -217,7 +227,10 @@ class Worker {
     OutputEvent end;
     end.kind = Kind::kEndInput;
     end.binary = result.status == ReadResult::Status::kBinary;
-    end.scanned = !end.binary;
+    // An input whose first read failed was not scanned at all (standard input that is a
+    // directory, say); one that failed later was scanned as far as it was read.
+    end.scanned =
+        !end.binary && !(result.status == ReadResult::Status::kError && result.bytes == 0);
     end.bytes = result.bytes;
     add(job.id, std::move(end));
   }
@@ -272,6 +285,10 @@ std::string summary_line(const RunSummary& summary) {
   if (walk.symlinks > 0)
     skipped.push_back(plural(walk.symlinks, "symbolic link", "symbolic links"));
   if (walk.loops > 0) skipped.push_back(plural(walk.loops, "link loop", "link loops"));
+  if (walk.repeated_directories > 0) {
+    skipped.push_back(plural(walk.repeated_directories, "directory", "directories") +
+                      " already walked by another path");
+  }
   if (walk.special_files > 0) {
     skipped.push_back(plural(walk.special_files, "special file", "special files"));
   }

@@ -5,6 +5,7 @@
 //   --write-baseline FILE        write this scan's fingerprints to FILE
 //   --no-inline-allows           report what tolmark:allow markers allow (for audits)
 //   --config FILE                the project file, instead of .tolmark.toml at the scan root
+//   --no-project-file            read no project file (for trees that are not trusted)
 //
 // Thread-safety: plain data and pure functions. Tested by tests/scan/suppression_cli_test.cc.
 #ifndef TOLMARK_SCAN_SUPPRESSION_OPTIONS_H_
@@ -24,6 +25,7 @@ struct SuppressionOptions {
   std::optional<std::string> write_baseline;
   bool inline_allows = true;
   std::optional<std::string> config;
+  bool no_project_file = false;  // read no project file at all
 };
 
 }  // namespace tolmark::scan

@@ -7,6 +7,8 @@
 #include "base/crypto/key_file.h"
 #include "engines/secret_scanner.h"
 #include "scan/baseline.h"
+#include "scan/escape.h"
+#include "scan/platform/files.h"
 
 namespace tolmark::scan {
 namespace {
@@ -95,6 +97,7 @@ base::Result<std::optional<LoadedProject>, SetupError> load_project_file(
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
     prefix = fnmatch_escaped(trimmed) + (trimmed == "/" ? "" : "/");
   }
+  if (options.suppressions.no_project_file) return std::optional<LoadedProject>();
   std::string path;
   if (options.suppressions.config) {
     path = *options.suppressions.config;
@@ -114,9 +117,42 @@ base::Result<std::optional<LoadedProject>, SetupError> load_project_file(
       context.rule_names.push_back(rule.name);
     }
   }
-  auto project = read_project_file(path, context);
+  const bool named = options.suppressions.config.has_value();
+  auto project = read_project_file(path, context, named);
   if (!project.ok()) return failed(project.error().message);
-  return std::optional<LoadedProject>(LoadedProject{std::move(project).value(), prefix});
+  return std::optional<LoadedProject>(
+      LoadedProject{std::move(project).value(), prefix, path, named});
+}
+
+std::string narrowing_notice(LoadedProject& project, bool redact) {
+  if (project.named) return "";
+  ProjectFile& file = project.file;
+  const auto quoted_list = [](const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+      if (!text.empty()) text += ", ";
+      text += "\"";
+      append_terminal_text(text, name);
+      text += "\"";
+    }
+    return text;
+  };
+  if (redact) {
+    if (!file.rules && file.disabled_rules.empty()) return "";
+    file.rules.reset();
+    file.disabled_rules.clear();
+    return "--redact ignores its rules and disabled_rules (name it with --config to apply them)";
+  }
+  std::vector<std::string> parts;
+  if (!file.exclude.empty()) parts.push_back("excludes " + quoted_list(file.exclude));
+  if (!file.disabled_rules.empty()) {
+    parts.push_back("disables " + quoted_list(file.disabled_rules));
+  }
+  if (file.rules) parts.push_back("runs only the rule sets " + quoted_list(*file.rules));
+  if (parts.empty()) return "";
+  std::string text;
+  for (const std::string& part : parts) text += part + "; ";
+  return text + "--no-project-file ignores it";
 }
 
 void apply_project_rules(const ProjectFile& project, engines::RuleSetRegistry& registry) {
@@ -196,6 +232,28 @@ base::Result<Suppressor::Settings, SetupError> suppression_settings(const ScanOp
   }
   settings.record_baseline = wanted.write_baseline.has_value();
   return settings;
+}
+
+std::vector<std::string> exposed_key_warnings(const ScanOptions& options,
+                                              const char* key_file_variable) {
+  std::vector<std::string> paths;
+  if (options.suppressions.fingerprint_key_file) {
+    paths.push_back(*options.suppressions.fingerprint_key_file);
+  } else if (key_file_variable != nullptr && *key_file_variable != '\0') {
+    paths.push_back(key_file_variable);
+  }
+  if (options.token_key_file) paths.push_back(*options.token_key_file);
+  std::vector<std::string> warnings;
+  for (const std::string& path : paths) {
+    platform::FileStatus status;
+    if (platform::status(path, true, status) == 0 && status.kind == platform::EntryKind::kFile &&
+        status.world_readable) {
+      std::string shown;
+      append_terminal_text(shown, path);
+      warnings.push_back("key file " + shown + " is readable by every user; chmod o-r it");
+    }
+  }
+  return warnings;
 }
 
 base::Result<void, SetupError> write_recorded_baseline(const ScanOptions& options,

@@ -1,8 +1,8 @@
 // Text format: one line per finding, "path:line:column: rule name (confidence): sample",
-// followed by " [fingerprint]" with --show-fingerprints. The path and the
-// sample go through the terminal escape (a file name or a matched SQL comment may hold control
-// characters); on a terminal the path is bold and the rule name yellow, as brisvane-tolmark
-// styles literals and flagged words.
+// followed by " [fingerprint]" with --show-fingerprints. The path, the rule name and the
+// sample go through the terminal escape (a file name, a project file's custom rule name or a
+// matched SQL comment may hold control characters); on a terminal the path is bold and the rule
+// name yellow, as brisvane-tolmark styles literals and flagged words.
 #include "console/text_style.h"
 #include "scan/column_record.h"
 #include "scan/escape.h"
@@ -30,12 +30,14 @@ class TextPrinter final : public Printer {
                       const engines::ScanFinding& finding) const override {
     std::string shown_path;
     append_terminal_text(shown_path, path);
+    std::string rule;
+    append_terminal_text(rule, finding.rule);
     std::string sample;
     append_terminal_text(sample, finding.sample);
     console::StyledText line(styled_);
     line.add(console::Style::kLiteral, shown_path)
         .plain(":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": ")
-        .add(console::Style::kInvalid, finding.rule)
+        .add(console::Style::kInvalid, rule)
         .plain(" (" + std::string(engines::confidence_name(finding.confidence)) + "): ")
         .plain(sample);
     if (show_fingerprints_ && !finding.fingerprint.empty()) {

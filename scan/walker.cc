@@ -1,6 +1,8 @@
 // The walk is an explicit stack of directory listings (no recursion, so a deep tree cannot
-// exhaust the call stack). Each listing is read whole, typed without following links (following
-// them for --follow) and sorted before the first of its entries is handed out.
+// exhaust the call stack). Each listing is read whole through the directory's open handle,
+// typed without following links (following them for --follow) and sorted before the first of
+// its entries is handed out. A frame holds its directory open until its last entry is visited,
+// and each file item shares it until a worker has opened the file.
 #include "scan/walker.h"
 
 #include <algorithm>
@@ -11,6 +13,17 @@ namespace tolmark::scan {
 namespace {
 
 std::string reason(int error) { return std::generic_category().message(error); }
+
+WalkItem make_item(WalkItem::Kind kind, std::string path, std::string message, bool regular,
+                   std::uint64_t size) {
+  WalkItem item;
+  item.kind = kind;
+  item.path = std::move(path);
+  item.message = std::move(message);
+  item.regular = regular;
+  item.size = size;
+  return item;
+}
 
 std::string join_path(const std::string& directory, const std::string& name) {
   if (!directory.empty() && directory.back() == '/') return directory + name;
@@ -37,36 +50,37 @@ bool Walker::on_stack(const platform::FileIdentity& identity) const {
 std::optional<WalkItem> Walker::file_item(const std::string& path, std::uint64_t size) {
   if (options_.max_filesize && size > *options_.max_filesize) {
     ++counts_.too_large;
-    return WalkItem{WalkItem::Kind::kNote, path,
-                    "skipped: " + std::to_string(size) + " bytes, larger than --max-filesize", true,
-                    size};
+    return make_item(WalkItem::Kind::kNote, path,
+                     "skipped: " + std::to_string(size) + " bytes, larger than --max-filesize",
+                     true, size);
   }
-  return WalkItem{WalkItem::Kind::kFile, path, "", true, size};
+  return make_item(WalkItem::Kind::kFile, path, "", true, size);
 }
 
-std::optional<WalkItem> Walker::enter_directory(const std::string& path,
-                                                const platform::FileIdentity& identity) {
-  std::vector<platform::DirectoryEntry> names;
-  const int read_error = platform::list_directory(path, names);
-  if (read_error != 0 && names.empty()) {
-    return WalkItem{WalkItem::Kind::kError, path, reason(read_error), false, 0};
+std::optional<WalkItem> Walker::enter_directory(
+    std::shared_ptr<platform::DirectoryHandle> directory, const platform::FileIdentity& identity) {
+  const std::string path = directory->path;
+  std::vector<platform::DirectoryEntry> listed;
+  const int read_error = platform::list_directory(*directory, listed);
+  if (read_error != 0 && listed.empty()) {
+    return make_item(WalkItem::Kind::kError, path, reason(read_error), false, 0);
   }
-  stack_.push_back(Frame{path, identity, {}, 0});
+  if (options_.follow) entered_.emplace(identity.device, identity.file);
+  stack_.push_back(Frame{path, identity, directory, {}, 0});
   std::vector<Entry> entries;
-  for (platform::DirectoryEntry& name : names) {
+  for (platform::DirectoryEntry& item : listed) {
     Entry entry;
-    entry.name = std::move(name.name);
-    const std::string full = join_path(path, entry.name);
-    platform::FileStatus status;
-    if (!name.valid_name) {
+    entry.name = std::move(item.name);
+    platform::FileStatus status = item.status;
+    if (!item.valid_name) {
       entry.invalid_name = true;
     } else {
-      entry.error = platform::status(full, false, status);
+      entry.error = item.error;
       if (entry.error == 0 && status.kind == platform::EntryKind::kLink) {
         if (!options_.follow) {
           entry.is_symlink = true;
         } else {
-          entry.error = platform::status(full, true, status);
+          entry.error = platform::status_followed(*directory, entry.name, status);
           entry.is_loop = entry.error == 0 && status.kind == platform::EntryKind::kDirectory &&
                           on_stack(status.identity);
         }
@@ -76,6 +90,7 @@ std::optional<WalkItem> Walker::enter_directory(const std::string& path,
       entry.is_directory = status.kind == platform::EntryKind::kDirectory;
       entry.is_regular = status.kind == platform::EntryKind::kFile;
       entry.size = status.size;
+      entry.identity = status.identity;
     }
     entry.key = entry.is_directory ? entry.name + "/" : entry.name;
     entries.push_back(std::move(entry));
@@ -84,57 +99,82 @@ std::optional<WalkItem> Walker::enter_directory(const std::string& path,
             [](const Entry& a, const Entry& b) { return a.key < b.key; });
   stack_.back().entries = std::move(entries);
   if (read_error != 0) {
-    return WalkItem{WalkItem::Kind::kError, path, reason(read_error), false, 0};
+    return make_item(WalkItem::Kind::kError, path, reason(read_error), false, 0);
   }
   return std::nullopt;
 }
 
-std::optional<WalkItem> Walker::visit(const std::string& parent, const Entry& entry) {
-  const std::string path = join_path(parent, entry.name);
+std::optional<WalkItem> Walker::visit(const Frame& parent, const Entry& entry) {
+  const std::string path = join_path(parent.path, entry.name);
   if (excluded(path, entry.name)) {
     ++counts_.excluded;
     return std::nullopt;
   }
   if (entry.invalid_name) {
-    return WalkItem{WalkItem::Kind::kError, path, "skipped: the name is not valid UTF-16", false,
-                    0};
+    return make_item(WalkItem::Kind::kError, path, "skipped: the name is not valid UTF-16", false,
+                     0);
   }
   if (entry.error != 0)
-    return WalkItem{WalkItem::Kind::kError, path, reason(entry.error), false, 0};
+    return make_item(WalkItem::Kind::kError, path, reason(entry.error), false, 0);
   if (entry.is_symlink) {
     ++counts_.symlinks;
     return std::nullopt;
   }
   if (entry.is_loop) {
     ++counts_.loops;
-    return WalkItem{WalkItem::Kind::kNote, path,
-                    "not followed: the link leads back to a directory being walked", false, 0};
+    return make_item(WalkItem::Kind::kNote, path,
+                     "not followed: the link leads back to a directory being walked", false, 0);
   }
   if (entry.is_directory) {
     if (entry.name == ".git") {
       ++counts_.git_directories;
       return std::nullopt;
     }
-    platform::FileStatus status;
-    if (const int error = platform::status(path, true, status); error != 0) {
-      return WalkItem{WalkItem::Kind::kError, path, reason(error), false, 0};
+    if (options_.follow && entered_.count({entry.identity.device, entry.identity.file}) != 0) {
+      ++counts_.repeated_directories;
+      return std::nullopt;
     }
-    return enter_directory(path, status.identity);
+    auto directory = std::make_shared<platform::DirectoryHandle>();
+    directory->path = path;
+    const int error = platform::open_subdirectory(*parent.directory, entry.name, options_.follow,
+                                                  entry.identity, *directory);
+    if (error == platform::kReplacedSinceListed) {
+      return make_item(WalkItem::Kind::kError, path,
+                       "replaced after it was listed (by a link or another directory); not entered",
+                       false, 0);
+    }
+    if (error != 0) return make_item(WalkItem::Kind::kError, path, reason(error), false, 0);
+    return enter_directory(std::move(directory), entry.identity);
   }
-  if (entry.is_regular) return file_item(path, entry.size);
+  if (entry.is_regular) {
+    std::optional<WalkItem> item = file_item(path, entry.size);
+    if (item->kind == WalkItem::Kind::kFile) {
+      item->parent = parent.directory;
+      item->name = entry.name;
+      item->identity = entry.identity;
+    }
+    return item;
+  }
   ++counts_.special_files;
   return std::nullopt;
 }
 
 std::optional<WalkItem> Walker::start_path(const std::string& path) {
-  if (path == "-") return WalkItem{WalkItem::Kind::kStdin, "-", "", false, 0};
+  if (path == "-") return make_item(WalkItem::Kind::kStdin, "-", "", false, 0);
   platform::FileStatus status;
   if (const int error = platform::status(path, true, status); error != 0) {
-    return WalkItem{WalkItem::Kind::kError, path, reason(error), false, 0};
+    return make_item(WalkItem::Kind::kError, path, reason(error), false, 0);
   }
-  if (status.kind == platform::EntryKind::kDirectory) return enter_directory(path, status.identity);
+  if (status.kind == platform::EntryKind::kDirectory) {
+    auto directory = std::make_shared<platform::DirectoryHandle>();
+    platform::FileIdentity identity;
+    if (const int error = platform::open_directory(path, *directory, identity); error != 0) {
+      return make_item(WalkItem::Kind::kError, path, reason(error), false, 0);
+    }
+    return enter_directory(std::move(directory), identity);
+  }
   if (status.kind == platform::EntryKind::kFile) return file_item(path, status.size);
-  return WalkItem{WalkItem::Kind::kFile, path, "", false, 0};
+  return make_item(WalkItem::Kind::kFile, path, "", false, 0);
 }
 
 std::optional<WalkItem> Walker::next() {
@@ -147,13 +187,13 @@ std::optional<WalkItem> Walker::next() {
       }
       // Copied: visiting may push a frame and move the stack's storage.
       const Entry entry = frame.entries[frame.next++];
-      const std::string parent = frame.path;
+      const Frame parent{frame.path, frame.identity, frame.directory, {}, 0};
       if (auto item = visit(parent, entry)) return item;
       continue;
     }
     if (options_.paths.empty() && options_.databases.empty() && next_path_ == 0) {
       ++next_path_;
-      return WalkItem{WalkItem::Kind::kStdin, "-", "", false, 0};
+      return make_item(WalkItem::Kind::kStdin, "-", "", false, 0);
     }
     if (next_path_ >= options_.paths.size()) return std::nullopt;
     if (auto item = start_path(options_.paths[next_path_++])) return item;

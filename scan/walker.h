@@ -6,7 +6,9 @@
 // comes before "a/b", exactly as sorting the full paths would put them).
 //
 // Skipped and counted: ".git" directories; symbolic links unless --follow (with --follow a
-// link to a directory that is already being walked above it is a loop: noted, not entered);
+// link to a directory that is already being walked above it is a loop: noted, not entered; and
+// a directory already walked by another path is not walked again, so links that fan out
+// and join again, a DAG, cost each directory once, not once per path);
 // special files (FIFOs, sockets, devices), never opened; paths that match an --exclude glob;
 // files larger than --max-filesize (noted). A PATH named on the command line is always taken,
 // a symbolic link or a FIFO included; excludes apply to what the walk finds inside it.
@@ -15,14 +17,23 @@
 // A directory that cannot be listed or a PATH that does not exist is an error item: the
 // reason is printed with the path and the walk goes on.
 //
+// Races: each directory is opened relative to its opened parent (POSIX: openat with
+// O_DIRECTORY, and O_NOFOLLOW unless --follow) and must be the directory its parent's listing
+// saw; a file item carries its opened parent, its name and the identity the listing saw, for
+// platform::open_file_at. A directory or file swapped for a link, or for anything else, after
+// the listing is an error item ("replaced after it was listed"), never followed or read.
+//
 // Memory: one sorted listing per directory on the current branch of the tree.
 // Thread-safety: a Walker is used by one thread. Tested by tests/scan/cli_test.cc.
 #ifndef TOLMARK_SCAN_WALKER_H_
 #define TOLMARK_SCAN_WALKER_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scan/options.h"
@@ -42,6 +53,11 @@ struct WalkItem {
   std::string message;  // kNote and kError: the text after "path: "
   bool regular = true;  // kFile: a regular file, whose size is known
   std::uint64_t size = 0;
+  // kFile found inside a walked directory: opened with platform::open_file_at(*parent, name,
+  // follow, identity, ...). Null for a PATH named on the command line, opened by its path.
+  std::shared_ptr<const platform::DirectoryHandle> parent;
+  std::string name;
+  platform::FileIdentity identity;
 };
 
 struct WalkCounts {
@@ -51,6 +67,7 @@ struct WalkCounts {
   std::uint64_t excluded = 0;
   std::uint64_t too_large = 0;
   std::uint64_t loops = 0;
+  std::uint64_t repeated_directories = 0;  // --follow: reached again by another path
 };
 
 class Walker {
@@ -70,19 +87,21 @@ class Walker {
     bool is_loop = false;
     bool invalid_name = false;  // the system's name is not valid UTF-16 (Windows)
     std::uint64_t size = 0;
-    int error = 0;  // errno of a failed stat
+    platform::FileIdentity identity;  // of what the walk will open (a link's target with --follow)
+    int error = 0;                    // errno of a failed stat
   };
   struct Frame {
     std::string path;
     platform::FileIdentity identity;
+    std::shared_ptr<const platform::DirectoryHandle> directory;
     std::vector<Entry> entries;
     std::size_t next = 0;
   };
 
   std::optional<WalkItem> start_path(const std::string& path);
-  std::optional<WalkItem> enter_directory(const std::string& path,
+  std::optional<WalkItem> enter_directory(std::shared_ptr<platform::DirectoryHandle> directory,
                                           const platform::FileIdentity& identity);
-  std::optional<WalkItem> visit(const std::string& parent, const Entry& entry);
+  std::optional<WalkItem> visit(const Frame& parent, const Entry& entry);
   std::optional<WalkItem> file_item(const std::string& path, std::uint64_t size);
   bool excluded(const std::string& path, const std::string& name) const;
   bool on_stack(const platform::FileIdentity& identity) const;
@@ -90,6 +109,8 @@ class Walker {
   const ScanOptions& options_;
   std::size_t next_path_ = 0;
   std::vector<Frame> stack_;
+  // --follow: every directory entered, by (device, file), to enter each once.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> entered_;
   WalkCounts counts_;
 };
 

@@ -108,7 +108,8 @@ class Scanner:
                              f"{min_confidence!r}")
         fingerprint_key_file = _key_path(fingerprint_key_file)
         token_key_file = _key_path(token_key_file)
-        show_rejected = bool(show_rejected)
+        if not isinstance(show_rejected, bool):  # "no" would count as true
+            raise TypeError(f"show_rejected must be bool, not {type(show_rejected).__name__}")
         self._native = _native.LineScanner(list(_rule_names(rules)), fingerprint_key_file,
                                            token_key_file, show_rejected,
                                            min_confidence == "validated")
@@ -167,6 +168,12 @@ class Scanner:
     def scan_lines(self, lines: Iterable[Text]) -> Iterator[Finding]:
         """The findings of a stream of lines, as they come: each item is one line, with or
         without its line feed (a file object's lines or plain strings), numbered from 1."""
+        if isinstance(lines, (str, bytes, bytearray)):  # would be scanned character by character
+            raise TypeError(f"scan_lines takes an iterable of lines, not "
+                            f"{type(lines).__name__}; scan() takes one text")
+        return self._scan_lines(lines)
+
+    def _scan_lines(self, lines):
         line, offset = 1, 0
         batch, size = [], 0
         for item in lines:

@@ -17,6 +17,7 @@ must see them at the same paths (a shared or replicated file system).
 
 import functools
 import os
+import stat
 from typing import NamedTuple, Optional, Sequence, Union
 
 import dask
@@ -93,10 +94,19 @@ def _is_glob(path: str) -> bool:
     return any(mark in path for mark in "*?[")
 
 
+def _file_or_directory(path: str) -> bool:
+    try:
+        mode = os.stat(path).st_mode
+    except OSError:
+        return True  # the walk reports why it cannot be read
+    return stat.S_ISREG(mode) or stat.S_ISDIR(mode)
+
+
 def walk(paths_or_glob, excludes: Sequence[str] = (), follow: bool = False):
     """The files tolmark-scan would scan for these paths, in its order: a list of
     (kind, path, message, size) with kind "file", "note" or "error". A str holding *, ? or [
-    is a glob (** spans directories) expanded, sorted, before the walk."""
+    is a glob (** spans directories) expanded, sorted, before the walk; of its matches only
+    regular files and directories are kept (a FIFO would block the worker that opens it)."""
     if isinstance(paths_or_glob, (str, bytes, os.PathLike)):
         paths_or_glob = [paths_or_glob]
     import glob
@@ -105,7 +115,8 @@ def walk(paths_or_glob, excludes: Sequence[str] = (), follow: bool = False):
     for path in paths_or_glob:
         path = os.fsdecode(path)
         if _is_glob(path):
-            paths.extend(sorted(glob.glob(path, recursive=True)))
+            paths.extend(sorted(match for match in glob.glob(path, recursive=True)
+                                if _file_or_directory(match)))
         else:
             paths.append(path)
     return _native.walk(paths, list(excludes), follow)

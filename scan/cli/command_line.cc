@@ -426,6 +426,10 @@ ParseOutcome parse_command_line(const std::vector<std::string>& words,
                         row == nullptr ? " cannot be used with a PATH; it reads standard input"
                                        : " cannot be used with '" + pipe + "'");
   }
+  if (options.suppressions.no_project_file && options.suppressions.config) {
+    return render.error("the argument ", "--no-project-file",
+                        " cannot be used with '--config <FILE>'");
+  }
   if (const std::optional<std::string> conflict = database_conflict(options, given)) {
     return render.error(*conflict, "", "");
   }
@@ -433,6 +437,17 @@ ParseOutcome parse_command_line(const std::vector<std::string>& words,
     return render.error("--redact cannot be used with --pipe or --pipe-plain", "", "");
   }
   if (options.redact) {
+    // --redact copies one input and prints no findings: an option it would ignore is refused,
+    // so that no one waits for a report or a baseline that never comes.
+    for (const OptionRow* row : seen) {
+      static constexpr std::string_view kIgnored[] = {
+          "format",   "threads",           "follow",         "exclude",         "max-filesize",
+          "baseline", "show-fingerprints", "write-baseline", "no-inline-allows"};
+      if (std::find(std::begin(kIgnored), std::end(kIgnored), row->long_name) !=
+          std::end(kIgnored)) {
+        return render.error("the argument ", option_form(*row), " cannot be used with '--redact'");
+      }
+    }
     if (options.paths.size() > 1) {
       return render.error("--redact takes a single PATH ('-' for standard input)", "", "",
                           "redact one file at a time");

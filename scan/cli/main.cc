@@ -79,12 +79,16 @@ int run(int argc, char** argv) {
   ParseContext first_context = context;
   first_context.accept_any_rule_set = true;
   std::optional<LoadedProject> project;
+  std::string project_notice;
   const ParseOutcome first_reading = parse_command_line(words, first_context);
   if (const auto* first = std::get_if<ScanOptions>(&first_reading)) {
     auto loaded = load_project_file(*first, registry);
     if (!loaded.ok()) return fail(loaded.error().message);
     project = std::move(loaded).value();
-    if (project) apply_project_rules(project->file, registry);
+    if (project) {
+      project_notice = narrowing_notice(*project, first->redact);
+      apply_project_rules(project->file, registry);
+    }
     context.rule_set_names = registry.names();
   }
 
@@ -101,6 +105,15 @@ int run(int argc, char** argv) {
   }
   ScanOptions& options = std::get<ScanOptions>(outcome);
   if (project) apply_project_options(*project, options);
+  for (const std::string& warning :
+       exposed_key_warnings(options, std::getenv(kFingerprintKeyVariable))) {
+    const std::string line = "warning: " + warning + "\n";
+    (void)app::platform::write_all(2, line);
+  }
+  if (!project_notice.empty()) {
+    StderrDiagnostics(options.quiet, stderr_terminal, context.style_stderr)
+        .note("project file " + project->path, project_notice);
+  }
   auto settings = suppression_settings(options, std::getenv(kFingerprintKeyVariable));
   if (!settings.ok()) return fail(settings.error().message);
   Suppressor suppressor(std::move(settings).value());

@@ -50,6 +50,8 @@ std::vector<OptionRow> suppression_option_rows() {
                  &SuppressionOptions::inline_allows, false),
       file_row("config", "Project file to read instead of .tolmark.toml at the scan root",
                &SuppressionOptions::config),
+      switch_row("no-project-file", "Read no project file (for a tree that is not trusted)",
+                 &SuppressionOptions::no_project_file, true),
   };
 }
 

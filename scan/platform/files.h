@@ -38,20 +38,58 @@ struct FileStatus {
   EntryKind kind = EntryKind::kSpecial;
   std::uint64_t size = 0;  // kFile only
   FileIdentity identity;
+  bool owned = true;            // owned by the effective user (POSIX; always true on Windows)
+  bool world_readable = false;  // every user may read it (POSIX; false on Windows)
 };
 
 // The status of `path`, of the link itself unless `follow` (then of what it leads to).
 // Returns 0 or an errno value.
 int status(const std::string& path, bool follow, FileStatus& out);
 
+// A directory being walked. On POSIX it holds the directory's descriptor: its entries are typed
+// and opened relative to it (openat, fstatat), never through a path again, so a directory or
+// file swapped for a link after the listing cannot lead the walk elsewhere. On Windows it holds
+// the path; entries are opened by path, and each opened handle's identity is checked against
+// what the listing saw.
+class DirectoryHandle {
+ public:
+  DirectoryHandle() = default;
+  ~DirectoryHandle();
+  DirectoryHandle(const DirectoryHandle&) = delete;
+  DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+
+  int fd = -1;       // POSIX: the open directory; -1 on Windows
+  std::string path;  // as printed, for Windows and for messages
+};
+
+// Returned instead of an errno value when an entry is no longer what the listing saw: a
+// directory or file replaced by a link (not followed), or by another file or directory.
+inline constexpr int kReplacedSinceListed = -1;
+
 struct DirectoryEntry {
   std::string name;
   bool valid_name = true;  // false: the system's name is not valid UTF-16 (Windows only)
+  int error = 0;           // errno of a failed status; 0 when `status` holds
+  FileStatus status;       // of the entry itself, links not followed
 };
 
-// The names in directory `path`, without "." and "..", in the system's order. Returns 0 or an
-// errno value; on a failure after the first names, those already read are kept in `out`.
-int list_directory(const std::string& path, std::vector<DirectoryEntry>& out);
+// Opens the directory `path` named on the command line (links followed: the user chose it).
+// Returns 0 or an errno value (ENOTDIR when it is not a directory).
+int open_directory(const std::string& path, DirectoryHandle& out, FileIdentity& identity);
+
+// Opens entry `name` of `parent` as a directory, following a link only with `follow`, and
+// checks that it is the directory `expected` that the listing saw. Returns 0, an errno value
+// or kReplacedSinceListed.
+int open_subdirectory(const DirectoryHandle& parent, const std::string& name, bool follow,
+                      const FileIdentity& expected, DirectoryHandle& out);
+
+// The entries of `directory`, without "." and "..", in the system's order, each with its status
+// read relative to the directory. Returns 0 or an errno value; on a failure after the first
+// names, those already read are kept in `out`.
+int list_directory(const DirectoryHandle& directory, std::vector<DirectoryEntry>& out);
+
+// The status of what entry `name` of `directory` leads to (a link followed).
+int status_followed(const DirectoryHandle& directory, const std::string& name, FileStatus& out);
 
 // The descriptor of standard input.
 inline constexpr int kStandardInput = 0;
@@ -61,6 +99,11 @@ inline constexpr int kStandardInput = 0;
 // by a FIFO since) and fails with ENODEV when it is not a regular file any more; `size` is then
 // its size at opening. A directory fails with EISDIR. Returns 0 or an errno value.
 int open_file(const std::string& path, bool regular, int& fd, std::uint64_t& size);
+// Opens entry `name` of `parent`, found regular by the listing, as open_file does for a
+// regular file, following a link only with `follow`; the file opened must be the one the
+// listing saw (`expected`), or kReplacedSinceListed is returned and nothing is read.
+int open_file_at(const DirectoryHandle& parent, const std::string& name, bool follow,
+                 const FileIdentity& expected, int& fd, std::uint64_t& size);
 void close_file(int fd);
 
 // Reads up to `size` bytes: the count, 0 at the end, or -1 with errno set (EINTR included, for

@@ -1,6 +1,9 @@
-// The POSIX file system: lstat/stat, opendir/readdir, open/read, isatty, fnmatch, and the
-// replacement by open with O_EXCL, write, fsync and rename. The directory is synced after the
-// rename on a best-effort basis, as the rename itself has already happened.
+// The POSIX file system: lstat/stat, open/read, isatty, fnmatch, and the replacement by open
+// with O_EXCL, write, fsync and rename. The walk goes through directory descriptors: openat
+// with O_DIRECTORY and O_NOFOLLOW (unless --follow), fdopendir, fstatat, and every opened
+// directory or file is checked by fstat to be the one the listing saw (device and inode). The
+// directory is synced after the rename on a best-effort basis, as the rename itself has already
+// happened.
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -32,9 +35,9 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-int status(const std::string& path, bool follow, FileStatus& out) {
-  struct stat status {};
-  if ((follow ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) != 0) return errno;
+namespace {
+
+void fill_status(const struct stat& status, FileStatus& out) {
   if (S_ISLNK(status.st_mode)) {
     out.kind = EntryKind::kLink;
   } else if (S_ISDIR(status.st_mode)) {
@@ -47,21 +50,116 @@ int status(const std::string& path, bool follow, FileStatus& out) {
   out.size = static_cast<std::uint64_t>(status.st_size);
   out.identity = FileIdentity{static_cast<std::uint64_t>(status.st_dev),
                               static_cast<std::uint64_t>(status.st_ino)};
+  out.owned = status.st_uid == ::geteuid();
+  out.world_readable = (status.st_mode & S_IROTH) != 0;
+}
+
+FileIdentity identity_of(const struct stat& status) {
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                      static_cast<std::uint64_t>(status.st_ino)};
+}
+
+}  // namespace
+
+int status(const std::string& path, bool follow, FileStatus& out) {
+  struct stat status {};
+  if ((follow ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) != 0) return errno;
+  fill_status(status, out);
   return 0;
 }
 
-int list_directory(const std::string& path, std::vector<DirectoryEntry>& out) {
-  DIR* directory = ::opendir(path.c_str());
-  if (directory == nullptr) return errno;
+DirectoryHandle::~DirectoryHandle() {
+  if (fd >= 0) ::close(fd);
+}
+
+int open_directory(const std::string& path, DirectoryHandle& out, FileIdentity& identity) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return error;
+  }
+  out.fd = fd;
+  out.path = path;
+  identity = identity_of(status);
+  return 0;
+}
+
+int open_subdirectory(const DirectoryHandle& parent, const std::string& name, bool follow,
+                      const FileIdentity& expected, DirectoryHandle& out) {
+  const int fd = ::openat(parent.fd, name.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+  if (fd < 0) return errno == ELOOP || errno == ENOTDIR ? kReplacedSinceListed : errno;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || identity_of(status) != expected) {
+    ::close(fd);
+    return kReplacedSinceListed;
+  }
+  out.fd = fd;
+  return 0;
+}
+
+int list_directory(const DirectoryHandle& directory, std::vector<DirectoryEntry>& out) {
+  // fdopendir takes the descriptor over: it gets a copy, so the handle keeps its own.
+  const int copy = ::fcntl(directory.fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return errno;
+  DIR* listing = ::fdopendir(copy);
+  if (listing == nullptr) {
+    const int error = errno;
+    ::close(copy);
+    return error;
+  }
   errno = 0;
-  while (const dirent* item = ::readdir(directory)) {
+  while (const dirent* item = ::readdir(listing)) {
     const std::string_view name = item->d_name;
-    if (name != "." && name != "..") out.push_back(DirectoryEntry{std::string(name), true});
+    if (name != "." && name != "..") {
+      DirectoryEntry entry;
+      entry.name = std::string(name);
+      struct stat status {};
+      if (::fstatat(directory.fd, item->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        entry.error = errno;
+      } else {
+        fill_status(status, entry.status);
+      }
+      out.push_back(std::move(entry));
+    }
     errno = 0;
   }
   const int read_error = errno;
-  ::closedir(directory);
+  ::closedir(listing);
   return read_error;
+}
+
+int status_followed(const DirectoryHandle& directory, const std::string& name, FileStatus& out) {
+  struct stat status {};
+  if (::fstatat(directory.fd, name.c_str(), &status, 0) != 0) return errno;
+  fill_status(status, out);
+  return 0;
+}
+
+int open_file_at(const DirectoryHandle& parent, const std::string& name, bool follow,
+                 const FileIdentity& expected, int& fd, std::uint64_t& size) {
+  // Without blocking: a FIFO put in the file's place must not hang the worker.
+  fd = ::openat(parent.fd, name.c_str(),
+                O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+  if (fd < 0) return errno == ELOOP ? kReplacedSinceListed : errno;
+  struct stat status {};
+  int error = 0;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    error = ENODEV;
+  } else if (identity_of(status) != expected) {
+    error = kReplacedSinceListed;
+  }
+  if (error != 0) {
+    ::close(fd);
+    return error;
+  }
+  size = static_cast<std::uint64_t>(status.st_size);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return 0;
 }
 
 int open_file(const std::string& path, bool regular, int& fd, std::uint64_t& size) {

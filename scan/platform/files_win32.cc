@@ -10,6 +10,10 @@
 // Reading: files are opened as C runtime descriptors in binary mode (_wopen), so the readers
 // use one descriptor interface on both systems.
 //
+// Walking: by path (no handle-relative opens in Win32); each directory entered and each file
+// opened is checked to be the one the listing saw (volume serial number and file index of the
+// opened handle, a link not followed unless --follow), so a swap after the listing is refused.
+//
 // Replacement: CreateFileW with CREATE_NEW for the temporary file, FlushFileBuffers, then
 // MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, which returns only once
 // the rename is on the disk.
@@ -137,7 +141,17 @@ int status(const std::string& path, bool follow, FileStatus& out) {
   return status_of_handle(handle.get(), follow, out);
 }
 
-int list_directory(const std::string& path, std::vector<DirectoryEntry>& out) {
+namespace {
+
+std::string join_path(const std::string& directory, const std::string& name) {
+  if (!directory.empty() && (directory.back() == '/' || directory.back() == '\\')) {
+    return directory + name;
+  }
+  return directory + "/" + name;
+}
+
+// The names in directory `path`, without "." and "..".
+int list_names(const std::string& path, std::vector<DirectoryEntry>& out) {
   std::wstring wide;
   if (!to_wide(path, wide)) return EILSEQ;
   if (!wide.empty() && wide.back() != L'/' && wide.back() != L'\\') wide.push_back(L'\\');
@@ -159,6 +173,78 @@ int list_directory(const std::string& path, std::vector<DirectoryEntry>& out) {
   const DWORD code = GetLastError();
   FindClose(search);
   return code == ERROR_NO_MORE_FILES ? 0 : errno_of(code);
+}
+
+}  // namespace
+
+// Windows holds nothing open for a directory: the walk goes by path, and every handle it opens
+// is checked against the identity (volume serial number and file index) the listing saw.
+DirectoryHandle::~DirectoryHandle() = default;
+
+int open_directory(const std::string& path, DirectoryHandle& out, FileIdentity& identity) {
+  FileStatus found;
+  if (const int error = status(path, true, found); error != 0) return error;
+  if (found.kind != EntryKind::kDirectory) return ENOTDIR;
+  out.path = path;
+  identity = found.identity;
+  return 0;
+}
+
+int open_subdirectory(const DirectoryHandle& parent, const std::string& name, bool follow,
+                      const FileIdentity& expected, DirectoryHandle& out) {
+  const std::string path = join_path(parent.path, name);
+  FileStatus found;
+  if (const int error = status(path, follow, found); error != 0) return error;
+  if (found.kind != EntryKind::kDirectory || found.identity != expected) {
+    return kReplacedSinceListed;
+  }
+  out.path = path;
+  return 0;
+}
+
+int list_directory(const DirectoryHandle& directory, std::vector<DirectoryEntry>& out) {
+  const std::size_t first = out.size();
+  const int error = list_names(directory.path, out);
+  for (std::size_t i = first; i < out.size(); ++i) {
+    if (!out[i].valid_name) continue;
+    out[i].error = status(join_path(directory.path, out[i].name), false, out[i].status);
+  }
+  return error;
+}
+
+int status_followed(const DirectoryHandle& directory, const std::string& name, FileStatus& out) {
+  return status(join_path(directory.path, name), true, out);
+}
+
+int open_file_at(const DirectoryHandle& parent, const std::string& name, bool follow,
+                 const FileIdentity& expected, int& fd, std::uint64_t& size) {
+  std::wstring wide;
+  if (!to_wide(join_path(parent.path, name), wide)) return EILSEQ;
+  HANDLE handle =
+      CreateFileW(wide.c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_SEQUENTIAL_SCAN | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+  FileStatus opened;
+  int error = status_of_handle(handle, follow, opened);
+  if (error == 0 && opened.kind == EntryKind::kLink) {
+    error = kReplacedSinceListed;
+  } else if (error != 0 || opened.kind != EntryKind::kFile) {
+    error = ENODEV;
+  } else if (opened.identity != expected) {
+    error = kReplacedSinceListed;
+  }
+  if (error != 0) {
+    CloseHandle(handle);
+    return error;
+  }
+  size = opened.size;
+  fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return EMFILE;
+  }
+  return 0;
 }
 
 int open_file(const std::string& path, bool regular, int& fd, std::uint64_t& size) {

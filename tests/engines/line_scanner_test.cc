@@ -132,5 +132,28 @@ TEST(LineScannerTest, RegistryBuildsTheEnginesRulesByName) {
   EXPECT_EQ(custom->rules[0].name, "Stacked Tautology Injection");
 }
 
+// Two rule sets that find one value must not show it whole between them: every finding on a
+// value shows the same sample, and that sample hides part of it.
+TEST(LineScannerTest, RuleSetsFindingOneValueShareTheStrongerMask) {
+  const RuleSetRegistry registry = builtin_rule_sets();
+  const LineScanner scanner({*registry.make("pii"), *registry.make("identifiers")});
+  const std::vector<std::string> values = {"2345 6789 0124", "2345-6789-0124",   "234567890124",
+                                           "ABCPK4821Q",     "asha@example.com", "9876543210",
+                                           "+91 9876543210"};
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value);
+    const std::vector<ScanFinding> findings = scanner.scan_all("id: " + value + " end");
+    std::vector<std::string> samples;
+    for (const ScanFinding& finding : findings) {
+      if (finding.offset < 4 + value.size() && finding.offset + finding.value.size() > 4) {
+        samples.push_back(finding.sample);
+        EXPECT_EQ(value.find(finding.sample), std::string::npos) << finding.rule;
+      }
+    }
+    ASSERT_GE(samples.size(), 2u);  // found by both sets
+    for (const std::string& sample : samples) EXPECT_EQ(sample, samples.front());
+  }
+}
+
 }  // namespace
 }  // namespace tolmark::engines

@@ -90,7 +90,10 @@ TEST(RedactionTest, ReplacementPerStyle) {
       {"2345-6789-0123", RedactionStyle::kLast4, "AADHAAR", "", "XXXX-XXXX-0123"},
       {"ravi.k@example.in", RedactionStyle::kLast4, "EMAIL", "", "XXXX.X@XXXXXle.in"},
       {"+91 9876543210", RedactionStyle::kLast4, "MOBILE", "", "+XX XXXXXX3210"},
-      {"ab@cd", RedactionStyle::kLast4, "UPI", "", "ab@cd"},
+      // Fewer than eight letters and digits: only the last half shown, never the whole.
+      {"ab@cd", RedactionStyle::kLast4, "UPI", "", "XX@cd"},
+      {"a@b.co", RedactionStyle::kLast4, "EMAIL", "", "X@X.co"},
+      {"a@bc", RedactionStyle::kLast4, "UPI", "", "X@Xc"},
       {"9\u096e\u096d\u096c\u096b\u096a\u0969\u0968\u0967\u0966", RedactionStyle::kLast4, "MOBILE",
        "", "XXXXXX\u0969\u0968\u0967\u0966"},
       {"9876\u00a05432\u00a01098", RedactionStyle::kLast4, "AADHAAR", "",

@@ -57,6 +57,15 @@ def test_scan_paths_by_glob_and_address(client, tmp_path):
     assert skipped.values.tolist() == [[str(tmp_path / "gone"), "No such file or directory"]]
 
 
+def test_glob_skips_what_is_neither_file_nor_directory(client, tmp_path):
+    (tmp_path / "a.txt").write_text("PAN ABCDE1234F\n")
+    os.mkfifo(tmp_path / "fifo")  # opening it would block a worker for ever
+    findings, _, skipped = dask.compute(*tolmark.dask.scan_paths(str(tmp_path / "*"),
+                                                                 rules=("pii",)))
+    assert findings["path"].tolist() == [str(tmp_path / "a.txt")]
+    assert skipped.empty
+
+
 def test_scan_column_keeps_the_row_index(client):
     csv = FIXTURES / "people.csv"
     people = dd.read_csv(csv, blocksize=None).set_index("id", sorted=True).repartition(npartitions=2)

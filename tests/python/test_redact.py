@@ -43,6 +43,7 @@ CASES = [
 def key_file(tmp_path):
     path = tmp_path / "token.key"
     path.write_bytes(KEY)
+    path.chmod(0o600)  # as a key should be kept: tolmark-scan warns about one others may read
     return path
 
 

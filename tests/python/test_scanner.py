@@ -182,10 +182,31 @@ def test_bad_confidence_choices_raise(options, error, message):
 
 
 @pytest.mark.parametrize("call", [
-    lambda s: s.scan(3), lambda s: list(s.scan_lines([b"ok", 3])), lambda s: s.scan_file(3.5)])
+    lambda s: s.scan(3), lambda s: list(s.scan_lines([b"ok", 3])), lambda s: s.scan_file(3.5),
+    lambda s: s.scan_lines("PAN ABCDE1234F"), lambda s: s.scan_lines(b"PAN ABCDE1234F")])
 def test_bad_arguments_raise_type_error(call):
     with pytest.raises(TypeError):
         call(tolmark.Scanner())
+
+
+@pytest.mark.parametrize("value", ["no", 0, None])
+def test_show_rejected_must_be_bool(value):
+    with pytest.raises(TypeError):
+        tolmark.Scanner(show_rejected=value)
+
+
+# The system would see a name cut at the NUL ("a.txt\0.csv" would scan a.txt).
+@pytest.mark.parametrize("call", [
+    lambda d: tolmark.Scanner().scan_file(d / "a.txt\0.csv"),
+    lambda d: tolmark.Scanner().scan_file(bytes(d / "a.txt") + b"\0.csv"),
+    lambda d: tolmark.Scanner(fingerprint_key_file=str(d / "key") + "\0.x"),
+    lambda d: tolmark.Scanner(token_key_file=str(d / "key") + "\0.x"),
+])
+def test_nul_in_a_path_is_a_value_error(tmp_path, call):
+    (tmp_path / "a.txt").write_text("PAN ABCDE1234F\n")
+    (tmp_path / "key").write_text("k" * 32)
+    with pytest.raises(ValueError, match="embedded null byte"):
+        call(tmp_path)
 
 
 def test_pickled_scanner_is_rebuilt_from_its_settings():

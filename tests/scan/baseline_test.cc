@@ -3,6 +3,8 @@
 #include "scan/baseline.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -161,21 +163,61 @@ TEST_F(BaselineFileTest, WritesAtomicallyAndReadsUnderTheSameKeyOnly) {
 }
 
 TEST_F(BaselineFileTest, FailedWriteLeavesNothingBehind) {
-  // The target is a directory: the rename fails after the temporary file was written.
-  const fs::path target = dir_ / "taken";
-  fs::create_directory(target);
-  auto written = write_baseline(target.string(), sample());
+  const std::string nowhere = (dir_ / "absent" / "b.json").string();
+  auto written = write_baseline(nowhere, sample());
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.code(), BaselineError::kWriteFailed);
   EXPECT_EQ(written.error().message,
-            "baseline " + target.string() + ": cannot be written: Is a directory");
-  EXPECT_EQ(listing(), std::vector<std::string>{"taken"});
-
-  const std::string nowhere = (dir_ / "absent" / "b.json").string();
-  written = write_baseline(nowhere, sample());
-  ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error().message,
             "baseline " + nowhere + ": cannot be written: No such file or directory");
+  EXPECT_TRUE(listing().empty());
+}
+
+// Only a new file or a regular file of this user is replaced: a rename over a link, a FIFO, a
+// directory or a device would put a regular file in its place (as root, over /dev/null).
+TEST_F(BaselineFileTest, RefusesTargetsThatAreNotOurRegularFiles) {
+  const std::string not_regular =
+      "cannot be written: not a regular file (a link, device or other special file is never "
+      "replaced)";
+  std::ofstream(dir_ / "kept.txt") << "kept";
+  fs::create_symlink("kept.txt", dir_ / "link.json");
+  fs::create_symlink("/proc/self/fd/1", dir_ / "stdout.json");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.json").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "dir.json");
+  std::ofstream(dir_ / "theirs.json") << "theirs";
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((dir_ / "theirs.json").c_str(), 65534, 65534), 0);
+  }
+
+  const struct {
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {"link.json", not_regular},
+      {"stdout.json", not_regular},
+      {"fifo.json", not_regular},
+      {"dir.json", "cannot be written: Is a directory"},
+      {"theirs.json", root ? "cannot be written: the file belongs to another user" : ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir_ / c.name).string();
+    auto written = write_baseline(path, sample());
+    if (c.message.empty()) {  // our own file, when not run as root
+      EXPECT_TRUE(written.ok());
+      continue;
+    }
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().message, "baseline " + path + ": " + c.message);
+  }
+  EXPECT_EQ(listing(), (std::vector<std::string>{"dir.json", "fifo.json", "kept.txt", "link.json",
+                                                 "stdout.json", "theirs.json"}));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.json"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "stdout.json"));
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo.json"));
+  std::stringstream kept;
+  kept << std::ifstream(dir_ / "kept.txt").rdbuf();
+  EXPECT_EQ(kept.str(), "kept");
 }
 
 TEST_F(BaselineFileTest, MissingAndUnreadableFiles) {

@@ -61,7 +61,12 @@ TEST(EscapeTest, CsvField) {
                               {"=SUM(A1)", "\"'=SUM(A1)\""},
                               {"+1", R"("'+1")"},
                               {"@cmd", R"("'@cmd")"},
-                              {"-2", "-2"},
+                              {"-2+3+cmd|' -c calc'!A0", R"("'-2+3+cmd|' -c calc'!A0")"},
+                              {"\tx", "\"'\tx\""},
+                              {"\rx", "\"'\rx\""},
+                              {"a-b", "a-b"},
+                              {"\x1b]0;title\x07", "\\x1B]0;title\\x07"},
+                              {"bad\xFF,caf\xC3\xA9", "\"bad\\xFF,caf\xC3\xA9\""},
                           });
 }
 

@@ -55,6 +55,10 @@ class IdentifiersCliTest : public ::testing::Test {
     std::ofstream(root_ / "ids.txt", std::ios::binary) << kText;
     std::ofstream(root_ / "key", std::ios::binary) << kKey << "\n";
     std::ofstream(root_ / "short-key", std::ios::binary) << "short\n";
+    // Key files as they should be kept: readable by their owner only.
+    for (const char* key : {"key", "short-key"}) {
+      fs::permissions(root_ / key, fs::perms::owner_read | fs::perms::owner_write);
+    }
     ASSERT_EQ(::chdir(root_.c_str()), 0);
   }
   static void TearDownTestSuite() { fs::remove_all(root_); }

@@ -55,6 +55,15 @@ const AnswerCase kAnswerCases[] = {
      findings("1", R"({"line":2,"column":5,"offset":6,"rule_set":"pii",)"
                    R"("rule":"Indian Income Tax PAN Card","sample":"ABCDE1****",)"
                    R"("confidence":"pattern"})")},
+    {"number ids echoed as written, so distinct ids stay distinct", PipeMode::kJsonRecords,
+     R"({"id":1e2,"text":""})", findings("1e2", "")},
+    {"a trailing zero kept", PipeMode::kJsonRecords, R"({"id":1.10,"text":""})",
+     findings("1.10", "")},
+    {"an integer past 64 bits kept whole", PipeMode::kJsonRecords,
+     R"({"id":123456789012345678901234567890,"text":""})",
+     findings("123456789012345678901234567890", "")},
+    {"the top-level id, not a nested one", PipeMode::kJsonRecords,
+     R"({"x":{"id":1.5},"id":2.50,"text":""})", findings("2.50", "")},
     {"carriage return before the line feed dropped", PipeMode::kJsonRecords,
      "{\"id\":1,\"text\":\"PAN ABCDE1234F\"}\r", findings("1", kPanFinding)},
     {"not JSON", PipeMode::kJsonRecords, "PAN ABCDE1234F",
@@ -163,7 +172,7 @@ TEST(PipeAnswerTest, ConfidenceOptionsChooseTheFindings) {
       member(bad_uid, "Aadhaar Number", "XXXX XXXX " + bad_uid.substr(10), "rejected");
   rejected.insert(rejected.size() - 1, ",\"rejection\":\"check failed\"");
   const std::string pan = member("ABCPK", "PAN", "XXXXXX821Q", "validated");
-  const std::string mail = member("r.k@", "Email Address", "X.X@ex.in", "pattern");
+  const std::string mail = member("r.k@", "Email Address", "X.X@Xx.in", "pattern");
   struct Case {
     const char* name;
     bool show_rejected;

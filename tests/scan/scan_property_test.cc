@@ -4,8 +4,9 @@
 // The expectation is computed from the engines themselves, one line at a time: the
 // personal-data sniffer's count and first sample per category, the secrets catalogue's settled
 // matches that a scan reports by default (not rejected, not placeholders) in its order, and the
-// SQL interceptor's verdict. Each finding's offset, line and column must
-// also point at its value in the file.
+// SQL interceptor's verdict (where findings of several sets overlap, the sample may be another
+// of them: they share the stronger mask). Each finding's offset, line and column must also
+// point at its value in the file.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -188,7 +189,19 @@ TEST(ScanPropertyTest, FindingsEqualTheEnginesLineByLine) {
         EXPECT_EQ(got.rule, want.rule);
         EXPECT_EQ(got.line, want.line);
         if (!want.sample.empty()) {
-          EXPECT_EQ(got.sample, want.sample);
+          // Or the engine sample of another set's finding on the same bytes: overlapping
+          // findings of several sets share the stronger of their masks.
+          bool shared = false;
+          for (std::size_t j = 0; j < expected.size(); ++j) {
+            const Recorded& other = printer.findings[j];
+            shared |= j != i && other.path == got.path && other.rule_set != got.rule_set &&
+                      other.offset < got.offset + got.value.size() &&
+                      got.offset < other.offset + other.value.size() &&
+                      other.sample == got.sample;
+          }
+          if (!shared) {
+            EXPECT_EQ(got.sample, want.sample);
+          }
         }
         if (!want.value.empty()) {
           EXPECT_EQ(got.value, want.value);

@@ -44,9 +44,11 @@ std::string read_file(const fs::path& path) {
   return bytes.str();
 }
 
+// Readable by the owner only, as key files should be kept (others would get a warning).
 void write_file(const fs::path& path, const std::string& bytes) {
   if (path.has_parent_path()) fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 std::string fingerprint(const std::string& rule_set, const std::string& rule,

@@ -5,7 +5,9 @@
 //   - a JSON string is valid UTF-8, holds no raw control character and parses back;
 //   - terminal text is valid UTF-8 without C0, DEL or C1 control characters;
 //   - a URI path holds only unreserved characters, "/" and percent escapes;
-//   - a CSV field is either the bytes unchanged or quoted with every inner quote doubled;
+//   - a CSV field is valid UTF-8 without control characters but tab, CR and LF, never starts
+//     with a formula character, and is either unquoted without quote, comma or line break or
+//     quoted with every inner quote doubled;
 //   - each JSON Lines record and the whole SARIF log parse as JSON;
 //   - findings formatted together (as the workers do) print exactly as one by one.
 // A broken invariant aborts. Built only with TOLMARK_FUZZ=ON under clang; run by scripts/fuzz.
@@ -82,8 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string csv;
   append_csv_field(csv, sample);
-  if (csv != sample) {
-    check(csv.size() >= 2 && csv.front() == '"' && csv.back() == '"', "CSV field not quoted");
+  check(tolmark::base::is_valid_utf8(csv), "CSV field is not UTF-8");
+  std::string csv_controls = csv;
+  std::erase_if(csv_controls, [](char c) { return c == '\t' || c == '\r' || c == '\n'; });
+  check(!has_control(csv_controls), "control character in a CSV field");
+  check(csv.empty() || std::string_view("=+-@\t\r").find(csv.front()) == std::string_view::npos,
+        "CSV field starts as a formula");
+  if (csv.empty() || csv.front() != '"') {
+    check(csv.find_first_of(",\"\r\n") == std::string::npos, "CSV field needs quotes");
+  } else {
+    check(csv.size() >= 2 && csv.back() == '"', "CSV field not closed");
     const std::string_view inner = std::string_view(csv).substr(1, csv.size() - 2);
     for (std::size_t i = 0; i < inner.size(); ++i) {
       if (inner[i] != '"') continue;
