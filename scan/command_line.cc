@@ -293,6 +293,29 @@ std::vector<OptionRow> option_table(const ParseContext& context) {
          o.quiet = true;
          return std::nullopt;
        }},
+      {"no-archives", 0, "", "Read archives and compressed files as binary files (skipped)", false,
+       false,
+       [](ScanOptions& o, std::string_view) -> std::optional<std::string> {
+         o.no_archives = true;
+         return std::nullopt;
+       }},
+      {"max-archive-depth", 0, "N", "Open archives nested up to N deep [default: 4]", false, false,
+       [](ScanOptions& o, std::string_view v) -> std::optional<std::string> {
+         const auto depth = parse_count(v);
+         if (!depth || *depth == 0 || *depth > 64) return "expected a whole number from 1 to 64";
+         o.max_archive_depth = static_cast<std::size_t>(*depth);
+         return std::nullopt;
+       }},
+      {"max-archive-bytes", 0, "SIZE",
+       "Stop an archive that expands to more than SIZE bytes (suffix K, M or G) [default: 1G]",
+       false, false,
+       [](ScanOptions& o, std::string_view v) -> std::optional<std::string> {
+         const auto size = parse_size(v);
+         if (!size || *size == 0)
+           return "expected a number of bytes, optionally followed by K, M or G";
+         o.max_archive_bytes = *size;
+         return std::nullopt;
+       }},
       pipe_option_rows()[0],
       pipe_option_rows()[1],
       {"show-rejected", 0, "", "Also report identifiers whose check failed (confidence: rejected)",
