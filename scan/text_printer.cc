@@ -1,5 +1,6 @@
 // Text format: one line per finding, "path:line:column: rule name (confidence): sample",
-// followed by " [fingerprint]" with --show-fingerprints. The path and the
+// followed by " [fingerprint]" with --show-fingerprints. A finding of a history scan starts with
+// the commit, as git grep names a revision: "0123456789ab:path:line:column: ...". The path and the
 // sample go through the terminal escape (a file name or a matched SQL comment may hold control
 // characters); on a terminal the path is bold and the rule name yellow, as brisvane-tolmark
 // styles literals and flagged words.
@@ -32,6 +33,7 @@ class TextPrinter final : public Printer {
     std::string sample;
     append_terminal_text(sample, finding.sample);
     app::StyledText line(styled_);
+    if (commit_ != nullptr) line.plain(commit_->id.substr(0, 12) + ":");
     line.add(app::Style::kLiteral, shown_path)
         .plain(":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": ")
         .add(app::Style::kInvalid, finding.rule)
