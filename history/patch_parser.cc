@@ -166,7 +166,7 @@ void PatchParser::start_hunk(std::string_view text) {
   if (!parse_range(text, old_start, old_left_) || !text.starts_with(" +")) return;
   text.remove_prefix(2);
   if (!parse_range(text, new_start, new_left_) || !text.starts_with(" @@")) return;
-  if (path_.empty() && new_left_ > 0) return;  // no "+++" line: not a patch this reads
+  if (new_left_ > 0 && (path_.empty() || new_start == 0)) return;  // not a patch git makes
   new_line_ = new_start;
   in_hunk_ = true;
 }
