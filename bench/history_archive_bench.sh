@@ -9,7 +9,8 @@
 #    against `git log -p --all > /dev/null`, as a ratio, and tolmark-scan's peak memory.
 # 2. The hook: `tolmark-scan --staged` with 10 files staged (best of 5).
 # 3. Archives: the files of the history's last tree scanned from a .tar.gz holding them and
-#    unpacked, as a throughput ratio (archive / unpacked, -j 1).
+#    unpacked, as a throughput ratio (archive / unpacked, -j 1), with peak memory of both; and
+#    the peak memory of a zstd bomb until it is stopped.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 scan=${1:-$root/build-bench/bin/tolmark-scan}
@@ -80,4 +81,12 @@ plain_time=$(seconds 3 "$scan" -j 1 -q "$work/unpacked")
 archive_time=$(seconds 3 "$scan" -j 1 -q "$work/tree.tar.gz")
 echo "archives: $bytes bytes; unpacked ${plain_time}s, .tar.gz ${archive_time}s," \
   "throughput ratio $(python3 -c "print(round($plain_time/$archive_time, 2))")"
+archive_peak=$( { /usr/bin/time -f '%M' "$scan" -j 1 -q "$work/tree.tar.gz" >/dev/null || true; } 2>&1 | tail -1)
+plain_peak=$( { /usr/bin/time -f '%M' "$scan" -j 1 -q "$work/unpacked" >/dev/null || true; } 2>&1 | tail -1)
+echo "archives: peak memory ${archive_peak} KiB from the .tar.gz, ${plain_peak} KiB unpacked"
+# A bomb: 1 GiB of one letter in zstd (a few dozen KiB), stopped by the ratio limit once 16 MiB
+# have expanded.
+head -c 1G /dev/zero | tr '\0' a | zstd -q -1 -c > "$work/bomb.zst"
+/usr/bin/time -o "$work/time" -f '%M KiB, %e s' "$scan" -j 1 -q "$work/bomb.zst" >/dev/null 2>&1 || true
+echo "bomb: peak memory and time until stopped: $(tail -1 "$work/time")"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
