@@ -34,6 +34,7 @@ struct Walk {
   std::uint64_t members = 0;
   std::string stop_path;
   std::string stop_reason;
+  std::vector<char> scratch = std::vector<char>(kBlockBytes);  // for the rest of skipped members
 
   bool stopped() const { return !stop_reason.empty(); }
   void stop(const std::string& path, std::string reason) {
@@ -79,8 +80,7 @@ long long read_member(Walk& walk, archive* handle, const std::string& path, char
 // Reads what the caller left of a member (a binary file is left after its first bytes):
 // libarchive would skip it by decompressing it uncounted, which a bomb must not get.
 void drain_member(Walk& walk, archive* handle, const std::string& path) {
-  std::vector<char> scratch(kBlockBytes);
-  while (read_member(walk, handle, path, scratch.data(), scratch.size()) > 0) {
+  while (read_member(walk, handle, path, walk.scratch.data(), walk.scratch.size()) > 0) {
   }
 }
 
