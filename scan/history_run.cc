@@ -53,20 +53,20 @@ class HistoryScan final : public history::PatchVisitor {
         staged_(staged) {}
 
   void commit(const history::Commit& commit) override {
-    flush();
+    end_input();
     commit_ = {commit.id, commit.author, commit.email, commit.date, commit.summary};
     printer_.set_commit(&commit_);
     ++counts_.units;
     unit_found_ = false;
-    input_.reset();
   }
 
   void added(const std::string& path, std::string_view text, std::uint64_t line,
              std::uint64_t bytes_before) override {
     counts_.bytes += text.size();
     if (!input_ || path != path_) {
-      flush();
+      end_input();
       path_ = path;
+      printer_.begin_input(path_);
       input_ = std::make_unique<Suppressor::Input>(path, order_++);
       if (staged_) {
         ++counts_.units;
@@ -95,6 +95,16 @@ class HistoryScan final : public history::PatchVisitor {
     }
   }
 
+  // Ends the file being read: what is batched is scanned, and the printer told (CSV prints its
+  // counts of the file there).
+  void end_input() {
+    if (!input_) return;
+    flush();
+    printer_.end_input(path_);
+    input_.reset();
+  }
+
+ private:
   // Scans what is batched.
   void flush() {
     if (batch_.empty()) return;
@@ -102,7 +112,6 @@ class HistoryScan final : public history::PatchVisitor {
     batch_.clear();
   }
 
- private:
   void scan(std::string_view text, std::uint64_t line, std::optional<engines::LinePiece> piece) {
     suppressor_.see_text(*input_, text, line);
     const engines::LineScanner::Visitor on_finding = [&](engines::ScanFinding&& finding) {
@@ -240,7 +249,7 @@ int run_history(const ScanOptions& options, const engines::LineScanner& scanner,
                         text.remove_prefix(end + 1);
                       }
                     });
-    scan.flush();
+    scan.end_input();
     printer.set_commit(nullptr);
     const std::string failure = git.finish();
     if (result.status == ReadResult::Status::kError || !failure.empty()) {

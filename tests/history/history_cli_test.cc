@@ -153,6 +153,12 @@ TEST_F(HistoryCliTest, WholeOutputAndStatus) {
        "Address\",\"sample\":\"XXXX@XXXXXXe.com\",\"confidence\":\"pattern\"}\n",
        "note: vendor/lib: skipped: a submodule (scan its own repository)\n",
        1},
+      {"csv counts per file of each commit",
+       {"--git", "--format", "csv", "repo"},
+       "path,rule_set,rule,confidence,count\r\nconfig.txt,secrets,AWS Access Key ID,pattern,1\r\n"
+       "feature.txt,identifiers,Email Address,pattern,1\r\n",
+       "note: vendor/lib: skipped: a submodule (scan its own repository)\n",
+       1},
       {"a range",
        {"--git", "--git-range", "main~1..main", "repo"},
        "243602ad14e6:copy.txt:1:9: AWS Access Key ID (pattern): AKIA****\n",
