@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "database_binding.h"
 #include "engines/dpdp_pii_sniffer.h"
 #include "engines/secret_scanner.h"
 #include "engines/sql_interceptor.h"
@@ -105,4 +106,7 @@ PYBIND11_MODULE(_native, module) {
   module.def("redact_secret", &python::redact_secret, py::arg("matched_text"));
   module.def("mask_sample", &python::mask_sample, py::arg("match"));
   python::register_scanner(module);
+#ifndef _WIN32
+  python::register_database(module);
+#endif
 }

@@ -10,6 +10,7 @@
 #include "app/jaro.h"
 #include "app/text_style.h"
 #include "base/utf8.h"
+#include "scan/database_options.h"
 #include "scan/escape.h"
 #include "scan/pipe_mode.h"
 #include "scan/suppression_rows.h"
@@ -263,6 +264,9 @@ std::optional<std::string> history_conflict(const ScanOptions& options) {
          " is not available in this build (no git support on Windows)";
 #else
   if (options.git && options.staged) return "--git and --staged cannot be used together";
+  if (!options.databases.empty()) {
+    return std::string(options.git ? "--git" : "--staged") + " cannot be used with --db";
+  }
   if (options.pipe != PipeMode::kOff || options.redact) {
     return std::string(options.git ? "--git" : "--staged") +
            " cannot be used with --pipe, --pipe-plain or --redact";
@@ -409,6 +413,7 @@ std::vector<OptionRow> option_table(const ParseContext& context) {
        [](ScanOptions& o, std::string_view v) { return apply_buffer_size(o.max_line, v, 16); }},
   };
   for (OptionRow& row : suppression_option_rows()) table.push_back(std::move(row));
+  for (OptionRow& row : database_option_rows()) table.push_back(std::move(row));
   table.push_back({"help", 'h', "", "Print help", false, false, nullptr});
   table.push_back({"version", 'V', "", "Print version", false, false, nullptr});
   return table;
@@ -484,6 +489,9 @@ ParseOutcome parse_command_line(const std::vector<std::string>& words,
                         row == nullptr ? " cannot be used with a PATH; it reads standard input"
                                        : " cannot be used with '" + pipe + "'");
   }
+  if (const std::optional<std::string> conflict = database_conflict(options, given)) {
+    return render.error(*conflict, "", "");
+  }
   if (options.redact && options.pipe != PipeMode::kOff) {
     return render.error("--redact cannot be used with --pipe or --pipe-plain", "", "");
   }
@@ -499,8 +507,8 @@ ParseOutcome parse_command_line(const std::vector<std::string>& words,
     return render.error("--redact-style and --token-key-file only apply with --redact", "", "");
   }
   if (const auto problem = history_conflict(options)) return render.error(*problem, "", "");
-  if (options.paths.empty() && context.stdin_is_terminal && options.pipe == PipeMode::kOff &&
-      !options.git && !options.staged) {
+  if (options.paths.empty() && options.databases.empty() && context.stdin_is_terminal &&
+      options.pipe == PipeMode::kOff && !options.git && !options.staged) {
     return render.error("no PATH given and standard input is a terminal", "", "",
                         "name files or directories to scan, or pipe text in");
   }

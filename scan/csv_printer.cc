@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "scan/column_record.h"
 #include "scan/escape.h"
 #include "scan/printer.h"
 
@@ -48,6 +49,21 @@ class CsvPrinter final : public Printer {
       text.append(",").append(std::to_string(counts_[i])).append("\r\n");
       counts_[i] = 0;
     }
+    out_.maybe_flush();
+  }
+
+  // A database column is one row per rule, its place in the path field and its matched rows
+  // as the count.
+  void column_verdict(const db::ColumnVerdict& verdict) override {
+    std::string& text = out_.text();
+    append_csv_field(text, column_place(verdict));
+    text.push_back(',');
+    append_csv_field(text, verdict.rule_set);
+    text.push_back(',');
+    append_csv_field(text, verdict.rule);
+    text.push_back(',');
+    text.append(db::column_confidence_name(verdict.confidence));
+    text.append(",").append(std::to_string(verdict.matched)).append("\r\n");
     out_.maybe_flush();
   }
 

@@ -6,6 +6,7 @@
 // history scan has "commit", "author", "email", "date" and "summary" after the path, and no
 // "offset" (a line added by a commit has no place in one whole file).
 // A path that is not valid UTF-8 shows U+FFFD for each byte that is not.
+#include "scan/column_record.h"
 #include "scan/escape.h"
 #include "scan/json_finding.h"
 #include "scan/printer.h"
@@ -47,6 +48,40 @@ class JsonPrinter final : public Printer {
 
   void formatted_finding(std::string_view bytes) override {
     out_.text().append(bytes);
+    out_.maybe_flush();
+  }
+
+  // {"kind":"column","database":..,"schema":..,"table":..,"column":..,"json_path":..,
+  //  "rule_set":..,"rule":..,"confidence":..,"sampled":..,"matched":..,"share":..,
+  //  "samples":[..],"reason":..,"outside_vault":true}; schema, json_path, reason and
+  //  outside_vault only where they apply.
+  void column_verdict(const db::ColumnVerdict& verdict) override {
+    std::string& text = out_.text();
+    const auto member = [&](std::string_view key, std::string_view value) {
+      text.append(",\"").append(key).append("\":");
+      append_json_string(text, value);
+    };
+    text.append("{\"kind\":\"column\"");
+    member("database", verdict.database);
+    if (!verdict.schema.empty()) member("schema", verdict.schema);
+    member("table", verdict.table);
+    member("column", verdict.column);
+    if (!verdict.json_path.empty()) member("json_path", verdict.json_path);
+    member("rule_set", verdict.rule_set);
+    member("rule", verdict.rule);
+    member("confidence", db::column_confidence_name(verdict.confidence));
+    text.append(",\"sampled\":").append(std::to_string(verdict.sampled));
+    text.append(",\"matched\":").append(std::to_string(verdict.matched));
+    text.append(",\"share\":").append(share_text(verdict.share));
+    text.append(",\"samples\":[");
+    for (std::size_t i = 0; i < verdict.samples.size(); ++i) {
+      if (i > 0) text.push_back(',');
+      append_json_string(text, verdict.samples[i]);
+    }
+    text.push_back(']');
+    if (!verdict.reason.empty()) member("reason", verdict.reason);
+    if (verdict.outside_vault) text.append(",\"outside_vault\":true");
+    text.append("}\n");
     out_.maybe_flush();
   }
 

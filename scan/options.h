@@ -66,6 +66,13 @@ struct ScanOptions {
   bool redact = false;
   engines::RedactionStyle redact_style = engines::RedactionStyle::kLast4;
   std::optional<std::string> token_key_file;
+
+  // --db: databases whose columns are classified (scan/database_run.h), after the PATHs.
+  std::vector<std::string> databases;
+  std::uint64_t sample_rows = 10000;  // --sample-rows, per table
+  bool all_rows = false;              // --all-rows
+  bool db_views = false;              // --db-views
+  unsigned db_timeout = 60;           // --db-timeout, seconds per statement
 };
 
 }  // namespace tolmark::scan

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/column_verdict.h"
 #include "engines/line_scanner.h"
 #include "scan/options.h"
 
@@ -77,6 +78,8 @@ class Printer {
   // Bytes that format_finding made (of one finding or of several in a row), in output order.
   virtual void formatted_finding(std::string_view /*bytes*/) {}
   virtual void end_input(std::string_view /*path*/) {}
+  // One verdict of a database scan (after every file's findings), in output order.
+  virtual void column_verdict(const db::ColumnVerdict& /*verdict*/) {}
   // `complete`: every input was read.
   virtual void end_run(bool /*complete*/) {}
   // Hands what is buffered to the writer (after each piece of a stream, at the end).

@@ -10,8 +10,10 @@
 // partialFingerprints holds the keyed fingerprint as "tolmarkFingerprint/v1", which
 // code-scanning services use to follow a result across commits.
 #include <cctype>
+#include <optional>
 #include <vector>
 
+#include "scan/column_record.h"
 #include "scan/command_line.h"
 #include "scan/escape.h"
 #include "scan/printer.h"
@@ -44,6 +46,20 @@ std::string_view rank_of(engines::Confidence confidence) {
     case engines::Confidence::kPattern:
       return "50.0";
     case engines::Confidence::kRejected:
+      return "10.0";
+  }
+  return "50.0";
+}
+
+std::string_view column_rank(db::ColumnConfidence confidence) {
+  switch (confidence) {
+    case db::ColumnConfidence::kValidated:
+      return "90.0";
+    case db::ColumnConfidence::kPattern:
+      return "50.0";
+    case db::ColumnConfidence::kName:
+      return "30.0";
+    case db::ColumnConfidence::kRejected:
       return "10.0";
   }
   return "50.0";
@@ -148,6 +164,47 @@ class SarifPrinter final : public Printer {
   }
 
   void begin_repository(std::string_view path) override { repositories_.emplace_back(path); }
+
+  // A database column has no file: the result points at a logical location, the column's
+  // place, and carries the verdict's counts in its properties.
+  void column_verdict(const db::ColumnVerdict& verdict) override {
+    std::string text = ",\n{\"ruleId\":";
+    std::optional<std::size_t> index;
+    for (std::size_t i = 0; i < rules_.size() && !index; ++i) {
+      if (rules_[i].first == verdict.rule_set && rules_[i].second == verdict.rule) index = i;
+    }
+    append_json_string(text,
+                       index ? rule_ids_[*index] : verdict.rule_set + "." + slug(verdict.rule));
+    if (index) text.append(",\"ruleIndex\":").append(std::to_string(*index));
+    text.append(",\"level\":");
+    append_json_string(text,
+                       verdict.confidence == db::ColumnConfidence::kRejected ? "note" : "warning");
+    text.append(",\"rank\":").append(column_rank(verdict.confidence));
+    std::string message = verdict.rule + " (" + db::column_confidence_name(verdict.confidence) +
+                          ", " + std::to_string(verdict.matched) + "/" +
+                          std::to_string(verdict.sampled) + ")";
+    if (const std::string note = verdict_note(verdict); !note.empty()) message += ": " + note;
+    text.append(",\"message\":{\"text\":");
+    append_json_string(text, message);
+    text.append("},\"locations\":[{\"logicalLocations\":[{\"fullyQualifiedName\":");
+    append_json_string(text, column_place(verdict));
+    text.append(",\"kind\":\"column\"}]}],\"properties\":{\"rule_set\":");
+    append_json_string(text, verdict.rule_set);
+    text.append(",\"confidence\":");
+    append_json_string(text, db::column_confidence_name(verdict.confidence));
+    text.append(",\"sampled\":").append(std::to_string(verdict.sampled));
+    text.append(",\"matched\":").append(std::to_string(verdict.matched));
+    text.append(",\"share\":").append(share_text(verdict.share));
+    text.append(",\"samples\":[");
+    for (std::size_t i = 0; i < verdict.samples.size(); ++i) {
+      if (i > 0) text.push_back(',');
+      append_json_string(text, verdict.samples[i]);
+    }
+    text.append("]");
+    if (verdict.outside_vault) text.append(",\"outside_vault\":true");
+    text.append("}}");
+    formatted_finding(text);
+  }
 
   void end_run(bool complete) override {
     out_.text().append("\n]");

@@ -328,7 +328,7 @@ std::string progress_line(const LiveCounts& live, double seconds) {
 
 int RunSummary::exit_status() const {
   if (!complete()) return 3;
-  return output.findings > 0 ? 1 : 0;
+  return output.findings > 0 || databases.findings > 0 ? 1 : 0;
 }
 
 std::string summary_line(const RunSummary& summary) {
@@ -359,6 +359,19 @@ std::string summary_line(const RunSummary& summary) {
     line += (i == 0 ? "; skipped " : ", ") + skipped[i];
   if (out.unreadable > 0) {
     line += "; " + plural(out.unreadable, "input", "inputs") + " could not be read";
+  }
+  const DatabaseRunCounts& db = summary.databases;
+  if (db.databases > 0 || db.unreadable > 0) {
+    // With only databases to scan, the files' part says nothing.
+    const bool files = out.inputs_scanned > 0 || out.unreadable > 0 || !skipped.empty();
+    line = (files ? line + "; " : std::string()) +
+           plural(db.verdicts, "column verdict", "column verdicts") + " in " +
+           plural(db.tables, "table", "tables") + " of " +
+           plural(db.databases, "database", "databases");
+    if (db.unreadable > 0) {
+      line += "; " + plural(db.unreadable, "database or table", "databases or tables") +
+              " could not be read";
+    }
   }
   return line;
 }
@@ -412,8 +425,13 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
     diagnostics.end_progress();
   }
 
-  RunSummary summary{output.counts(), walker.counts(),
-                     suppressor != nullptr ? suppressor->counts() : SuppressionCounts{}};
+  RunSummary summary{output.counts(),
+                     walker.counts(),
+                     suppressor != nullptr ? suppressor->counts() : SuppressionCounts{},
+                     {}};
+  if (!options.databases.empty()) {
+    summary.databases = run_databases(options, scanner, printer, diagnostics);
+  }
   printer.end_run(summary.complete());
   printer.flush();
   return summary;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engines/line_scanner.h"
+#include "scan/database_run.h"
 #include "scan/diagnostics.h"
 #include "scan/options.h"
 #include "scan/ordered_output.h"
@@ -31,7 +32,8 @@ struct RunSummary {
   OutputCounts output;
   WalkCounts walk;
   SuppressionCounts suppressed;
-  bool complete() const { return output.unreadable == 0; }
+  DatabaseRunCounts databases;  // --db, after the PATHs
+  bool complete() const { return output.unreadable == 0 && databases.unreadable == 0; }
   // 3 when an input could not be read, else 1 when something was found, else 0.
   int exit_status() const;
 };

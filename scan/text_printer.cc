@@ -5,6 +5,7 @@
 // characters); on a terminal the path is bold and the rule name yellow, as brisvane-tolmark
 // styles literals and flagged words.
 #include "app/text_style.h"
+#include "scan/column_record.h"
 #include "scan/escape.h"
 #include "scan/printer.h"
 
@@ -45,6 +46,25 @@ class TextPrinter final : public Printer {
     line.plain("\n");
     out.append(line.text());
     return true;
+  }
+
+  // "ADDRESS schema.table.column: rule (confidence, matched/sampled)", then ": note" where the
+  // verdict has one (why it was rejected, the Aadhaar vault flag).
+  void column_verdict(const db::ColumnVerdict& verdict) override {
+    std::string place;
+    append_terminal_text(place, column_place(verdict));
+    std::string rule;
+    append_terminal_text(rule, verdict.rule);
+    app::StyledText line(styled_);
+    line.add(app::Style::kLiteral, place)
+        .plain(": ")
+        .add(app::Style::kInvalid, rule)
+        .plain(" (" + std::string(db::column_confidence_name(verdict.confidence)) + ", " +
+               std::to_string(verdict.matched) + "/" + std::to_string(verdict.sampled) + ")");
+    if (const std::string note = verdict_note(verdict); !note.empty()) line.plain(": " + note);
+    line.plain("\n");
+    out_.text().append(line.text());
+    out_.maybe_flush();
   }
 
   void flush() override { out_.flush(); }

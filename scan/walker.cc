@@ -151,7 +151,7 @@ std::optional<WalkItem> Walker::next() {
       if (auto item = visit(parent, entry)) return item;
       continue;
     }
-    if (options_.paths.empty() && next_path_ == 0) {
+    if (options_.paths.empty() && options_.databases.empty() && next_path_ == 0) {
       ++next_path_;
       return WalkItem{WalkItem::Kind::kStdin, "-", "", false, 0};
     }

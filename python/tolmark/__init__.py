@@ -23,6 +23,7 @@ from typing import ClassVar, List, Union
 
 from . import _native
 from ._scanner import DEFAULT_RULES, Finding, Scanner, rule_set_names
+from .database import TableReadError, scan_database
 
 __all__ = [
     "DEFAULT_RULES",
@@ -32,9 +33,11 @@ __all__ = [
     "Safe",
     "Scanner",
     "SecretFinding",
+    "TableReadError",
     "inspect_sql",
     "rule_set_names",
     "scan_pii",
+    "scan_database",
     "scan_secrets",
 ]
 

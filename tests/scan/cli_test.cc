@@ -412,5 +412,28 @@ TEST_F(ScanCliTest, OnATerminal) {
   EXPECT_EQ(no_path.status, 2);
 }
 
+// --db where the build has database support, and where it has none (the Windows program): a
+// usage error that says so.
+TEST_F(ScanCliTest, DatabaseSupportOfTheBuild) {
+  ProgramRun run;
+  run.argv = {kProgram, "--db", "sqlite://missing.db"};
+  const ProgramResult result = run_program(run);
+  if (kWindowsProgram) {
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "error: invalid value 'sqlite://missing.db' for '--db <URL>': this build of "
+              "tolmark-scan has no database support\n\n" +
+                  kUsageTail);
+    EXPECT_EQ(result.status, 2);
+  } else {
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "error: sqlite://missing.db: cannot open the database file: unable to open "
+              "database file\n0 column verdicts in 0 tables of 0 databases; 1 database or table "
+              "could not be read\n");
+    EXPECT_EQ(result.status, 3);
+  }
+}
+
 }  // namespace
 }  // namespace tolmark::testing
