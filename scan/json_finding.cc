@@ -5,10 +5,11 @@
 
 namespace tolmark::scan {
 
-void append_json_finding_members(std::string& out, const engines::ScanFinding& finding) {
+void append_json_finding_members(std::string& out, const engines::ScanFinding& finding,
+                                 bool with_offset) {
   out.append("\"line\":").append(std::to_string(finding.line));
   out.append(",\"column\":").append(std::to_string(finding.column));
-  out.append(",\"offset\":").append(std::to_string(finding.offset));
+  if (with_offset) out.append(",\"offset\":").append(std::to_string(finding.offset));
   out.append(",\"rule_set\":");
   append_json_string(out, finding.rule_set);
   out.append(",\"rule\":");

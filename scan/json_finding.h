@@ -13,7 +13,9 @@
 
 namespace tolmark::scan {
 
-void append_json_finding_members(std::string& out, const engines::ScanFinding& finding);
+// `with_offset` false: the finding has no place in a whole file (a line added by a commit).
+void append_json_finding_members(std::string& out, const engines::ScanFinding& finding,
+                                 bool with_offset = true);
 
 }  // namespace tolmark::scan
 

@@ -2,7 +2,9 @@
 // (no summary record), so every line parses on its own:
 //   {"path":"a.txt","line":3,"column":7,"offset":41,"rule_set":"pii",
 //    "rule":"Customer Personal Email","sample":"asha@example.****","confidence":"pattern"}
-// and, when a fingerprint key is set, "fingerprint":"<32 hex digits>" last.
+// and, when a fingerprint key is set, "fingerprint":"<32 hex digits>" last. A finding of a
+// history scan has "commit", "author", "email", "date" and "summary" after the path, and no
+// "offset" (a line added by a commit has no place in one whole file).
 // A path that is not valid UTF-8 shows U+FFFD for each byte that is not.
 #include "scan/column_record.h"
 #include "scan/escape.h"
@@ -26,7 +28,20 @@ class JsonPrinter final : public Printer {
     text.append("{\"path\":");
     append_json_string(text, path);
     text.push_back(',');
-    append_json_finding_members(text, finding);
+    if (commit_ != nullptr) {
+      for (const auto& [name, value] :
+           {std::pair<std::string_view, const std::string&>{"commit", commit_->id},
+            {"author", commit_->author},
+            {"email", commit_->email},
+            {"date", commit_->date},
+            {"summary", commit_->summary}}) {
+        text.push_back('"');
+        text.append(name).append("\":");
+        append_json_string(text, value);
+        text.push_back(',');
+      }
+    }
+    append_json_finding_members(text, finding, commit_ == nullptr);
     text.append("}\n");
     return true;
   }

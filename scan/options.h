@@ -39,6 +39,17 @@ struct ScanOptions {
   std::size_t read_size = kDefaultReadSize;
   // The longest line kept whole; a longer one is scanned in pieces of this size.
   std::size_t max_line = kDefaultMaxLine;
+  // Archives inside the inputs (a build with libarchive): read unless --no-archives, nested to
+  // --max-archive-depth levels.
+  bool no_archives = false;
+  std::size_t max_archive_depth = 4;
+  std::uint64_t max_archive_bytes = std::uint64_t{1} << 30;  // expanded from one archive
+  // --git: the PATHs are repositories whose history is scanned (all refs, or --git-range);
+  // --staged: what the index of the repository (PATH, or the current directory) holds for
+  // the next commit. See scan/history_run.h.
+  bool git = false;
+  std::optional<std::string> git_range;
+  bool staged = false;
   SuppressionOptions suppressions;  // fingerprints, baselines, inline allows, project file
   PipeMode pipe = PipeMode::kOff;
 

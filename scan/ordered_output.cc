@@ -10,7 +10,7 @@ std::size_t size_of(const OutputEvent& event) {
                                   ? 0
                                   : sizeof(engines::ScanFinding) + event.finding->sample.size() +
                                         event.finding->value.size();
-  return sizeof(OutputEvent) + finding + event.text.size();
+  return sizeof(OutputEvent) + finding + event.text.size() + event.path.size();
 }
 
 }  // namespace
@@ -24,9 +24,10 @@ void OrderedOutput::open(std::uint64_t id, std::string path) {
 }
 
 void OrderedOutput::emit(Pending& input, OutputEvent& event) {
+  const std::string& path = event.path.empty() ? input.path : event.path;
   switch (event.kind) {
     case OutputEvent::Kind::kBeginInput:
-      printer_.begin_input(input.path);
+      printer_.begin_input(path);
       break;
     case OutputEvent::Kind::kFinding:
       counts_.findings += event.formatted ? event.findings : 1;
@@ -35,11 +36,11 @@ void OrderedOutput::emit(Pending& input, OutputEvent& event) {
       if (event.formatted) {
         printer_.formatted_finding(event.text);
       } else {
-        printer_.finding(input.path, *event.finding);
+        printer_.finding(path, *event.finding);
       }
       break;
     case OutputEvent::Kind::kEndInput:
-      printer_.end_input(input.path);
+      printer_.end_input(path);
       if (event.scanned) ++counts_.inputs_scanned;
       if (event.binary) ++counts_.binary_files;
       counts_.bytes_scanned += event.scanned ? event.bytes : 0;
@@ -47,10 +48,10 @@ void OrderedOutput::emit(Pending& input, OutputEvent& event) {
     case OutputEvent::Kind::kError:
       ++counts_.unreadable;
       printer_.flush();  // what was found before the error comes first
-      diagnostics_.error(input.path, event.text);
+      diagnostics_.error(path, event.text);
       break;
     case OutputEvent::Kind::kNote:
-      diagnostics_.note(input.path, event.text);
+      diagnostics_.note(path, event.text);
       break;
     case OutputEvent::Kind::kFlush:
       printer_.flush();

@@ -55,6 +55,9 @@ struct OutputEvent {
   bool scanned = false;        // kEndInput: the input was read (not binary)
   bool binary = false;         // kEndInput
   std::uint64_t bytes = 0;     // kEndInput: bytes read
+  // When set, what the event is about instead of the input: a member of an archive
+  // ("outer.tar.gz!inner.zip!people.csv"), which has its own begin and end.
+  std::string path;
 };
 
 class OrderedOutput {

@@ -47,9 +47,23 @@ class OutputBuffer {
   std::string text_;
 };
 
+// Where a finding of a history scan (--git) came from: the commit that added its line.
+struct FindingCommit {
+  std::string id;  // the full object name
+  std::string author;
+  std::string email;
+  std::string date;  // ISO 8601
+  std::string summary;
+};
+
 class Printer {
  public:
   virtual ~Printer() = default;
+  // The commit of the findings that follow (null: findings in files). Set by the history scan,
+  // which calls finding() itself, one thread, never format_finding().
+  void set_commit(const FindingCommit* commit) { commit_ = commit; }
+  // A repository whose history (or staged changes) the findings that follow come from.
+  virtual void begin_repository(std::string_view /*path*/) {}
   virtual void begin_run() {}
   virtual void begin_input(std::string_view /*path*/) {}
   virtual void finding(std::string_view path, const engines::ScanFinding& finding) = 0;
@@ -70,6 +84,9 @@ class Printer {
   virtual void end_run(bool /*complete*/) {}
   // Hands what is buffered to the writer (after each piece of a stream, at the end).
   virtual void flush() = 0;
+
+ protected:
+  const FindingCommit* commit_ = nullptr;
 };
 
 // `styled`: text output on a terminal that shows styles. `show_fingerprints`: text output

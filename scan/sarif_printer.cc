@@ -142,7 +142,7 @@ class SarifPrinter final : public Printer {
     append_json_string(text, uri);
     text.append("},\"region\":{\"startLine\":").append(std::to_string(finding.line));
     text.append(",\"startColumn\":").append(std::to_string(finding.char_column));
-    text.append(",\"byteOffset\":").append(std::to_string(finding.offset));
+    if (commit_ == nullptr) text.append(",\"byteOffset\":").append(std::to_string(finding.offset));
     text.append(",\"byteLength\":").append(std::to_string(finding.value.size()));
     text.append("}}}]");
     if (!finding.fingerprint.empty()) {
@@ -160,9 +160,19 @@ class SarifPrinter final : public Printer {
       text.append(",\"rejection\":");
       append_json_string(text, engines::rejection_name(finding.rejection));
     }
+    if (commit_ != nullptr) {
+      text.append(",\"commit\":");
+      append_json_string(text, commit_->id);
+      text.append(",\"author\":");
+      append_json_string(text, commit_->author);
+      text.append(",\"date\":");
+      append_json_string(text, commit_->date);
+    }
     text.append("}}");
     return true;
   }
+
+  void begin_repository(std::string_view path) override { repositories_.emplace_back(path); }
 
   // A database column has no file: the result points at a logical location, the column's
   // place, and carries the verdict's counts in its properties.
@@ -206,8 +216,21 @@ class SarifPrinter final : public Printer {
   }
 
   void end_run(bool complete) override {
+    out_.text().append("\n]");
+    // The repositories of a history scan (--git, --staged), as version-control provenance.
+    if (!repositories_.empty()) {
+      out_.text().append(",\"versionControlProvenance\":[");
+      for (std::size_t i = 0; i < repositories_.size(); ++i) {
+        std::string uri = "file://";  // begin_repository is given absolute paths
+        append_uri_path(uri, repositories_[i]);
+        out_.text().append(i == 0 ? "{\"repositoryUri\":" : ",{\"repositoryUri\":");
+        append_json_string(out_.text(), uri);
+        out_.text().append("}");
+      }
+      out_.text().append("]");
+    }
     out_.text()
-        .append("\n],\"invocations\":[{\"executionSuccessful\":")
+        .append(",\"invocations\":[{\"executionSuccessful\":")
         .append(complete ? "true" : "false")
         .append("}]}]}\n");
   }
@@ -220,6 +243,7 @@ class SarifPrinter final : public Printer {
   std::vector<std::string> rule_ids_;
   std::vector<std::pair<std::string, std::string>> rules_;  // (rule set, rule name)
   bool any_result_ = false;
+  std::vector<std::string> repositories_;
 };
 
 }  // namespace

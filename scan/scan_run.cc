@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -14,6 +15,13 @@
 
 #include "scan/line_reader.h"
 #include "scan/platform/files.h"
+
+#if TOLMARK_HAVE_ARCHIVES
+#include <unistd.h>
+
+#include "archives/archive_kind.h"
+#include "archives/archive_walk.h"
+#endif
 
 namespace tolmark::scan {
 namespace {
@@ -163,12 +171,53 @@ class Worker {
       }
       if (!regular) size_at_open = 0;
     }
+#if TOLMARK_HAVE_ARCHIVES
+    if (regular && !options_.no_archives && scan_if_archive(job, fd)) {
+      platform::close_file(fd);
+      return;
+    }
+#endif
     const bool stream = !regular;
+    const ReadResult result =
+        scan_text(job, std::string(), stream, [&](const LineReader::RunVisitor& visit) {
+          return reader_.read_fd(fd, !from_stdin, visit);
+        });
+    if (!from_stdin) platform::close_file(fd);
 
+    if (result.status == ReadResult::Status::kError) {
+      add(job.id, message_event(Kind::kError, "read failed: " + reason(result.error)));
+    } else if (regular && result.status == ReadResult::Status::kDone &&
+               result.bytes < size_at_open) {
+      add(job.id, message_event(Kind::kError, "the file shrank while it was read (" +
+                                                  std::to_string(result.bytes) + " of " +
+                                                  std::to_string(size_at_open) + " bytes read)"));
+    }
+    add(job.id, end_event(result, std::string()));
+  }
+
+  static OutputEvent end_event(const ReadResult& result, std::string path) {
+    OutputEvent end;
+    end.kind = Kind::kEndInput;
+    end.binary = result.status == ReadResult::Status::kBinary;
+    // An input whose first read failed was not scanned at all (standard input that is a
+    // directory, say); one that failed later was scanned as far as it was read.
+    end.scanned =
+        !end.binary && !(result.status == ReadResult::Status::kError && result.bytes == 0);
+    end.bytes = result.bytes;
+    end.path = std::move(path);
+    return end;
+  }
+
+  // Scans one text that `read` hands to the reader: the input itself (`member` empty) or a
+  // member of an archive in it, whose path its events carry.
+  ReadResult scan_text(const Job& job, const std::string& member, bool stream,
+                       const std::function<ReadResult(const LineReader::RunVisitor&)>& read) {
+    const std::string& path = member.empty() ? job.item.path : member;
     OutputEvent begin;
     begin.kind = Kind::kBeginInput;
+    begin.path = member;
     add(job.id, std::move(begin));
-    Suppressor::Input suppression_input(job.item.path, job.id);
+    Suppressor::Input suppression_input(path, job.id);
     std::uint64_t findings_in_run = 0;
     const engines::LineScanner::Visitor on_finding = [&](engines::ScanFinding&& finding) {
       if (!options_.reports(finding.confidence)) return;
@@ -183,20 +232,21 @@ class Worker {
       if (!batch_.empty() && batch_.back().kind == Kind::kFinding && batch_.back().formatted) {
         std::string& text = batch_.back().text;
         const std::size_t before = text.size();
-        printer_.format_finding(text, job.item.path, finding);
+        printer_.format_finding(text, path, finding);
         ++batch_.back().findings;
         grow(job.id, text.size() - before);
         return;
       }
       OutputEvent event;
       event.kind = Kind::kFinding;
-      event.formatted = printer_.format_finding(event.text, job.item.path, finding);
+      event.path = member;
+      event.formatted = printer_.format_finding(event.text, path, finding);
       if (!event.formatted) {
         event.finding = std::make_unique<engines::ScanFinding>(std::move(finding));
       }
       add(job.id, std::move(event));
     };
-    const ReadResult result = reader_.read_fd(fd, !from_stdin, [&](const LineRun& run) {
+    return read([&](const LineRun& run) {
       live_.bytes.fetch_add(run.text.size(), std::memory_order_relaxed);
       findings_in_run = 0;
       if (suppressor_ != nullptr)
@@ -214,26 +264,52 @@ class Worker {
         send(job.id);
       }
     });
-    if (!from_stdin) platform::close_file(fd);
-
-    if (result.status == ReadResult::Status::kError) {
-      add(job.id, message_event(Kind::kError, "read failed: " + reason(result.error)));
-    } else if (regular && result.status == ReadResult::Status::kDone &&
-               result.bytes < size_at_open) {
-      add(job.id, message_event(Kind::kError, "the file shrank while it was read (" +
-                                                  std::to_string(result.bytes) + " of " +
-                                                  std::to_string(size_at_open) + " bytes read)"));
-    }
-    OutputEvent end;
-    end.kind = Kind::kEndInput;
-    end.binary = result.status == ReadResult::Status::kBinary;
-    // An input whose first read failed was not scanned at all (standard input that is a
-    // directory, say); one that failed later was scanned as far as it was read.
-    end.scanned =
-        !end.binary && !(result.status == ReadResult::Status::kError && result.bytes == 0);
-    end.bytes = result.bytes;
-    add(job.id, std::move(end));
   }
+
+#if TOLMARK_HAVE_ARCHIVES
+  // An input whose first bytes are an archive's: each member is scanned as a text of its own
+  // (binary members skipped as files are), problems are errors of the member. False when the
+  // input is no archive.
+  bool scan_if_archive(const Job& job, int fd) {
+    char head[archives::kSniffBytes];
+    const ssize_t have = ::pread(fd, head, sizeof head, 0);
+    if (have <= 0 || !archives::looks_like_archive(std::string_view(head, have))) return false;
+
+    class Members final : public archives::Visitor {
+     public:
+      Members(Worker& worker, const Job& job) : worker_(worker), job_(job) {}
+      void member(const std::string& path, const archives::Reader& read) override {
+        const ReadResult result =
+            worker_.scan_text(job_, path, false, [&](const LineReader::RunVisitor& visit) {
+              return worker_.reader_.read(read, true, visit);
+            });
+        worker_.add(job_.id, end_event(result, path));
+      }
+      void problem(const std::string& path, const std::string& text) override {
+        OutputEvent event = message_event(Kind::kError, text);
+        event.path = path;
+        worker_.add(job_.id, std::move(event));
+      }
+
+     private:
+      Worker& worker_;
+      const Job& job_;
+    };
+    archives::Source source;
+    source.read = [fd](char* into, std::size_t size) {
+      return platform::read_some(fd, into, size);
+    };
+    source.seek = [fd](long long offset, int whence) -> long long {
+      return ::lseek(fd, offset, whence);
+    };
+    archives::Limits limits;
+    limits.max_depth = options_.max_archive_depth;
+    limits.max_bytes = options_.max_archive_bytes;
+    Members members(*this, job);
+    archives::walk_archive(source, job.item.path, limits, members);
+    return true;
+  }
+#endif
 
   const ScanOptions& options_;
   const engines::LineScanner& scanner_;

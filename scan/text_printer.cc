@@ -1,8 +1,9 @@
 // Text format: one line per finding, "path:line:column: rule name (confidence): sample",
-// followed by " [fingerprint]" with --show-fingerprints. The path, the rule name and the
-// sample go through the terminal escape (a file name, a project file's custom rule name or a
-// matched SQL comment may hold control characters); on a terminal the path is bold and the rule
-// name yellow, as brisvane-tolmark styles literals and flagged words.
+// followed by " [fingerprint]" with --show-fingerprints. A finding of a history scan starts with
+// the commit, as git grep names a revision: "0123456789ab:path:line:column: ...". The path, the
+// rule name and the sample go through the terminal escape (a file name, a project file's custom
+// rule name or a matched SQL comment may hold control characters); on a terminal the path is bold
+// and the rule name yellow, as brisvane-tolmark styles literals and flagged words.
 #include "console/text_style.h"
 #include "scan/column_record.h"
 #include "scan/escape.h"
@@ -35,6 +36,7 @@ class TextPrinter final : public Printer {
     std::string sample;
     append_terminal_text(sample, finding.sample);
     console::StyledText line(styled_);
+    if (commit_ != nullptr) line.plain(commit_->id.substr(0, 12) + ":");
     line.add(console::Style::kLiteral, shown_path)
         .plain(":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": ")
         .add(console::Style::kInvalid, rule)

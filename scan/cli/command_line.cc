@@ -254,6 +254,36 @@ std::optional<std::uint64_t> parse_size(std::string_view text) {
   return *count * multiplier;
 }
 
+namespace {
+
+// What --git, --git-range and --staged cannot be used with.
+std::optional<std::string> history_conflict(const ScanOptions& options) {
+  if (options.git_range && !options.git) return "--git-range only applies with --git";
+  if (!options.git && !options.staged) return std::nullopt;
+#if !TOLMARK_HAVE_HISTORY
+  return std::string(options.git ? "--git" : "--staged") +
+         " is not available in this build (no git support on Windows)";
+#else
+  if (options.git && options.staged) return "--git and --staged cannot be used together";
+  if (!options.databases.empty()) {
+    return std::string(options.git ? "--git" : "--staged") + " cannot be used with --db";
+  }
+  if (options.pipe != PipeMode::kOff || options.redact) {
+    return std::string(options.git ? "--git" : "--staged") +
+           " cannot be used with --pipe, --pipe-plain or --redact";
+  }
+  if (options.staged && options.paths.size() > 1) {
+    return "--staged takes at most one PATH, the repository";
+  }
+  if (std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end()) {
+    return "a repository cannot be read from standard input";
+  }
+  return std::nullopt;
+#endif
+}
+
+}  // namespace
+
 std::vector<OptionRow> option_table(const ParseContext& context) {
   const std::vector<std::string> known = context.rule_set_names;
   std::vector<OptionRow> table = {
@@ -295,6 +325,48 @@ std::vector<OptionRow> option_table(const ParseContext& context) {
          o.quiet = true;
          return std::nullopt;
        }},
+      {"no-archives", 0, "", "Read archives and compressed files as binary files (skipped)", false,
+       false,
+       [](ScanOptions& o, std::string_view) -> std::optional<std::string> {
+         o.no_archives = true;
+         return std::nullopt;
+       }},
+      {"max-archive-depth", 0, "N", "Open archives nested up to N deep [default: 4]", false, false,
+       [](ScanOptions& o, std::string_view v) -> std::optional<std::string> {
+         const auto depth = parse_count(v);
+         if (!depth || *depth == 0 || *depth > 64) return "expected a whole number from 1 to 64";
+         o.max_archive_depth = static_cast<std::size_t>(*depth);
+         return std::nullopt;
+       }},
+      {"max-archive-bytes", 0, "SIZE",
+       "Stop an archive that expands to more than SIZE bytes (suffix K, M or G) [default: 1G]",
+       false, false,
+       [](ScanOptions& o, std::string_view v) -> std::optional<std::string> {
+         const auto size = parse_size(v);
+         if (!size || *size == 0)
+           return "expected a number of bytes, optionally followed by K, M or G";
+         o.max_archive_bytes = *size;
+         return std::nullopt;
+       }},
+      {"git", 0, "", "Scan the history of the git repositories named (all refs by default)", false,
+       false,
+       [](ScanOptions& o, std::string_view) -> std::optional<std::string> {
+         o.git = true;
+         return std::nullopt;
+       }},
+      {"git-range", 0, "RANGE", "With --git, only the commits of RANGE (e.g. main..HEAD)", false,
+       false,
+       [](ScanOptions& o, std::string_view v) -> std::optional<std::string> {
+         if (v.empty() || v.front() == '-') return "expected a revision range such as A..B";
+         o.git_range = std::string(v);
+         return std::nullopt;
+       }},
+      {"staged", 0, "", "Scan the lines staged for the next commit (a pre-commit hook)", false,
+       false,
+       [](ScanOptions& o, std::string_view) -> std::optional<std::string> {
+         o.staged = true;
+         return std::nullopt;
+       }},
       pipe_option_rows()[0],
       pipe_option_rows()[1],
       {"show-rejected", 0, "", "Also report identifiers whose check failed (confidence: rejected)",
@@ -322,10 +394,11 @@ std::vector<OptionRow> option_table(const ParseContext& context) {
       {"redact", 0, "",
        "Copy the one PATH (or standard input) to standard output with every finding replaced",
        false, false,
-       [](ScanOptions& o, std::string_view) -> std::optional<std::string> {
-         o.redact = true;
-         return std::nullopt;
-       }},
+       [](ScanOptions& o, std::string_view) -> std::
+                                                optional<std::string> {
+                                                  o.redact = true;
+                                                  return std::nullopt;
+                                                }},
       {"redact-style", 0, "STYLE",
        "How --redact replaces a value: last4, label or token [default: last4]", false, false,
        [](ScanOptions& o, std::string_view v) -> std::optional<std::string> {
@@ -458,8 +531,9 @@ ParseOutcome parse_command_line(const std::vector<std::string>& words,
   } else if (options.redact_style != engines::RedactionStyle::kLast4 || options.token_key_file) {
     return render.error("--redact-style and --token-key-file only apply with --redact", "", "");
   }
+  if (const auto problem = history_conflict(options)) return render.error(*problem, "", "");
   if (options.paths.empty() && options.databases.empty() && context.stdin_is_terminal &&
-      options.pipe == PipeMode::kOff) {
+      options.pipe == PipeMode::kOff && !options.git && !options.staged) {
     return render.error("no PATH given and standard input is a terminal", "", "",
                         "name files or directories to scan, or pipe text in");
   }

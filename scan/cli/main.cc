@@ -34,6 +34,9 @@
 #include "scan/cli/command_line.h"
 #include "scan/diagnostics.h"
 #include "scan/escape.h"
+#if TOLMARK_HAVE_HISTORY
+#include "scan/history_run.h"
+#endif
 #include "scan/pipe_mode.h"
 #include "scan/platform/files.h"
 #include "scan/printer.h"
@@ -154,6 +157,14 @@ int run(int argc, char** argv) {
   const auto printer = make_printer(options.format, scanner, out,
                                     context.style_stdout && options.format == OutputFormat::kText,
                                     options.suppressions.show_fingerprints);
+#if TOLMARK_HAVE_HISTORY
+  if (options.git || options.staged) {
+    const int status = run_history(options, scanner, *printer, diagnostics, suppressor);
+    auto written = write_recorded_baseline(options, suppressor);
+    if (!written.ok()) return fail(written.error().message);
+    return status;
+  }
+#endif
   const RunSummary summary = run_scan(options, scanner, *printer, diagnostics, &suppressor);
   if (options.format == OutputFormat::kText) diagnostics.summary(summary_line(summary));
   auto written = write_recorded_baseline(options, suppressor);

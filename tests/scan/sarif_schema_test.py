@@ -4,7 +4,8 @@
 Usage: sarif_schema_test.py TOLMARK_SCAN SCHEMA
 
 Each case scans a small tree built here (names with blanks, bytes that are not UTF-8,
-Devanagari text, every rule set, a SQLite database) and checks that the whole standard output is one log that
+Devanagari text, every rule set, a SQLite database; a repository for --git) and checks that
+the whole standard output is one log that
 the schema accepts, that every result points at a rule of the driver by id and index, and
 that executionSuccessful tells whether the scan was complete.
 """
@@ -39,6 +40,22 @@ def build_tree(root):
     db.close()
 
 
+def build_repository(root):
+    """A repository of two commits, for the log of a history scan (--git)."""
+    env = {"PATH": "/usr/bin:/bin", "HOME": root, "GIT_CONFIG_NOSYSTEM": "1",
+           "GIT_AUTHOR_NAME": "Asha Rao", "GIT_AUTHOR_EMAIL": "asha@example.in",
+           "GIT_COMMITTER_NAME": "Asha Rao", "GIT_COMMITTER_EMAIL": "asha@example.in"}
+    repo = os.path.join(root, "repo")
+    os.makedirs(repo)
+    for step, text in enumerate(["key AKIAABCDEFGHIJKLMNOP\n", "mail asha@example.com\n"]):
+        with open(os.path.join(repo, f"f{step}.txt"), "w", encoding="utf-8") as f:
+            f.write(text)
+        for command in (["init", "-q"] if step == 0 else []), ["add", "-A"], \
+                ["commit", "-q", "-m", f"step {step}"]:
+            if command:
+                subprocess.run(["git", "-C", repo] + command, env=env, check=True)
+
+
 def main():
     program, schema_path = os.path.abspath(sys.argv[1]), sys.argv[2]
     with gzip.open(schema_path, "rt", encoding="utf-8") as f:
@@ -48,11 +65,13 @@ def main():
         ("findings of every rule set", ["--rules", "pii,secrets,sql", "tree"], 1, True),
         ("no findings", ["--rules", "secrets", "tree/hindi.txt"], 0, True),
         ("partial scan", ["tree/missing", "tree/a.txt"], 3, False),
+        ("history of a repository", ["--git", "repo"], 1, True),
         ("database columns", ["--show-rejected", "--db", "sqlite://tree/shop.db"], 1, True),
         ("unreadable database", ["--db", "sqlite://tree/missing.db"], 3, False),
     ]
     with tempfile.TemporaryDirectory() as root:
         build_tree(os.path.join(root, "tree"))
+        build_repository(root)
         for name, args, status, complete in cases:
             run = subprocess.run([program, "--format", "sarif", "-j", "2"] + args, cwd=root,
                                  capture_output=True, check=False)
@@ -76,6 +95,10 @@ def main():
                         problems.append(f"ruleIndex does not name {result['ruleId']}")
                 if the_run["invocations"][0]["executionSuccessful"] != complete:
                     problems.append("executionSuccessful is wrong")
+                with_commits = all("commit" in r["properties"] for r in the_run["results"])
+                if "--git" in args and not (with_commits and
+                                            the_run.get("versionControlProvenance")):
+                    problems.append("a history result without its commit or repository")
                 if status == 1 and not the_run["results"]:
                     problems.append("no results")
             if problems:
