@@ -334,6 +334,13 @@ std::vector<OptionRow> option_table(const ParseContext& context) {
          o.token_key_file = std::string(v);
          return std::nullopt;
        }},
+      {"inventory", 0, "FILE",
+       "Create or update the inventory FILE (CSV), keeping what people wrote in it", false, false,
+       [](ScanOptions& o, std::string_view v) -> std::optional<std::string> {
+         if (v.empty()) return "the file name is empty";
+         o.inventory = std::string(v);
+         return std::nullopt;
+       }},
       {"testing-only-read-size", 0, "SIZE", "", false, true,
        [](ScanOptions& o, std::string_view v) { return apply_buffer_size(o.read_size, v, 1); }},
       {"testing-only-max-line", 0, "SIZE", "", false, true,

@@ -34,10 +34,12 @@
 #include "scan/command_line.h"
 #include "scan/diagnostics.h"
 #include "scan/escape.h"
+#include "scan/inventory_update.h"
 #include "scan/pipe_mode.h"
 #include "scan/platform/files.h"
 #include "scan/printer.h"
 #include "scan/redact_run.h"
+#include "scan/report_collector.h"
 #include "scan/scan_run.h"
 #include "scan/suppression_setup.h"
 
@@ -118,6 +120,16 @@ int run(int argc, char** argv) {
     stdout_sink.write_text(text);
     if (const auto failure = stdout_sink.failure()) app::fatal_fault(*failure);
   };
+  // The inventory is read before anything is scanned: a malformed one ends the run untouched.
+  std::vector<report::InventoryRow> inventory;
+  if (options.inventory) {
+    if (options.redact || options.pipe != PipeMode::kOff) {
+      return fail("--inventory records a scan of PATHs or databases; not with --redact or --pipe");
+    }
+    auto loaded = load_inventory(*options.inventory);
+    if (!loaded.ok()) return fail(loaded.error().message);
+    inventory = std::move(loaded).value();
+  }
   if (options.redact) {
     return run_redaction(options, scanner, print,
                          [](std::string_view line) { (void)app::platform::write_all(2, line); });
@@ -137,11 +149,18 @@ int run(int argc, char** argv) {
       print(text);
     }
   });
-  const auto printer = make_printer(options.format, scanner, out,
-                                    context.style_stdout && options.format == OutputFormat::kText,
-                                    options.suppressions.show_fingerprints);
+  std::unique_ptr<Printer> printer = make_printer(
+      options.format, scanner, out, context.style_stdout && options.format == OutputFormat::kText,
+      options.suppressions.show_fingerprints);
+  report::FindingsTable found;
+  if (options.inventory) printer = make_report_collector(std::move(printer), found);
   const RunSummary summary = run_scan(options, scanner, *printer, diagnostics, &suppressor);
   if (options.format == OutputFormat::kText) diagnostics.summary(summary_line(summary));
+  if (options.inventory) {
+    auto updated = update_inventory(options, std::move(inventory), found, summary.complete(),
+                                    scan_date(std::getenv("SOURCE_DATE_EPOCH")));
+    if (!updated.ok()) return fail(updated.error().message);
+  }
   auto written = write_recorded_baseline(options, suppressor);
   if (!written.ok()) return fail(written.error().message);
   return summary.exit_status();

@@ -62,6 +62,9 @@ struct ScanOptions {
   bool all_rows = false;              // --all-rows
   bool db_views = false;              // --db-views
   unsigned db_timeout = 60;           // --db-timeout, seconds per statement
+
+  // --inventory: the inventory file (report/inventory.h) this run creates or updates.
+  std::optional<std::string> inventory;
 };
 
 }  // namespace tolmark::scan
