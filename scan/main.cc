@@ -149,16 +149,21 @@ int run(int argc, char** argv) {
       print(text);
     }
   });
-  std::unique_ptr<Printer> printer = make_printer(
-      options.format, scanner, out, context.style_stdout && options.format == OutputFormat::kText,
-      options.suppressions.show_fingerprints);
+  const std::string date = scan_date(std::getenv("SOURCE_DATE_EPOCH"));
+  std::unique_ptr<Printer> printer =
+      options.format == OutputFormat::kHtml
+          ? make_html_printer(out, report::ReportFacts{date, std::string(kProgramVersion),
+                                                       options.paths, options.rule_sets,
+                                                       options.inventory ? &inventory : nullptr})
+          : make_printer(options.format, scanner, out,
+                         context.style_stdout && options.format == OutputFormat::kText,
+                         options.suppressions.show_fingerprints);
   report::FindingsTable found;
   if (options.inventory) printer = make_report_collector(std::move(printer), found);
   const RunSummary summary = run_scan(options, scanner, *printer, diagnostics, &suppressor);
   if (options.format == OutputFormat::kText) diagnostics.summary(summary_line(summary));
   if (options.inventory) {
-    auto updated = update_inventory(options, std::move(inventory), found, summary.complete(),
-                                    scan_date(std::getenv("SOURCE_DATE_EPOCH")));
+    auto updated = update_inventory(options, std::move(inventory), found, summary.complete(), date);
     if (!updated.ok()) return fail(updated.error().message);
   }
   auto written = write_recorded_baseline(options, suppressor);

@@ -13,6 +13,8 @@ std::unique_ptr<Printer> make_printer(OutputFormat format, const engines::LineSc
       return make_sarif_printer(out, scanner);
     case OutputFormat::kCsv:
       return make_csv_printer(out, scanner);
+    case OutputFormat::kHtml:
+      return make_html_printer(out, {});
   }
   return make_text_printer(out, styled);
 }
