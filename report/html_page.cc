@@ -42,9 +42,10 @@ h1{font-size:1.5em;margin:0 0 .3em}h2{font-size:1.15em;margin:1.4em 0 .4em}
 dl.facts{display:grid;grid-template-columns:max-content 1fr;gap:.1em 1em;margin:0}
 dl.facts dt{font-weight:600}dl.facts dd{margin:0}
 table{border-collapse:collapse;width:100%}th,td{border:1px solid #ccc;padding:.25em .5em;
-text-align:left;vertical-align:top}th{background:#eef2f6}td.n{text-align:right}
+text-align:left;vertical-align:top}th{background:#eef2f6}#locations td:nth-child(6){text-align:right}
 tr.gone td{color:#777}.flag{color:#a40000;font-weight:600}
-svg text{font:12px system-ui,sans-serif}code{word-break:break-all}
+svg text{font:12px system-ui,sans-serif}code,#locations td:nth-child(2),
+#locations td:nth-child(7){font-family:monospace;word-break:break-all}
 #filter{margin:.3em 0 .6em;padding:.2em;width:20em}
 @media print{body{margin:0}#filter{display:none}th{background:none}tr{break-inside:avoid}}
 )";
@@ -295,32 +296,30 @@ std::string render_html_page(const std::vector<LocationRow>& rows, const ReportF
     for (std::string_view name : kOfficerColumns) out.append("<th>").append(name).append("</th>");
   }
   out.append("</tr></thead>\n<tbody>\n");
+  // End tags of cells and rows are left out (HTML allows it): they would be a third of a
+  // large page.
   for (const LocationRow& row : rows) {
-    out.append("<tr><td>").append(location_kind_name(row.key.kind)).append("</td><td><code>");
+    out.append("<tr><td>").append(location_kind_name(row.key.kind)).append("<td>");
     append_html_text(out, row.key.location);
-    out.append("</code></td><td>");
+    out.append("<td>");
     append_html_text(out, row.key.rule_set);
-    out.append("</td><td>");
+    out.append("<td>");
     append_html_text(out, row.key.rule);
-    out.append("</td><td>").append(row_confidence_name(row.confidence()));
-    if (row.outside_vault) out.append(" <span class=\"flag\">outside vault</span>");
-    out.append("</td><td class=\"n\">").append(std::to_string(row.total())).append("</td><td>");
+    out.append("<td>").append(row_confidence_name(row.confidence()));
+    if (row.outside_vault) out.append(" <b class=\"flag\">outside vault</b>");
+    out.append("<td>").append(std::to_string(row.total())).append("<td>");
     for (std::size_t i = 0; i < row.samples.size(); ++i) {
       if (i > 0) out.append("<br>");
-      out.append("<code>");
       append_html_text(out, row.samples[i]);
-      out.append("</code>");
     }
-    out.append("</td>");
     if (facts.inventory != nullptr) {
       const auto it = officer.find(key_text(row.key));
       for (std::size_t i = 0; i < kOfficerColumns.size(); ++i) {
         out.append("<td>");
         if (it != officer.end()) append_html_text(out, it->second->officer[i]);
-        out.append("</td>");
       }
     }
-    out.append("</tr>\n");
+    out.push_back('\n');
   }
   out.append("</tbody>\n</table>\n<script>");
   out.append(kScript);

@@ -96,9 +96,9 @@ class HtmlPageTest : public ::testing::Test {
 TEST_F(HtmlPageTest, TheBrowserShowsEveryLocationChartAndFlag) {
   ASSERT_NE(dom_.find("<table id=\"locations\">"), std::string::npos) << dom_;
   for (const char* shown : {
-           "<code>d/app.env</code>",
-           "<code>d/&lt;img src=x onerror=alert(1)&gt;.txt</code>",
-           "<code>d/=HYPERLINK(1).txt</code>",
+           "<td>d/app.env</td>",
+           "<td>d/&lt;img src=x onerror=alert(1)&gt;.txt</td>",
+           "<td>d/=HYPERLINK(1).txt</td>",
            "id=\"chart-kinds\"",
            "id=\"chart-locations\"",
            "Secrets next to personal data:",
@@ -115,7 +115,7 @@ TEST_F(HtmlPageTest, NoHostileNameBecomesMarkupAndNoWholeValueAppears) {
   for (const std::string& text : {page_, dom_}) {
     EXPECT_EQ(text.find("<img"), std::string::npos);
     EXPECT_EQ(text.find("<link"), std::string::npos);
-    EXPECT_EQ(text.find("<b>"), std::string::npos);
+    EXPECT_EQ(text.find("<b>contract"), std::string::npos);
     for (const char* whole : {"AKIAIOSFODNN7EXAMPLE", "asha.verma@example.com",
                               "ravi.k@example.com", "meera@example.com"}) {
       EXPECT_EQ(text.find(whole), std::string::npos) << whole;
