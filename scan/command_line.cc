@@ -67,7 +67,7 @@ std::optional<std::string> apply_rules(ScanOptions& options, std::string_view va
 std::optional<std::string> apply_format(ScanOptions& options, std::string_view value) {
   static constexpr std::pair<std::string_view, OutputFormat> kFormats[] = {
       {"text", OutputFormat::kText}, {"json", OutputFormat::kJson}, {"sarif", OutputFormat::kSarif},
-      {"csv", OutputFormat::kCsv},   {"html", OutputFormat::kHtml},
+      {"csv", OutputFormat::kCsv},   {"html", OutputFormat::kHtml}, {"xlsx", OutputFormat::kXlsx},
   };
   for (const auto& [name, format] : kFormats) {
     if (name == value) {
@@ -75,7 +75,7 @@ std::optional<std::string> apply_format(ScanOptions& options, std::string_view v
       return std::nullopt;
     }
   }
-  return "expected one of text, json, sarif, csv, html";
+  return "expected one of text, json, sarif, csv, html, xlsx";
 }
 
 std::optional<std::uint64_t> parse_count(std::string_view text) {
@@ -261,7 +261,7 @@ std::vector<OptionRow> option_table(const ParseContext& context) {
        [known, any = context.accept_any_rule_set](ScanOptions& o, std::string_view v) {
          return apply_rules(o, v, known, any);
        }},
-      {"format", 0, "FORMAT", "Output format: text, json, sarif, csv or html [default: text]",
+      {"format", 0, "FORMAT", "Output format: text, json, sarif, csv, html or xlsx [default: text]",
        false, false, apply_format},
       {"threads", 'j', "N", "Files scanned in parallel [default: logical processors]", false, false,
        apply_threads},

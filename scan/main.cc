@@ -150,14 +150,22 @@ int run(int argc, char** argv) {
     }
   });
   const std::string date = scan_date(std::getenv("SOURCE_DATE_EPOCH"));
-  std::unique_ptr<Printer> printer =
-      options.format == OutputFormat::kHtml
-          ? make_html_printer(out, report::ReportFacts{date, std::string(kProgramVersion),
-                                                       options.paths, options.rule_sets,
-                                                       options.inventory ? &inventory : nullptr})
-          : make_printer(options.format, scanner, out,
-                         context.style_stdout && options.format == OutputFormat::kText,
-                         options.suppressions.show_fingerprints);
+  const report::ReportFacts facts{date, std::string(kProgramVersion), options.paths,
+                                  options.rule_sets, options.inventory ? &inventory : nullptr};
+  std::unique_ptr<Printer> printer;
+  if (options.format == OutputFormat::kHtml) {
+    printer = make_html_printer(out, facts);
+  } else if (options.format == OutputFormat::kXlsx) {
+#ifdef TOLMARK_HAVE_XLSX
+    printer = make_xlsx_printer(out, facts);
+#else
+    return fail("--format xlsx: this build has no workbook support (libxlsxwriter)");
+#endif
+  } else {
+    printer = make_printer(options.format, scanner, out,
+                           context.style_stdout && options.format == OutputFormat::kText,
+                           options.suppressions.show_fingerprints);
+  }
   report::FindingsTable found;
   if (options.inventory) printer = make_report_collector(std::move(printer), found);
   const RunSummary summary = run_scan(options, scanner, *printer, diagnostics, &suppressor);

@@ -15,7 +15,7 @@
 
 namespace tolmark::scan {
 
-enum class OutputFormat { kText, kJson, kSarif, kCsv, kHtml };
+enum class OutputFormat { kText, kJson, kSarif, kCsv, kHtml, kXlsx };
 
 // --pipe and --pipe-plain (scan/pipe_mode.h): standard input as records, one answer per line.
 enum class PipeMode { kOff, kJsonRecords, kPlainLines };

@@ -86,6 +86,8 @@ std::unique_ptr<Printer> make_sarif_printer(OutputBuffer& out, const engines::Li
 std::unique_ptr<Printer> make_csv_printer(OutputBuffer& out, const engines::LineScanner& scanner);
 // The report page, written at the end of the run; `facts` without the databases, which it adds.
 std::unique_ptr<Printer> make_html_printer(OutputBuffer& out, report::ReportFacts facts);
+// The workbook, written at the end of the run; only where TOLMARK_HAVE_XLSX is defined.
+std::unique_ptr<Printer> make_xlsx_printer(OutputBuffer& out, report::ReportFacts facts);
 
 }  // namespace tolmark::scan
 
