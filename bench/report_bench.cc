@@ -1,7 +1,7 @@
-// The report page (and the inventory file) for 100,000 findings: CPU time and size. Run by
-// hand: build-tests/bin/report_bench (targets: the page in at most 2 s of CPU and 5 MB).
-// The findings are 25,000 rows (6,250 files with four kinds each, four findings and three
-// masked samples per row), the shape a large tree gives; the page shows every row.
+// The report page, the workbook and the inventory file for 100,000 findings: CPU time and size. Run
+// by hand: build-tests/bin/report_bench (targets: the page in at most 2 s of CPU and 5 MB). The
+// findings are 25,000 rows (6,250 files with four kinds each, four findings and three masked
+// samples per row), the shape a large tree gives; the page shows every row.
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -9,6 +9,7 @@
 #include "report/html_page.h"
 #include "report/inventory.h"
 #include "report/location.h"
+#include "report/xlsx_workbook.h"
 
 namespace {
 
@@ -45,6 +46,17 @@ int main() {
   start = cpu_seconds();
   const auto parsed = parse_inventory(inventory);
   const double read_back = cpu_seconds() - start;
+  start = cpu_seconds();
+  const std::string book = "/tmp/tolmark-report-bench.xlsx";
+  const std::string failure = write_xlsx_workbook(book, table.rows(), facts);
+  const double workbook = cpu_seconds() - start;
+  std::FILE* file = std::fopen(book.c_str(), "rb");
+  long book_size = -1;
+  if (file != nullptr && std::fseek(file, 0, SEEK_END) == 0) book_size = std::ftell(file);
+  if (file != nullptr) std::fclose(file);
+  std::remove(book.c_str());
+  std::printf("workbook: %.3f s CPU, %.2f MB%s\n", workbook, book_size / 1e6,
+              failure.empty() ? "" : " (failed)");
   std::printf("rows %zu; gathering %.3f s CPU\n", table.rows().size(), gathered);
   std::printf("html page: %.3f s CPU, %.2f MB\n", rendered, page.size() / 1e6);
   std::printf("inventory: written in %.3f s CPU, %.2f MB; read back in %.3f s CPU (%s)\n",
