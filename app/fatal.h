@@ -13,6 +13,11 @@ inline constexpr int kFatalFaultStatus = 101;
 
 [[noreturn]] void fatal_fault(std::string_view message);
 
+// Registers the one routine fatal_fault runs after writing its message and before ending the
+// process: the self-update's wait for a swap in flight (app/update_startup.h), so that the
+// process never ends between a swap's renames. Null: none.
+void set_fatal_fault_hook(void (*hook)());
+
 }  // namespace tolmark::app
 
 #endif  // TOLMARK_APP_FATAL_H_

@@ -63,6 +63,7 @@ int run_main_routine(Runtime& runtime, int argc, char** argv) {
     } else {
       (void)platform::write_all(kStderr, exit->text);  // nowhere left to report a failure
     }
+    settle_update_work();  // never end the process between a swap's renames
     std::_Exit(exit->status);
   }
   const CommandStatus status = run_command(std::get<Cli>(outcome), out);

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "app/fatal.h"
+#include "updater/swap_guard.h"
 #include "updater/update_context.h"
 #include "updater/update_feed.h"
 
@@ -33,6 +35,7 @@ start_update_component(updater::TaskRunner& runner) {
                               "Failed to build the update HTTPS client: " + client.error().message);
     }
   }
+  set_fatal_fault_hook(&settle_update_work);
   auto context = std::make_shared<updater::UpdateContext>(updater::UpdateContext::Options{
       .http_client = std::move(client).value(),
       .verification_key_hex = TOLMARK_UPDATE_PUBLIC_KEY,
@@ -46,5 +49,7 @@ start_update_component(updater::TaskRunner& runner) {
   }
   return context;
 }
+
+void settle_update_work() { (void)updater::settle_swaps(); }
 
 }  // namespace tolmark::app

@@ -22,8 +22,13 @@ enum class UpdateStartupErrorCode {
 
 // The returned context lives as long as its longest holder (the main routine and any task). An
 // error's message is what the program ends on as a fatal fault.
+// Also makes a fatal fault (app/fatal.h) wait for a swap in flight before the process ends.
 base::Result<std::shared_ptr<updater::UpdateContext>, UpdateStartupErrorCode>
 start_update_component(updater::TaskRunner& runner);
+
+// Waits (bounded) for a swap in flight to finish or roll back, and lets no new one start; for
+// every way the main routine ends the process at once.
+void settle_update_work();
 
 }  // namespace tolmark::app
 

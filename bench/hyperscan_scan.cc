@@ -7,10 +7,11 @@
 // compile a Unicode \b, so \b, \d and \s are the ASCII ones here, and a match may run across
 // a line feed (the file is scanned as one block). It is a reference for the raw rate of a
 // multi-pattern engine, not an equal: our engine decides \b for every Unicode word character.
-// Each file is read whole before the clock starts.
+// Each file is read whole before the clock starts; the clock is the thread's CPU time, so a
+// busy machine disturbs it less.
 #include <hs/hs.h>
+#include <time.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -41,6 +42,12 @@ int on_match(unsigned int /*id*/, unsigned long long /*from*/, unsigned long lon
   return 0;
 }
 
+double thread_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,9 +70,20 @@ int main(int argc, char** argv) {
   }
   hs_database_t* db = nullptr;
   hs_compile_error_t* error = nullptr;
-  if (hs_compile_multi(expressions.data(), flags.data(), ids.data(),
-                       static_cast<unsigned>(expressions.size()), HS_MODE_BLOCK, nullptr, &db,
-                       &error) != HS_SUCCESS) {
+  auto compile = [&] {
+    return hs_compile_multi(expressions.data(), flags.data(), ids.data(),
+                            static_cast<unsigned>(expressions.size()), HS_MODE_BLOCK, nullptr, &db,
+                            &error);
+  };
+  if (compile() != HS_SUCCESS) {
+    // Start-of-match tracking makes some large sets too big for Hyperscan; lines are counted
+    // from match ends, so the set is compiled again without it (which only makes it faster).
+    hs_free_compile_error(error);
+    error = nullptr;
+    for (unsigned& flag : flags) flag = 0;
+    std::cerr << "hyperscan_scan: compiled without HS_FLAG_SOM_LEFTMOST\n";
+  }
+  if (db == nullptr && compile() != HS_SUCCESS) {
     std::cerr << "hyperscan_scan: " << (error ? error->message : "compile failed") << "\n";
     hs_free_compile_error(error);
     return 1;
@@ -82,9 +100,9 @@ int main(int argc, char** argv) {
     std::ifstream in(argv[i], std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     LineCounter counter{text.data(), text.size()};
-    const auto start = std::chrono::steady_clock::now();
+    const double start = thread_cpu_seconds();
     hs_scan(db, text.data(), static_cast<unsigned>(text.size()), 0, scratch, on_match, &counter);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds += thread_cpu_seconds() - start;
     bytes += text.size();
     lines += counter.lines;
   }

@@ -15,6 +15,12 @@
 // a false positive; a planted identifier that no finding of its kind overlaps is a miss. The
 // catalogue is counted as tolmark-scan reports it by default: validated and pattern findings.
 //
+// The corpus also plants the forms people type (lower-case PAN, GSTIN, passport and EPIC;
+// Aadhaar numbers and Virtual IDs grouped by colons and dots or written in Devanagari digits)
+// and, as confusers, the traps of real text (short commit hashes, user@host, padded counters,
+// spreadsheet ranges, numbers in URLs and versions, YYYYMMDDhhmm timestamps). After the table,
+// the planted identifiers that --redact (default options) leaves in the clear, per kind.
+//
 // Redaction: the default rule sets (identifiers, secrets) scan the corpus once as tolmark-scan
 // does (line scanner), then redact it through the streaming filter (last4, 64 KiB writes); the
 // ratio is redaction time over scan time, best of three each.
@@ -77,18 +83,47 @@ class Generator {
   }
 
   std::string pan() {
-    return letters(3) + letters(1, "PCHFATBLJG") + letters(1) + digits(4) + letters(1);
+    std::string serial = digits(4);
+    if (serial == "0000") serial = "0001";  // serials run from 0001 to 9999
+    return letters(3) + letters(1, "PCHFATBLJG") + letters(1) + serial + letters(1);
   }
 
   std::string spaced(const std::string& number) {
-    switch (pick(3)) {
+    switch (pick(6)) {
       case 0:
-        return examples::grouped(number, ' ');
       case 1:
+        return examples::grouped(number, ' ');
+      case 2:
         return examples::grouped(number, '-');
+      case 3:
+        return examples::grouped(number, " -:."[pick(4)]);
+      case 4:
+        return pick(4) == 0 ? devanagari(examples::grouped(number, ' ')) : number;
       default:
         return number;
     }
+  }
+
+  // Each ASCII digit written as its Devanagari digit (U+0966 is zero).
+  static std::string devanagari(const std::string& ascii) {
+    std::string out;
+    for (char c : ascii) {
+      if (c < '0' || c > '9') {
+        out.push_back(c);
+        continue;
+      }
+      out += "\xe0\xa5";
+      out.push_back(static_cast<char>(0xA6 + (c - '0')));
+    }
+    return out;
+  }
+
+  // Now and then the value as people type it into forms: in lower case.
+  std::string typed(std::string value) {
+    if (pick(5) == 0) {
+      for (char& c : value) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return value;
   }
 
   // A valid identifier of `kind` and a sentence around it.
@@ -103,12 +138,12 @@ class Generator {
               one_of({"VID: {}", "Virtual ID {} generated", "use your VID {} for eKYC"})};
     }
     if (kind == "PAN") {
-      return {pan(), one_of({"PAN: {}", "PAN card {} linked", "pan no {}, dob 12/04/1987"})};
+      return {typed(pan()), one_of({"PAN: {}", "PAN card {} linked", "pan no {}, dob 12/04/1987"})};
     }
     if (kind == "GSTIN") {
       static const char* const kStates[] = {"27", "29", "07", "33", "24", "09", "36", "19"};
       const std::string payload = one_of(kStates) + pan() + letters(1, "123456789") + "Z";
-      return {examples::with_gstin_check(payload),
+      return {typed(examples::with_gstin_check(payload)),
               one_of({"GSTIN: {}", "supplier GSTIN {} (regular)", "GST no. {}"})};
     }
     if (kind == "CARD") {
@@ -126,17 +161,36 @@ class Generator {
               one_of({"IFSC {}", "IFSC code: {}, branch Andheri"})};
     }
     if (kind == "PASSPORT") {
-      return {letters(1) + std::to_string(1 + pick(9)) + digits(6),
-              one_of({"Passport No. {}", "passport {} valid till 2031"})};
+      // The second and the last digit are never 0.
+      return {
+          typed(letters(1) + std::to_string(1 + pick(9)) + digits(5) + std::to_string(1 + pick(9))),
+          one_of({"Passport No. {}", "passport {} valid till 2031"})};
     }
     if (kind == "EPIC") {
-      return {letters(3) + digits(7), one_of({"EPIC {}", "voter id {}"})};
+      return {typed(letters(3) + digits(7)), one_of({"EPIC {}", "voter id {}"})};
     }
     if (kind == "UPI") {
       static const char* const kHandles[] = {"okaxis", "okhdfcbank", "oksbi",
                                              "ybl",    "paytm",      "ibl"};
       const std::string name = "ravi." + letters(3, "abcdefghijklmnopqrstuvwxyz");
       return {name + "@" + one_of(kHandles), one_of({"pay to {}", "UPI: {} (Ravi)"})};
+    }
+    if (kind == "VEHICLE") {
+      static const char* const kStates[] = {"KA", "MH", "DL", "TN", "UP", "WB", "GJ", "TS"};
+      if (pick(6) == 0) {
+        return {std::to_string(21 + pick(5)) + " BH " + digits(4) + " " +
+                    letters(2, "ABCDEFGHJKLMNPQRSTUVWXYZ"),
+                "vehicle no {}"};
+      }
+      const std::string sep = pick(2) ? " " : "";
+      return {one_of(kStates) + sep + std::to_string(1 + pick(99)) + sep + letters(1 + pick(3)) +
+                  sep + digits(4),
+              one_of({"vehicle {} parked at gate 2", "reg. no. {}", "truck {} dispatched"})};
+    }
+    if (kind == "DRIVING_LICENCE") {
+      static const char* const kStates[] = {"KA", "MH", "DL", "HR", "UP", "RJ", "KL", "AP"};
+      return {one_of(kStates) + digits(2) + " " + std::to_string(1990 + pick(35)) + digits(7),
+              one_of({"DL no {}", "driving licence {} valid till 2040"})};
     }
     if (kind == "MOBILE") {
       const std::string number = std::to_string(6 + pick(4)) + digits(9);
@@ -151,7 +205,9 @@ class Generator {
 
   // A confuser: something that looks like an identifier and is not one.
   std::pair<std::string, std::string> confuser(std::string& type) {
-    switch (pick(8)) {
+    switch (pick(9)) {
+      case 8:
+        return real_text_trap(type);
       case 0:
         type = "card number";
         return identifier("CARD");
@@ -173,13 +229,19 @@ class Generator {
         }
       case 3:
         type = "timestamp";
-        switch (pick(3)) {
+        switch (pick(4)) {
           case 0:
             return {"2024-0" + std::to_string(1 + pick(9)) + "-1" + digits(1) + "T10:" + digits(1) +
                         "5:3" + digits(1) + "Z",
                     "at {}"};
           case 1:
             return {"17" + digits(11), "ts={}"};
+          case 2:
+            // YYYYMMDDhhmm: one in ten passes the Aadhaar check.
+            return {"20" + std::to_string(10 + pick(15)) + "0" + std::to_string(1 + pick(9)) +
+                        std::to_string(10 + pick(18)) + std::to_string(10 + pick(13)) +
+                        std::to_string(10 + pick(49)),
+                    "backup-{} done"};
           default:
             return {"2024031" + digits(1) + "1045" + digits(2), "batch {}"};
         }
@@ -215,12 +277,43 @@ class Generator {
     }
   }
 
+  // What real text no one here wrote holds by the thousand: short commit hashes in changelogs
+  // (all digits, or hexadecimal shaped like a PAN or EPIC), user@host addresses, padded
+  // counters and spreadsheet ranges, numbers inside URLs and versions.
+  std::pair<std::string, std::string> real_text_trap(std::string& type) {
+    type = "real-text trap";
+    const std::string hash = std::to_string(6 + pick(4)) + digits(9);
+    switch (pick(8)) {
+      case 0:
+        return {hash, "* [`{}`](https://github.com/o/r/commit/" + hash + "ab12cd) - fix"};
+      case 1:
+        return {hash, "(merge {} ab/some-topic later to maint)."};
+      case 2:
+        return {letters(3, "abcdef") + letters(1, "abcf") + letters(1, "abcdef") + digits(4) +
+                    letters(1, "abcdef"),
+                "* [`{}`] - **deps**: update"};
+      case 3:
+        return {one_of({"root@localhost", "git@main", "sr@latin", "postgresql@version", "TIM@sea",
+                        "www-data@web"}),
+                "owner {}"};
+      case 4:
+        return {letters(1) + "000" + digits(3) + "0", "counter {}"};
+      case 5:
+        return {"A1-XFD1048576", "=SUM({})"};
+      case 6:
+        return {hash, "see https://example.org/?id={}&x=1"};
+      default:
+        return {"1." + hash, "version {}"};
+    }
+  }
+
  private:
   std::mt19937 random_;
 };
 
-const char* const kKinds[] = {"AADHAAR",  "AADHAAR_VID", "PAN", "GSTIN",  "CARD", "IFSC",
-                              "PASSPORT", "EPIC",        "UPI", "MOBILE", "EMAIL"};
+const char* const kKinds[] = {"AADHAAR",        "AADHAAR_VID", "PAN", "GSTIN",  "CARD",  "IFSC",
+                              "PASSPORT",       "EPIC",        "UPI", "MOBILE", "EMAIL", "VEHICLE",
+                              "DRIVING_LICENCE"};
 
 Corpus make_corpus(std::size_t records) {
   Generator g(20261215);
@@ -354,7 +447,7 @@ int main(int argc, char** argv) {
 
   const auto sniffer = tally(corpus, sniffer_findings(corpus.text));
   const auto catalogue = tally(corpus, catalogue_findings(corpus.text));
-  std::printf("%-12s %8s | %-31s | %-31s\n", "kind", "planted", "sniffer rules: precision recall",
+  std::printf("%-15s %8s | %-31s | %-31s\n", "kind", "planted", "sniffer rules: precision recall",
               "catalogue: precision recall (FP)");
   for (const char* kind : kKinds) {
     const Tally s = sniffer.count(kind) ? sniffer.at(kind) : Tally{};
@@ -363,7 +456,7 @@ int main(int argc, char** argv) {
     const bool sniffer_has =
         std::string_view(kind) == "AADHAAR" || std::string_view(kind) == "PAN" ||
         std::string_view(kind) == "MOBILE" || std::string_view(kind) == "EMAIL";
-    std::printf("%-12s %8zu | ", kind, planted);
+    std::printf("%-15s %8zu | ", kind, planted);
     if (sniffer_has) {
       std::printf("%9s %9s (FP %6zu)  | ",
                   percent(s.true_positive, s.true_positive + s.false_positive).c_str(),
@@ -400,6 +493,37 @@ int main(int argc, char** argv) {
       redactor.write(text.substr(at, 64 * 1024));
     redactor.finish();
   });
+  // What --redact leaves in the clear: a planted identifier whose whole value is still on its
+  // record's line (redaction never changes line ends, so record i is line i of both texts).
+  std::string redacted;
+  {
+    engines::StreamRedactor redactor(scan::scanner_finder(scanner, options),
+                                     engines::RedactionOptions{}, [&](std::string_view bytes) {
+                                       redacted.append(bytes);
+                                       return true;
+                                     });
+    redactor.write(corpus.text);
+    redactor.finish();
+  }
+  std::map<std::string, std::size_t> left_in_clear;
+  std::size_t line_begin = 0;
+  std::size_t record = 0;
+  while (line_begin < redacted.size() && record < corpus.planted.size()) {
+    const std::size_t feed = std::min(redacted.find('\n', line_begin), redacted.size());
+    const Planted& p = corpus.planted[record++];
+    const std::string_view line(redacted.data() + line_begin, feed - line_begin);
+    if (!p.kind.empty() &&
+        line.find(std::string_view(corpus.text).substr(p.begin, p.end - p.begin)) !=
+            std::string_view::npos) {
+      ++left_in_clear[p.kind];
+    }
+    line_begin = feed + 1;
+  }
+  std::printf("\nplanted identifiers --redact leaves in the clear:");
+  if (left_in_clear.empty()) std::printf(" none");
+  for (const auto& [kind, count] : left_in_clear) std::printf(" %s %zu;", kind.c_str(), count);
+  std::printf("\n");
+
   const double mib = static_cast<double>(corpus.text.size()) / (1024.0 * 1024.0);
   std::printf(
       "\nplain scan: %.1f MiB/s (%zu findings); redaction (last4): %.1f MiB/s, %zu bytes "

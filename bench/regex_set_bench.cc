@@ -2,13 +2,20 @@
 // pattern engine's one-pass search independent of any scanner around it. Run by
 // bench/scan_throughput.sh; by hand:
 //
-//   regex_set_bench [--rules pii,secrets,sql] [--repeat N] FILE...
+//   regex_set_bench [--rules pii,secrets,sql,catalogue] [--repeat N] [--scanner] FILE...
 //       prints "bytes seconds MiB/s matching-lines" for the files read whole, searched N times
+//       (seconds: CPU time of the searching thread, so a busy machine disturbs it less);
+//       --scanner: the whole bulk line scanner (every finding of every rule, as tolmark-scan
+//       gets them) instead of the one-pass search alone; the last field is then findings
+//   regex_set_bench --patterns FILE ... FILE...
+//       the same, with the patterns of FILE (one a line) instead of --rules
 //   regex_set_bench --print-patterns [--rules ...]
 //       prints the rules' patterns, one a line (for ripgrep, pcre2grep and the Hyperscan harness)
 //
-// The rules are the engines' own tables (personal data, secrets, SQL), in that order.
-#include <chrono>
+// The rules are the engines' own tables (personal data, secrets: the six scan-secrets rules,
+// SQL) and "catalogue", the secrets catalogue that tolmark-scan's rule set secrets runs.
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +27,8 @@
 #include <vector>
 
 #include "engines/dpdp_pii_sniffer.h"
+#include "engines/line_scanner.h"
+#include "engines/rule_sets.h"
 #include "engines/secret_scanner.h"
 #include "engines/sql_interceptor.h"
 #include "regex/regex_set.h"
@@ -42,6 +51,8 @@ std::vector<std::string> rule_patterns(std::string_view sets) {
       add(tolmark::engines::SecretScanner().rules());
     } else if (name == "sql") {
       add(tolmark::engines::SqlInterceptor().rules());
+    } else if (name == "catalogue") {
+      add(tolmark::engines::secrets_rule_set().rules);
     } else {
       std::cerr << "regex_set_bench: unknown rule set " << name << "\n";
       std::exit(2);
@@ -50,11 +61,34 @@ std::vector<std::string> rule_patterns(std::string_view sets) {
   return patterns;
 }
 
+// The rule sets the bulk scanner runs for --scanner: "secrets" is the six rules alone, every
+// match of each (what the rule set secrets was before the catalogue).
+std::vector<tolmark::engines::RuleSet> scanner_sets(std::string_view sets) {
+  std::vector<tolmark::engines::RuleSet> out;
+  std::stringstream list{std::string(sets)};
+  std::string name;
+  while (std::getline(list, name, ',')) {
+    if (name == "pii") out.push_back(tolmark::engines::pii_rule_set());
+    if (name == "secrets") out.push_back(tolmark::engines::scan_secrets_rule_set());
+    if (name == "sql") out.push_back(tolmark::engines::sql_rule_set());
+    if (name == "catalogue") out.push_back(tolmark::engines::secrets_rule_set());
+  }
+  return out;
+}
+
+double thread_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string sets = "pii,secrets";
   bool print = false;
+  bool whole_scanner = false;
+  std::string pattern_file;
   int repeat = 1;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
@@ -63,13 +97,25 @@ int main(int argc, char** argv) {
       sets = argv[++i];
     } else if (arg == "--repeat" && i + 1 < argc) {
       repeat = std::atoi(argv[++i]);
+    } else if (arg == "--patterns" && i + 1 < argc) {
+      pattern_file = argv[++i];
+    } else if (arg == "--scanner") {
+      whole_scanner = true;
     } else if (arg == "--print-patterns") {
       print = true;
     } else {
       files.emplace_back(arg);
     }
   }
-  const std::vector<std::string> patterns = rule_patterns(sets);
+  std::vector<std::string> patterns;
+  if (pattern_file.empty()) {
+    patterns = rule_patterns(sets);
+  } else {
+    std::ifstream in(pattern_file);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty()) patterns.push_back(line);
+    }
+  }
   if (print) {
     for (const std::string& p : patterns) std::cout << p << "\n";
     return 0;
@@ -84,6 +130,8 @@ int main(int argc, char** argv) {
   std::uint64_t lines = 0;
   double seconds = 0;
   tolmark::regex::RegexSet::Scratch scratch;
+  const tolmark::engines::LineScanner scanner(
+      whole_scanner ? scanner_sets(sets) : std::vector<tolmark::engines::RuleSet>{});
   for (const std::string& file : files) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -92,9 +140,13 @@ int main(int argc, char** argv) {
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (int r = 0; r < repeat; ++r) {
-      const auto start = std::chrono::steady_clock::now();
-      set->for_each_matching_line(text, scratch, [&](std::size_t, std::string_view) { ++lines; });
-      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const double start = thread_cpu_seconds();
+      if (whole_scanner) {
+        scanner.scan(text, {}, [&](tolmark::engines::ScanFinding&&) { ++lines; });
+      } else {
+        set->for_each_matching_line(text, scratch, [&](std::size_t, std::string_view) { ++lines; });
+      }
+      seconds += thread_cpu_seconds() - start;
       bytes += text.size();
     }
   }

@@ -96,10 +96,12 @@ void TableClassifier::scan_value(PathStats& stats, std::string_view value) {
         keep_sample(rule.samples, best.second);
         break;
       case Confidence::kPattern:
+      case Confidence::kLow:  // a generic secret row's value with enough entropy
         ++rule.pattern;
         keep_sample(rule.samples, best.second);
         break;
       case Confidence::kRejected:
+      case Confidence::kPlaceholder:  // a documentation example is no real value
         ++rule.rejected;
         keep_sample(rule.rejected_samples, best.second);
         break;

@@ -4,10 +4,13 @@
 //
 // The pattern engine has no look-around, so what a value may not be glued to is checked on the
 // bytes around each match: a number kind (Aadhaar, Virtual ID, card) is dropped, not reported,
-// when a group of up to six digits continues it across a space or hyphen ("1 2345 6789 0123",
-// the first twelve digits of a 16-digit card), when it follows a "+" (a phone number with its
-// country code) or a "#" (an order number), or when "-", "/" or "." joins it to a longer token
-// ("ORD-234567890123", "INV/2024/..."). A longer number next to it is a number of its own
+// when a digit group continues it across a space (one to six digits after it; four to six
+// before it, as every format's first group has four: "4111 2345 6789 0123" is the end of a
+// 16-digit card, while the lone "2" of "b=2 2345 6789 0124" is a number of its own), when it
+// follows a "+" (a phone number with its country code) or a "#" (an order number), when "-",
+// "/" or "." joins it to a longer token ("ORD-234567890123", "INV/2024/..."), or when a value
+// grouped by colons goes on across another colon ("2001:4860:4860::8888"). A longer number next to
+// it is a number of its own
 // ("2345 6789 0123 9876543210" is an Aadhaar number and a mobile number). A UPI address
 // followed by a dot and a letter is the start of an e-mail address, not an address of its own.
 // Those drops are part of what the kind looks like, so even --show-rejected never shows them.
@@ -18,8 +21,9 @@
 // longer value (the e-mail address "ABCPD1234E@example.com" is one e-mail address, not a PAN;
 // of two ways to split a run of digit groups, the one with the longer value wins); then
 // validated before pattern; then the kind whose context words stand within 40 bytes before the
-// value; then table order. A 16-digit number that passes both the Luhn and the Verhoeff check
-// is therefore a card unless "VID" or "Virtual ID" precedes it.
+// value; then table order. A 16-digit number that passes both the Luhn check in a card issuer's
+// range and the Verhoeff check is therefore a Virtual ID when "VID" or "virtual" precedes it, a
+// card when a card word does ("card", "debit", "visa", ...), and both kinds when neither does.
 //
 // Transaction references. Banks and payment apps number their transactions with runs of digits
 // too (the UPI reference / UTR of an IMPS or UPI payment and the card networks' retrieval
@@ -40,20 +44,42 @@
 // no redacted one: redacting a neighbour never changes this decision, and redacting twice finds
 // nothing new.
 //
-// The email and mobile rows are the personal-data sniffer's patterns, unchanged.
+// Date and time. An Aadhaar, Virtual ID or card candidate written as one run of digits that
+// reads as a timestamp from its start (YYYYMMDDhhmm[ss], see reads_as_date_time) is rejected as
+// a date and time even when its check passes (logs and file names hold them by the thousand,
+// and one in ten passes Verhoeff by chance), unless a word naming its kind stands before it.
+//
+// Mobile numbers have no check. One is validated when it carries its "+91" or trunk "0" prefix
+// or a context word (mobile, phone, tel, contact, WhatsApp, ..., in English and Hindi) stands
+// within 40 bytes before it; a bare one is rejected as inside a token when it is part of a URL
+// or path, joined to a version or token, the text of a Markdown link, or the short form of a
+// commit hash whose full form is on the same line (see inside_token); otherwise it is a pattern
+// finding.
+//
+// Digits and case. Aadhaar numbers and Virtual IDs are read in the decimal digits of any script
+// (\d: Devanagari, Bengali, ...) and may be grouped by spaces, hyphens, colons or dots; PAN,
+// GSTIN, passport and EPIC in either case, checked and sampled upper-cased.
+//
+// The email row is the personal-data sniffer's pattern, unchanged.
 // Each check's source is given in identifier_checks.cc; the pattern-only kinds:
 // IFSC: Reserve Bank of India, 11 characters: four letters (bank), "0", six letters or digits
 //   (branch).
-// Indian passport: Ministry of External Affairs, Passport Seva: a letter and seven digits.
+// Indian passport: Ministry of External Affairs, Passport Seva: a letter and seven digits, the
+//   first and the last of them never 0 (so "A0006000", a padded counter, is none); not when
+//   joined by - / . : to a token with a digit.
 // EPIC: Election Commission of India, elector's photo identity card number: three letters and
-//   seven digits.
-// UPI address: NPCI's virtual payment address, "name@handle", the handle naming the provider.
+//   seven digits; not when joined by - / . : to a token with a digit (the spreadsheet range
+//   "A1-XFD1048576").
+// UPI address: NPCI's virtual payment address, "name@handle", the handle naming the provider;
+//   validated when the handle is a payment service provider's (identifier_checks.cc), rejected
+//   otherwise ("root@localhost", "git@main").
 //
 // Thread-safety: immutable after construction. Tested by
 // tests/engines/identifier_catalogue_test.cc.
 #include "engines/identifier_catalogue.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -67,7 +93,9 @@ namespace {
 enum class Surroundings {
   kWord,    // the pattern's own word boundaries suffice
   kNumber,  // must not continue a longer number or token
+  kCode,    // must not be joined by - / . : to a token that holds a digit ("A1-XFD1048576")
   kHandle,  // must not be the start of an e-mail address
+  kMobile,  // word boundaries; its confidence depends on its prefix and context (see above)
 };
 
 struct EntrySource {
@@ -76,9 +104,10 @@ struct EntrySource {
   std::string_view label;
   std::string_view pattern;
   bool (*check)(std::string_view value);
+  Rejection failure;  // why a value whose check fails is rejected
   CanonicalForm canonical_form;
   Surroundings surroundings;
-  std::string_view context_words[2];  // lower-case; empty when unused
+  std::string_view context_words[16];  // lower-case; empty when unused
 };
 
 // Rows are in IdentifierKind order; the order also breaks the last ties between overlaps.
@@ -86,11 +115,12 @@ constexpr EntrySource kEntries[] = {
     {IdentifierKind::kAadhaar,
      "Aadhaar Number",
      "AADHAAR",
-     R"(\b[2-9][0-9]{3}(?:[0-9]{8}| [0-9]{4} [0-9]{4}|-[0-9]{4}-[0-9]{4})\b)",
+     R"(\b\d{4}(?:\d{8}| \d{4} \d{4}|-\d{4}-\d{4}|:\d{4}:\d{4}|\.\d{4}\.\d{4})\b)",
      aadhaar_number_valid,
+     Rejection::kCheckFailed,
      CanonicalForm::kWithoutSeparators,
      Surroundings::kNumber,
-     {}},
+     {"aadhaar", "aadhar", "uid", "uidai"}},
     {IdentifierKind::kPaymentCard,
      "Payment Card Number",
      "CARD",
@@ -98,80 +128,112 @@ constexpr EntrySource kEntries[] = {
      R"(|[0-9]{4}-[0-9]{4}-[0-9]{4}-[0-9]{4}(?:-[0-9]{1,3})?)"
      R"(|[0-9]{4} [0-9]{6} [0-9]{4,5}|[0-9]{4}-[0-9]{6}-[0-9]{4,5})\b)",
      payment_card_valid,
+     Rejection::kCheckFailed,
      CanonicalForm::kWithoutSeparators,
      Surroundings::kNumber,
-     {}},
+     {"card", "cc", "credit", "debit", "visa", "mastercard", "rupay", "amex", "maestro", "diners",
+      "discover", "jcb", "unionpay"}},
     {IdentifierKind::kAadhaarVirtualId,
      "Aadhaar Virtual ID",
      "AADHAAR_VID",
-     R"(\b[0-9]{4}(?:[0-9]{12}| [0-9]{4} [0-9]{4} [0-9]{4}|-[0-9]{4}-[0-9]{4}-[0-9]{4})\b)",
+     R"(\b\d{4}(?:\d{12}| \d{4} \d{4} \d{4}|-\d{4}-\d{4}-\d{4}|:\d{4}:\d{4}:\d{4})"
+     R"(|\.\d{4}\.\d{4}\.\d{4})\b)",
      aadhaar_virtual_id_valid,
+     Rejection::kCheckFailed,
      CanonicalForm::kWithoutSeparators,
      Surroundings::kNumber,
-     {"vid", "virtual id"}},
+     {"vid", "virtual id", "virtual"}},
     {IdentifierKind::kPan,
      "PAN",
      "PAN",
-     R"(\b[A-Z]{5}[0-9]{4}[A-Z]\b)",
+     R"((?i)\b[A-Z]{5}[0-9]{4}[A-Z]\b)",
      pan_valid,
-     CanonicalForm::kAsWritten,
+     Rejection::kCheckFailed,
+     CanonicalForm::kUpperCase,
      Surroundings::kWord,
-     {}},
+     {"pan", "permanent account"}},
     {IdentifierKind::kGstin,
      "GSTIN",
      "GSTIN",
-     R"(\b[0-9]{2}[A-Z]{5}[0-9]{4}[A-Z][0-9A-Z]{3}\b)",
+     R"((?i)\b[0-9]{2}[A-Z]{5}[0-9]{4}[A-Z][0-9A-Z]{3}\b)",
      gstin_valid,
-     CanonicalForm::kAsWritten,
+     Rejection::kCheckFailed,
+     CanonicalForm::kUpperCase,
      Surroundings::kWord,
-     {}},
+     {"gstin", "gst"}},
     {IdentifierKind::kIfsc,
      "IFSC",
      "IFSC",
      R"(\b[A-Z]{4}0[A-Z0-9]{6}\b)",
      nullptr,
+     Rejection::kCheckFailed,
      CanonicalForm::kAsWritten,
      Surroundings::kWord,
      {}},
     {IdentifierKind::kPassport,
      "Indian Passport Number",
      "PASSPORT",
-     R"(\b[A-Z][0-9]{7}\b)",
+     R"((?i)\b[A-Z][1-9][0-9]{5}[1-9]\b)",
      nullptr,
-     CanonicalForm::kAsWritten,
-     Surroundings::kWord,
-     {}},
+     Rejection::kCheckFailed,
+     CanonicalForm::kUpperCase,
+     Surroundings::kCode,
+     {"passport"}},
     {IdentifierKind::kEpic,
      "EPIC (Voter ID)",
      "EPIC",
-     R"(\b[A-Z]{3}[0-9]{7}\b)",
+     R"((?i)\b[A-Z]{3}[0-9]{7}\b)",
      nullptr,
-     CanonicalForm::kAsWritten,
-     Surroundings::kWord,
-     {}},
+     Rejection::kCheckFailed,
+     CanonicalForm::kUpperCase,
+     Surroundings::kCode,
+     {"epic", "voter", "elector"}},
     {IdentifierKind::kUpi,
      "UPI Address",
      "UPI",
      R"(\b[a-zA-Z0-9._-]{2,256}@[a-zA-Z]{2,64}\b)",
-     nullptr,
+     upi_handle_known,
+     Rejection::kUnknownHandle,
      CanonicalForm::kLowerCase,
      Surroundings::kHandle,
      {}},
     {IdentifierKind::kMobile,
      "Indian Mobile Number",
      "MOBILE",
-     R"(\b(\+91[-\s]?)?[6-9]\d{9}\b)",
+     R"((?:\+91[-\s]?|\b0?)[6-9]\d{9}\b)",
      nullptr,
+     Rejection::kCheckFailed,
      CanonicalForm::kNationalNumber,
-     Surroundings::kWord,
-     {}},
+     Surroundings::kMobile,
+     {"mobile", "mob", "phone", "ph", "tel", "telephone", "contact", "whatsapp", "cell",
+      "\u092e\u094b\u092c\u093e\u0907\u0932", "\u092b\u093c\u094b\u0928", "\u092b\u094b\u0928"}},
     {IdentifierKind::kEmail,
      "Email Address",
      "EMAIL",
      R"(\b[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,}\b)",
      nullptr,
+     Rejection::kCheckFailed,
      CanonicalForm::kLowerCase,
      Surroundings::kWord,
+     {}},
+    {IdentifierKind::kVehicleRegistration,
+     "Vehicle Registration Number",
+     "VEHICLE",
+     R"(\b(?:[A-Z]{2}[ -]?[0-9]{1,2}[ -]?[A-Z](?:[ -]?[A-Z]){0,2}[ -]?[0-9]{4})"
+     R"(|[2-9][0-9][ -]?BH[ -]?[0-9]{4}[ -]?[A-HJ-NP-Z]{1,2})\b)",
+     vehicle_registration_valid,
+     Rejection::kUnknownStateCode,
+     CanonicalForm::kWithoutSeparators,
+     Surroundings::kCode,
+     {}},
+    {IdentifierKind::kDrivingLicence,
+     "Driving Licence Number",
+     "DRIVING_LICENCE",
+     R"(\b[A-Z]{2}[ -]?[0-9]{2}[ -]?(?:19|20)[0-9]{2}[ -]?[0-9]{7}\b)",
+     driving_licence_valid,
+     Rejection::kUnknownStateCode,
+     CanonicalForm::kWithoutSeparators,
+     Surroundings::kCode,
      {}},
 };
 
@@ -191,8 +253,11 @@ bool is_alnum(char c) { return is_digit(c) || is_alpha(c); }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Number kinds are formatted in groups of at most six digits, so a group of one to six digits
-// next to the value, across one space or hyphen, continues the same number.
+// after the value, across one space, continues the same number. Every format's first group has
+// four digits, so only a group of four to six digits before the value continues it: a lone
+// shorter group in front ("b=2 2345 6789 0124", a row number) is a number of its own.
 constexpr std::size_t kMaxDigitGroup = 6;
+constexpr std::size_t kMinLeadingGroup = 4;
 
 // Bytes that join a value to the token before or after it: "ORD-2345...", "INV/2024/...",
 // "....pdf". A bracket counts as part of a token, so that a neighbour redacted to "[PAN]" still
@@ -216,6 +281,12 @@ struct Neighbours {
 Neighbours number_neighbours(std::string_view text, std::size_t begin, std::size_t end) {
   Neighbours n;
   auto at = [&](std::size_t i) { return i < text.size() ? text[i] : '\0'; };
+  // A value grouped by colons goes on across one more colon ("2001:4860:4860::8888").
+  const bool colon_grouped = text.substr(begin, end - begin).find(':') != std::string_view::npos;
+  if (colon_grouped && ((begin > 0 && text[begin - 1] == ':') || at(end) == ':')) {
+    n.joined = true;
+    return n;
+  }
   if (begin > 0) {
     const char before = text[begin - 1];
     const char further = begin > 1 ? text[begin - 2] : '\0';
@@ -226,7 +297,8 @@ Neighbours number_neighbours(std::string_view text, std::size_t begin, std::size
       std::size_t from = begin - 1;
       while (from > 0 && is_digit(text[from - 1])) --from;
       const std::size_t length = begin - 1 - from;
-      if (length >= 1 && length <= kMaxDigitGroup && (from == 0 || !is_alnum(text[from - 1]))) {
+      if (length >= kMinLeadingGroup && length <= kMaxDigitGroup &&
+          (from == 0 || !is_alnum(text[from - 1]))) {
         n.group_before = Span{from, begin - 1};
       }
     }
@@ -248,6 +320,103 @@ Neighbours number_neighbours(std::string_view text, std::size_t begin, std::size
 
 bool starts_domain(std::string_view text, std::size_t end) {
   return end + 1 < text.size() && text[end] == '.' && is_alpha(text[end + 1]);
+}
+
+bool is_code_joiner(char c) { return c == '-' || c == '/' || c == '.' || c == ':'; }
+
+// True when [begin, end) is joined to a neighbouring run of letters and digits by "/" or "." (a
+// path or file name: "r/bug2886870.tex"), or by "-" or ":" to one that holds a digit
+// ("A1-XFD1048576", "A1:XFD1048576"); a label such as "EPIC-" joins nothing.
+bool joined_to_code(std::string_view text, std::size_t begin, std::size_t end) {
+  auto joins = [](char joiner, bool digit_seen, bool alnum_seen) {
+    return (joiner == '/' || joiner == '.') ? alnum_seen : digit_seen;
+  };
+  if (begin > 1 && is_code_joiner(text[begin - 1])) {
+    bool digit = false;
+    bool alnum = false;
+    for (std::size_t i = begin - 1; i > 0 && is_alnum(text[i - 1]); --i) {
+      alnum = true;
+      digit = digit || is_digit(text[i - 1]);
+    }
+    if (joins(text[begin - 1], digit, alnum)) return true;
+  }
+  if (end + 1 < text.size() && is_code_joiner(text[end])) {
+    bool digit = false;
+    bool alnum = false;
+    for (std::size_t i = end + 1; i < text.size() && is_alnum(text[i]); ++i) {
+      alnum = true;
+      digit = digit || is_digit(text[i]);
+    }
+    if (joins(text[end], digit, alnum)) return true;
+  }
+  return false;
+}
+
+bool is_hex(char c) { return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'f'); }
+
+// A PAN, GSTIN, passport or EPIC written in lower case with only the letters a-f, or a lower-case
+// "r" and seven digits, is a piece of hexadecimal (a short commit hash: "aceac0581c",
+// "baf8495078") or a Subversion revision ("r1842928"), unless a word naming its kind ("PAN",
+// "passport", ...) stands before it; written in capitals it is read as issued.
+bool looks_hexadecimal(std::string_view value) {
+  if (value.size() == 8 && value[0] == 'r') return true;
+  bool lower_letters = false;
+  for (char c : value) {
+    if (c >= 'A' && c <= 'Z') return false;
+    if (!is_hex(c)) return false;
+    lower_letters = lower_letters || is_alpha(c);
+  }
+  return lower_letters;
+}
+
+// How far around a bare mobile number inside_token looks for its token and line.
+constexpr std::size_t kTokenReach = 256;
+
+// True when a bare mobile number [begin, end) is part of something else: a URL or path (a "/"
+// before it, "://" in its whitespace-delimited token), a version or token it is joined to by
+// - . _ : (with a letter or digit beyond), the text of a Markdown link ("[`7455597815`](..."),
+// or the start of a longer hexadecimal token elsewhere on its line (the short form of a commit
+// hash whose full form the line also holds), all within kTokenReach bytes of it.
+bool inside_token(std::string_view text, std::size_t begin, std::size_t end) {
+  auto at = [&](std::size_t i) { return i < text.size() ? text[i] : '\0'; };
+  const char before = begin > 0 ? text[begin - 1] : '\0';
+  const char further = begin > 1 ? text[begin - 2] : '\0';
+  if (before == '/' || before == '\\') return true;
+  auto joiner = [](char c) { return c == '-' || c == '.' || c == '_' || c == ':'; };
+  if (joiner(before) && is_alnum(further)) return true;
+  if ((joiner(at(end)) || at(end) == '/') && is_alnum(at(end + 1))) return true;
+  const std::size_t after_quote = at(end) == '`' ? end + 1 : end;
+  if (at(after_quote) == ']' && at(after_quote + 1) == '(') return true;
+  // Only the bytes near the value are read, so a long line of numbers costs linear time.
+  const std::size_t near_begin = begin > kTokenReach ? begin - kTokenReach : 0;
+  const std::size_t near_end = std::min(text.size(), end + kTokenReach);
+  const std::size_t line_begin = [&] {
+    const std::size_t feed = text.substr(near_begin, begin - near_begin).rfind('\n');
+    return feed == std::string_view::npos ? near_begin : near_begin + feed + 1;
+  }();
+  const std::size_t line_end = [&] {
+    const std::size_t feed = text.substr(end, near_end - end).find('\n');
+    return feed == std::string_view::npos ? near_end : end + feed;
+  }();
+  std::size_t token_begin = begin;
+  while (token_begin > line_begin &&
+         !std::isspace(static_cast<unsigned char>(text[token_begin - 1])))
+    --token_begin;
+  std::size_t token_end = end;
+  while (token_end < line_end && !std::isspace(static_cast<unsigned char>(text[token_end])))
+    ++token_end;
+  if (text.substr(token_begin, token_end - token_begin).find("://") != std::string_view::npos) {
+    return true;
+  }
+  const std::string_view value = text.substr(begin, end - begin);
+  const std::string_view line = text.substr(line_begin, line_end - line_begin);
+  for (std::size_t found = line.find(value); found != std::string_view::npos;
+       found = line.find(value, found + 1)) {
+    const std::size_t next = found + value.size();
+    const bool starts_token = found == 0 || !is_alnum(line[found - 1]);
+    if (starts_token && next < line.size() && is_hex(line[next])) return true;
+  }
+  return false;
 }
 
 bool context_word_before(const EntrySource& source, std::string_view text, std::size_t begin) {
@@ -276,6 +445,10 @@ constexpr std::string_view kReferenceWords[] = {"utr",   "rrn",         "ref",  
 constexpr std::string_view kIdentifierWords[] = {"aadhaar", "aadhar",     "uid",  "uidai",
                                                  "vid",     "virtual",    "card", "cc",
                                                  "visa",    "mastercard", "amex", "rupay"};
+// Words that name a version-control commit, whose short hashes are sometimes all digits
+// ("(merge 7328482253 ew/repack... later to maint)", "cherry-pick 813066946968").
+constexpr std::string_view kCommitWords[] = {"commit", "merge", "pick",     "revert",   "sha",
+                                             "hash",   "rev",   "revision", "changeset"};
 constexpr std::size_t kReferenceWordReach = 16;
 
 // The kinds whose digit runs a transaction reference may pass for.
@@ -296,15 +469,16 @@ bool one_of(std::string_view word, const std::string_view (&words)[N]) {
   return std::find(std::begin(words), std::end(words), word) != std::end(words);
 }
 
-// True when the nearest naming word before `begin` (see the head of this file) is a reference
-// word within reach.
-bool named_as_reference(std::string_view text, std::size_t begin) {
+// What the nearest naming word before `begin` (see the head of this file) names, within reach:
+// a transaction reference, a commit, or nothing that matters (kNone; also for an identifier
+// word).
+Rejection named_as_other_number(std::string_view text, std::size_t begin) {
   std::size_t at = begin;  // the bytes in [at, begin) are letters and allowed punctuation
   std::string word;
   while (at > 0 && begin - at <= kReferenceWordReach) {
     const char c = text[at - 1];
     if (!is_alpha(c)) {
-      if (!between_word_and_value(c)) return false;
+      if (!between_word_and_value(c)) return Rejection::kNone;
       --at;
       continue;
     }
@@ -315,10 +489,11 @@ bool named_as_reference(std::string_view text, std::size_t begin) {
     if (is_digit(before) || before == '.' || before == '@') continue;
     word.clear();
     for (std::size_t i = at; i < end; ++i) word.push_back(lower(text[i]));
-    if (one_of(word, kIdentifierWords)) return false;
-    if (one_of(word, kReferenceWords)) return true;
+    if (one_of(word, kIdentifierWords)) return Rejection::kNone;
+    if (one_of(word, kReferenceWords)) return Rejection::kTransactionReference;
+    if (one_of(word, kCommitWords)) return Rejection::kCommitHash;
   }
-  return false;
+  return Rejection::kNone;
 }
 
 int rank(Confidence confidence) {
@@ -327,6 +502,8 @@ int rank(Confidence confidence) {
       return 0;
     case Confidence::kPattern:
       return 1;
+    case Confidence::kLow:
+    case Confidence::kPlaceholder:
     case Confidence::kRejected:
       return 2;
   }
@@ -337,6 +514,12 @@ struct Candidate {
   IdentifierFinding finding;
   bool named_by_context = false;
 };
+
+bool twin_kinds(const IdentifierFinding& a, const IdentifierFinding& b) {
+  const auto card = static_cast<std::size_t>(IdentifierKind::kPaymentCard);
+  const auto vid = static_cast<std::size_t>(IdentifierKind::kAadhaarVirtualId);
+  return (a.entry == card && b.entry == vid) || (a.entry == vid && b.entry == card);
+}
 
 // Best first, each kept only if it overlaps none kept before; returned in text order.
 std::vector<IdentifierFinding> without_overlaps(std::vector<Candidate> candidates) {
@@ -354,17 +537,32 @@ std::vector<IdentifierFinding> without_overlaps(std::vector<Candidate> candidate
     if (a.finding.entry != b.finding.entry) return a.finding.entry < b.finding.entry;
     return a.finding.begin < b.finding.begin;
   });
-  std::map<std::size_t, IdentifierFinding> chosen;  // by begin
+  std::map<std::size_t, Candidate> chosen;  // by begin
   for (const Candidate& candidate : candidates) {
     const IdentifierFinding& f = candidate.finding;
     auto next = chosen.lower_bound(f.begin);
-    if (next != chosen.end() && next->second.begin < f.end) continue;
-    if (next != chosen.begin() && std::prev(next)->second.end > f.begin) continue;
-    chosen.emplace(f.begin, f);
+    if (next != chosen.end() && next->second.finding.begin < f.end) continue;
+    if (next != chosen.begin() && std::prev(next)->second.finding.end > f.begin) continue;
+    chosen.emplace(f.begin, candidate);
   }
   std::vector<IdentifierFinding> findings;
   findings.reserve(chosen.size());
-  for (const auto& [begin, finding] : chosen) findings.push_back(finding);
+  for (const auto& [begin, kept] : chosen) findings.push_back(kept.finding);
+  // A valid card that is also a valid Virtual ID, with no word naming either, is both.
+  for (const Candidate& candidate : candidates) {
+    const IdentifierFinding& f = candidate.finding;
+    const auto kept = chosen.find(f.begin);
+    if (kept == chosen.end() || !twin_kinds(kept->second.finding, f)) continue;
+    const IdentifierFinding& other = kept->second.finding;
+    if (other.end == f.end && f.confidence == Confidence::kValidated &&
+        other.confidence == Confidence::kValidated && !candidate.named_by_context &&
+        !kept->second.named_by_context) {
+      findings.push_back(f);
+    }
+  }
+  std::sort(findings.begin(), findings.end(), [](const auto& a, const auto& b) {
+    return a.begin != b.begin ? a.begin < b.begin : a.entry < b.entry;
+  });
   return findings;
 }
 
@@ -406,10 +604,40 @@ std::string_view rejection_name(Rejection rejection) {
       return "";
     case Rejection::kCheckFailed:
       return "check failed";
+    case Rejection::kUnknownHandle:
+      return "unknown handle";
+    case Rejection::kUnknownStateCode:
+      return "unknown state code";
     case Rejection::kTransactionReference:
       return "transaction reference";
+    case Rejection::kDateTime:
+      return "date and time";
+    case Rejection::kInsideToken:
+      return "inside a token";
+    case Rejection::kCommitHash:
+      return "commit hash";
+    case Rejection::kChanceRate:
+      return "chance rate";
   }
   return "";
+}
+
+bool masked_by_redaction(Confidence confidence, Rejection rejection) {
+  if (confidence != Confidence::kRejected) return true;
+  switch (rejection) {
+    case Rejection::kNone:  // a rejection whose reason went missing: mask rather than leak
+    case Rejection::kTransactionReference:
+    case Rejection::kDateTime:
+    case Rejection::kInsideToken:
+    case Rejection::kCommitHash:
+    case Rejection::kChanceRate:
+      return true;
+    case Rejection::kCheckFailed:
+    case Rejection::kUnknownHandle:
+    case Rejection::kUnknownStateCode:
+      return false;
+  }
+  return true;
 }
 
 std::string_view confidence_name(Confidence confidence) {
@@ -420,6 +648,10 @@ std::string_view confidence_name(Confidence confidence) {
       return "pattern";
     case Confidence::kRejected:
       return "rejected";
+    case Confidence::kLow:
+      return "low";
+    case Confidence::kPlaceholder:
+      return "placeholder";
   }
   return "pattern";
 }
@@ -461,7 +693,10 @@ std::vector<IdentifierFinding> IdentifierCatalogue::scan(std::string_view text, 
           at = match->begin + 1;
           continue;
         }
-      } else if (source.surroundings == Surroundings::kHandle && starts_domain(text, match->end)) {
+      } else if ((source.surroundings == Surroundings::kHandle &&
+                  starts_domain(text, match->end)) ||
+                 (source.surroundings == Surroundings::kCode &&
+                  joined_to_code(text, match->begin, match->end))) {
         at = match->begin + 1;
         continue;
       }
@@ -469,12 +704,35 @@ std::vector<IdentifierFinding> IdentifierCatalogue::scan(std::string_view text, 
       Confidence confidence = entry.check == nullptr ? Confidence::kPattern
                               : entry.check(value)   ? Confidence::kValidated
                                                      : Confidence::kRejected;
-      Rejection rejection =
-          confidence == Confidence::kRejected ? Rejection::kCheckFailed : Rejection::kNone;
-      if (confidence == Confidence::kValidated && may_be_reference(entry.kind, value) &&
-          named_as_reference(text, match->begin)) {
+      Rejection rejection = confidence == Confidence::kRejected ? source.failure : Rejection::kNone;
+      if (confidence == Confidence::kValidated && may_be_reference(entry.kind, value)) {
+        if (reads_as_date_time(value) && !context_word_before(source, text, match->begin)) {
+          confidence = Confidence::kRejected;
+          rejection = Rejection::kDateTime;
+        } else if (const Rejection named = named_as_other_number(text, match->begin);
+                   named != Rejection::kNone) {
+          confidence = Confidence::kRejected;
+          rejection = named;
+        }
+      }
+      if (source.surroundings == Surroundings::kMobile) {
+        // A trunk "0" is a prefix only where the number stands on its own ("3.0907891417...").
+        if (value[0] == '+' || context_word_before(source, text, match->begin)) {
+          confidence = Confidence::kValidated;
+        } else if (inside_token(text, match->begin, match->end)) {
+          confidence = Confidence::kRejected;
+          rejection = Rejection::kInsideToken;
+        } else if (value[0] == '0') {
+          confidence = Confidence::kValidated;
+        } else if (named_as_other_number(text, match->begin) == Rejection::kCommitHash) {
+          confidence = Confidence::kRejected;
+          rejection = Rejection::kCommitHash;
+        }
+      } else if (source.canonical_form == CanonicalForm::kUpperCase &&
+                 confidence != Confidence::kRejected && looks_hexadecimal(value) &&
+                 !context_word_before(source, text, match->begin)) {
         confidence = Confidence::kRejected;
-        rejection = Rejection::kTransactionReference;
+        rejection = Rejection::kInsideToken;
       }
       const Candidate candidate{
           IdentifierFinding{index, match->begin, match->end, confidence, rejection},
@@ -519,13 +777,21 @@ std::string canonical_value(std::string_view value, CanonicalForm form) {
       return without_separators(value);
     case CanonicalForm::kNationalNumber: {
       // The national number is the last ten digits and starts with an ASCII 6 to 9; whatever
-      // precedes it ("+91", "+91 ", "+91-", "+91" and a no-break space) is the prefix.
+      // precedes it ("+91", "+91 ", "+91-", "+91" and a no-break space, a trunk "0") is the
+      // prefix.
       std::size_t at = 0;
       if (value.substr(0, 3) == "+91") {
         at = 3;
         while (at < value.size() && !(value[at] >= '6' && value[at] <= '9')) ++at;
+      } else if (value.substr(0, 1) == "0") {
+        at = 1;
       }
       return std::string(value.substr(at));
+    }
+    case CanonicalForm::kUpperCase: {
+      std::string raised(value);
+      for (char& c : raised) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      return raised;
     }
     case CanonicalForm::kLowerCase: {
       std::string lowered(value);

@@ -1,12 +1,13 @@
 // The identifier catalogue: Indian personal identifiers, each kind a pattern (what it looks
 // like) and, where its issuer publishes one, a check (what makes it real). A finding carries
 // the confidence of that check: validated (the check passed), pattern (the kind has no check)
-// or rejected (the pattern matched but the check failed, or the check passed on a run of digits
-// that its line names a transaction reference; callers normally drop these).
+// or rejected (the pattern matched but the check failed, or the check passed but what surrounds
+// the value says it is a number of another kind; see Rejection; callers normally drop these).
 //
 // Findings of one scan never overlap: validated and pattern findings beat rejected ones, then
 // the longer value wins, then validated beats pattern, then a kind whose context words (such as
-// "VID") stand just before the value, then table order.
+// "VID") stand just before the value, then table order. The one exception: a number that is a
+// valid card and a valid Virtual ID, with no word before it naming either, is reported as both.
 //
 // Thread-safety: immutable after construction; scan may run on any number of threads at once.
 #ifndef TOLMARK_ENGINES_IDENTIFIER_CATALOGUE_H_
@@ -21,20 +22,45 @@
 
 namespace tolmark::engines {
 
-enum class Confidence { kValidated, kPattern, kRejected };
+// kLow and kPlaceholder come from the secrets catalogue: a generic rule's value with enough
+// entropy, and a value that reads like a documentation example. New values go at the end: the
+// numbers index per-confidence tables.
+enum class Confidence { kValidated, kPattern, kRejected, kLow, kPlaceholder };
 
-// "validated", "pattern" or "rejected".
+// "validated", "pattern", "rejected", "low" or "placeholder".
 std::string_view confidence_name(Confidence confidence);
 
-// Why a finding is rejected.
+// Why a finding is rejected. The first reasons say the value fails its kind's own check or
+// shape; the others say its check passed but what surrounds it makes it a number of another
+// kind, so it is not reported by default and yet redacted (see masked_by_redaction).
 enum class Rejection {
   kNone,                  // not rejected
   kCheckFailed,           // the kind's check failed
+  kUnknownHandle,         // a UPI address whose handle names no payment service provider
+  kUnknownStateCode,      // a vehicle registration or driving licence of no state or UT code
   kTransactionReference,  // the check passed by chance: the text names a payment reference
+  kDateTime,              // the check passed by chance: the digits read as a date and time
+  kInsideToken,           // part of a URL, a version or a hexadecimal token (see the .cc)
+  kCommitHash,            // a run of digits that the word before names a commit ("merge 7328...")
+  kChanceRate,            // the check passed by chance: the input's candidates pass at chance rate
 };
 
-// "", "check failed" or "transaction reference".
+// Every reason but kNone, in declaration order.
+inline constexpr Rejection kRejections[] = {
+    Rejection::kCheckFailed,          Rejection::kUnknownHandle, Rejection::kUnknownStateCode,
+    Rejection::kTransactionReference, Rejection::kDateTime,      Rejection::kInsideToken,
+    Rejection::kCommitHash,           Rejection::kChanceRate,
+};
+
+// "", "check failed", "unknown handle", "unknown state code", "transaction reference",
+// "date and time", "inside a token", "commit hash" or "chance rate".
 std::string_view rejection_name(Rejection rejection);
+
+// Whether redaction replaces a finding: every one whose value passes its own check, whatever its
+// context says (context lowers what is reported, never what is redacted), so no valid number is
+// left in the clear. Only a failed check or shape (kCheckFailed, kUnknownHandle,
+// kUnknownStateCode) keeps a rejected finding out.
+bool masked_by_redaction(Confidence confidence, Rejection rejection);
 
 enum class IdentifierKind {
   kAadhaar,
@@ -48,14 +74,17 @@ enum class IdentifierKind {
   kUpi,
   kMobile,
   kEmail,
+  kVehicleRegistration,
+  kDrivingLicence,
 };
 
 // How a matched value is written in the canonical form that tokens are computed from, so the
 // same identifier gives the same token however it was spaced or cased.
 enum class CanonicalForm {
   kWithoutSeparators,  // spaces and hyphens dropped: "2345 6789 0123" -> "234567890123"
-  kNationalNumber,     // a "+91" prefix and its separator dropped
+  kNationalNumber,     // a "+91" prefix and its separator, or a trunk "0", dropped
   kLowerCase,          // ASCII letters lower-cased (addresses)
+  kUpperCase,          // ASCII letters upper-cased (PAN, GSTIN, passport, EPIC in any case)
   kAsWritten,
 };
 

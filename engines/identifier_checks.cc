@@ -22,11 +22,36 @@
 // jurisdiction), the holder's PAN, the entity number (1-9 then A-Z), the fixed letter "Z", and
 // a check character computed by the Luhn mod N algorithm with N = 36 over the alphabet 0-9A-Z.
 //
+// UPI handles: the part after "@" of a virtual payment address names the payment service
+// provider (PSP) bank or app that issued it. The list below is NPCI's published list of UPI
+// participants and their handles (npci.org.in, "UPI Live Members" and "Third Party
+// Application Providers", with the PSP banks' handles of each app), for the banks and apps with
+// the most users; an address with another handle is not reported as a UPI address by default.
+//
+// Vehicle registration marks and driving licences: the two-letter codes of the states and
+// union territories are those the Ministry of Road Transport and Highways notifies for
+// registration marks under section 41(6) of the Motor Vehicles Act 1988, with the codes still
+// on the road after later changes (OR and OD for Odisha, UA and UK for Uttarakhand, DN and DD,
+// TS and TG for Telangana, LA for Ladakh). A mark is the state code, the RTO's number (one or two
+// digits), one to three series letters and a four-digit number ("KA 53 ME 3456", "DL3CJI0001");
+// a Bharat series mark (Ministry notification G.S.R. 594(E), 2021) is the year of
+// registration, "BH", four digits and one or two letters other than I and O. A driving licence
+// number, as the Ministry's Sarathi system issues it, is the state code, the two-digit RTO code,
+// the four-digit year of issue and a seven-digit serial ("MH14 20110062821").
+//
+// Digits of other scripts: Unicode encodes the decimal digits (general category Nd) of every
+// script as runs of ten consecutive code points from zero to nine, so a digit's value is its
+// distance from the start of its run, modulo ten where runs adjoin.
+//
 // Tested by tests/engines/identifier_checks_test.cc.
 #include "engines/identifier_checks.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include "base/utf8.h"
+#include "regex/regex.h"
 
 namespace tolmark::engines {
 namespace {
@@ -55,11 +80,136 @@ constexpr std::array<std::array<std::uint8_t, 10>, 8> kVerhoeffPermute = {{
     {7, 0, 4, 6, 9, 1, 3, 2, 5, 8},
 }};
 
+// Lower-case, sorted. Bank PSPs' own handles, then the apps' handles at their PSP banks.
+constexpr std::string_view kUpiHandles[] = {
+    "abfspay",
+    "airtel",
+    "allbank",
+    "andb",
+    "apl",
+    "aubank",
+    "axisb",
+    "axisbank",
+    "axl",
+    "bandhan",
+    "barodampay",
+    "boi",
+    "cboi",
+    "centralbank",
+    "citi",
+    "cnrb",
+    "csbpay",
+    "cub",
+    "dbs",
+    "dcb",
+    "dlb",
+    "equitas",
+    "fbl",
+    "federal",
+    "fifederal",
+    "freecharge",
+    "hdfcbank",
+    "hsbc",
+    "ibl",
+    "icici",
+    "idbi",
+    "idfcbank",
+    "idfcfirst",
+    "ikwik",
+    "indbank",
+    "indianbank",
+    "indus",
+    "iob",
+    "jio",
+    "jkb",
+    "jsb",
+    "jupiteraxis",
+    "kaypay",
+    "kbl",
+    "kotak",
+    "kvb",
+    "lvb",
+    "mahb",
+    "naviaxis",
+    "okaxis",
+    "okhdfcbank",
+    "okicici",
+    "oksbi",
+    "paytm",
+    "pingpay",
+    "pnb",
+    "postbank",
+    "psb",
+    "ptaxis",
+    "pthdfc",
+    "ptsbi",
+    "ptyes",
+    "rajgovhdfcbank",
+    "rapl",
+    "rbl",
+    "sbi",
+    "sc",
+    "sib",
+    "slc",
+    "sliceaxis",
+    "tapicici",
+    "timecosmos",
+    "tjsb",
+    "uboi",
+    "ucobank",
+    "unionbank",
+    "unionbankofindia",
+    "upi",
+    "utbi",
+    "vijb",
+    "waaxis",
+    "wahdfcbank",
+    "waicici",
+    "wasbi",
+    "yapl",
+    "ybl",
+    "yesbank",
+    "yesbankltd",
+};
+
+// Sorted.
+constexpr std::string_view kStateCodes[] = {
+    "AN", "AP", "AR", "AS", "BR", "CG", "CH", "DD", "DL", "DN", "GA", "GJ", "HP", "HR",
+    "JH", "JK", "KA", "KL", "LA", "LD", "MH", "ML", "MN", "MP", "MZ", "NL", "OD", "OR",
+    "PB", "PY", "RJ", "SK", "TG", "TN", "TR", "TS", "UA", "UK", "UP", "WB",
+};
+
 constexpr std::string_view kPanHolderTypes = "PCHFATBLJG";
 constexpr std::string_view kGstinAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upper_cased(std::string_view value) {
+  std::string out(value);
+  for (char& c : out) c = upper(c);
+  return out;
+}
+
+bool is_separator(char c) { return c == ' ' || c == '-' || c == ':' || c == '.'; }
+
+bool is_decimal_digit(char32_t code_point) {
+  static const regex::Regex digit = *regex::Regex::compile(R"(\d)");
+  std::string encoded;
+  base::append_utf8(code_point, encoded);
+  const std::optional<regex::Match> match = digit.find(encoded, 0);
+  return match && match->begin == 0 && match->end == encoded.size();
+}
+
+// The value of a decimal digit of any script, or -1 (see the head of this file).
+int digit_value(char32_t code_point) {
+  if (code_point >= '0' && code_point <= '9') return static_cast<int>(code_point - '0');
+  if (code_point < 0x80 || !is_decimal_digit(code_point)) return -1;
+  char32_t first = code_point;
+  while (first > 0 && is_decimal_digit(first - 1)) --first;
+  return static_cast<int>((code_point - first) % 10);
+}
 
 bool all_digits(std::string_view text) {
   for (char c : text) {
@@ -166,10 +316,40 @@ std::optional<char> gstin_check_character(std::string_view payload) {
 std::string without_separators(std::string_view value) {
   std::string kept;
   kept.reserve(value.size());
-  for (char c : value) {
-    if (c != ' ' && c != '-') kept.push_back(c);
+  for (std::size_t at = 0; at < value.size();) {
+    const char c = value[at];
+    if (static_cast<unsigned char>(c) < 0x80) {
+      if (!is_separator(c)) kept.push_back(c);
+      ++at;
+      continue;
+    }
+    const base::Utf8Char character = base::decode_utf8_char(value.substr(at));
+    const int digit = character.well_formed() ? digit_value(character.code_point) : -1;
+    if (digit >= 0) {
+      kept.push_back(static_cast<char>('0' + digit));
+    } else {
+      kept.append(value.substr(at, character.length));
+    }
+    at += character.length;
   }
   return kept;
+}
+
+bool reads_as_date_time(std::string_view digits) {
+  if (digits.size() < 8 || !all_digits(digits)) return false;
+  auto number = [&](std::size_t at, std::size_t length) {
+    int n = 0;
+    for (std::size_t i = at; i < at + length; ++i) n = n * 10 + (digits[i] - '0');
+    return n;
+  };
+  const int year = number(0, 4);
+  const int month = number(4, 2);
+  const int day = number(6, 2);
+  if (year < 1900 || year > 2099 || month < 1 || month > 12 || day < 1 || day > 31) return false;
+  if (digits.size() >= 10 && number(8, 2) > 23) return false;
+  if (digits.size() >= 12 && number(10, 2) > 59) return false;
+  if (digits.size() >= 14 && number(12, 2) > 59) return false;
+  return true;
 }
 
 bool aadhaar_number_valid(std::string_view value) {
@@ -182,17 +362,20 @@ bool aadhaar_virtual_id_valid(std::string_view value) {
   return digits.size() == 16 && verhoeff_valid(digits);
 }
 
-bool pan_valid(std::string_view value) {
-  if (value.size() != 10) return false;
+bool pan_valid(std::string_view written) {
+  if (written.size() != 10) return false;
+  const std::string value = upper_cased(written);
   for (std::size_t i = 0; i < value.size(); ++i) {
     const bool digit_place = i >= 5 && i <= 8;
     if (digit_place ? !is_digit(value[i]) : !is_upper(value[i])) return false;
   }
-  return kPanHolderTypes.find(value[3]) != std::string_view::npos;
+  return kPanHolderTypes.find(value[3]) != std::string_view::npos && value.substr(5, 4) != "0000";
 }
 
-bool gstin_valid(std::string_view value) {
-  if (value.size() != 15 || !is_digit(value[0]) || !is_digit(value[1])) return false;
+bool gstin_valid(std::string_view written) {
+  if (written.size() != 15) return false;
+  const std::string value = upper_cased(written);
+  if (!is_digit(value[0]) || !is_digit(value[1])) return false;
   const char entity = value[12];
   const bool entity_ok = (entity >= '1' && entity <= '9') || is_upper(entity);
   return gstin_state_code_known(value.substr(0, 2)) && pan_valid(value.substr(2, 10)) &&
@@ -203,6 +386,29 @@ bool payment_card_valid(std::string_view value) {
   const std::string digits = without_separators(value);
   return digits.size() >= 13 && digits.size() <= 19 && all_digits(digits) &&
          in_issuer_range(digits) && luhn_valid(digits);
+}
+
+bool vehicle_registration_valid(std::string_view value) {
+  const std::string mark = without_separators(value);
+  if (mark.size() >= 4 && mark.substr(2, 2) == "BH" && is_digit(mark[0])) return true;
+  return mark.size() >= 2 &&
+         std::binary_search(std::begin(kStateCodes), std::end(kStateCodes), mark.substr(0, 2));
+}
+
+bool driving_licence_valid(std::string_view value) {
+  const std::string number = without_separators(value);
+  if (number.size() != 15 || !all_digits(number.substr(2))) return false;
+  const int year = std::stoi(number.substr(4, 4));
+  return year >= 1950 && year <= 2099 &&
+         std::binary_search(std::begin(kStateCodes), std::end(kStateCodes), number.substr(0, 2));
+}
+
+bool upi_handle_known(std::string_view value) {
+  const std::size_t at = value.rfind('@');
+  if (at == std::string_view::npos) return false;
+  std::string handle(value.substr(at + 1));
+  for (char& c : handle) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return std::binary_search(std::begin(kUpiHandles), std::end(kUpiHandles), handle);
 }
 
 }  // namespace tolmark::engines

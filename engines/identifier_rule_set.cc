@@ -20,8 +20,14 @@ RuleSet identifiers_rule_set() {
     set.labels.push_back(entry.label);
   }
   set.reporting = LineReporting::kEveryMatch;
-  set.sample = [](std::size_t, std::string_view value) {
-    return redacted_value(value, RedactionTarget{}, RedactionStyle::kLast4, {});
+  // PAN, GSTIN, passport and EPIC may be written in lower case; their sample shows them as
+  // issued, upper-cased.
+  set.sample = [catalogue](std::size_t rule_index, std::string_view value) {
+    const bool raise = rule_index < catalogue->entries().size() &&
+                       catalogue->entries()[rule_index].canonical_form == CanonicalForm::kUpperCase;
+    const std::string shown =
+        raise ? canonical_value(value, CanonicalForm::kUpperCase) : std::string(value);
+    return redacted_value(shown, RedactionTarget{}, RedactionStyle::kLast4, {});
   };
   set.match_line = [catalogue](std::string_view line, std::uint64_t may_match,
                                std::vector<RuleMatch>& out) {

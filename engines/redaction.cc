@@ -148,8 +148,11 @@ RedactionFinder identifier_finder(const IdentifierCatalogue& catalogue,
                                   std::function<bool(Confidence)> keep) {
   return [&catalogue, keep = std::move(keep)](std::string_view text, std::size_t start,
                                               std::vector<RedactionTarget>& out) {
+    std::size_t covered = start;
     for (const IdentifierFinding& finding : catalogue.scan(text, start)) {
-      if (!keep(finding.confidence)) continue;
+      // A number that is both a card and a Virtual ID is two findings of one value: one target.
+      if (!keep(finding.confidence) || finding.begin < covered) continue;
+      covered = finding.end;
       const IdentifierEntry& entry = catalogue.entry(finding);
       const std::string_view value = text.substr(finding.begin, finding.end - finding.begin);
       out.push_back(RedactionTarget{finding.begin, finding.end, entry.label,

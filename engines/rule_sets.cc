@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engines/dpdp_pii_sniffer.h"
+#include "engines/secret_catalogue.h"
 #include "engines/secret_scanner.h"
 #include "engines/sql_interceptor.h"
 
@@ -56,10 +57,10 @@ RuleSet pii_rule_set() {
                  {}};
 }
 
-RuleSet secrets_rule_set() {
+RuleSet scan_secrets_rule_set() {
   return RuleSet{"secrets",
                  SecretScanner().rules(),
-                 LineReporting::kFirstMatchPerRule,
+                 LineReporting::kEveryMatch,
                  [](std::size_t, std::string_view value) { return redact_secret(value); },
                  {},
                  {},

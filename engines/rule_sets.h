@@ -31,7 +31,7 @@ namespace tolmark::engines {
 // Which matches of one line a rule set reports.
 enum class LineReporting {
   kEveryMatch,         // every non-overlapping match of every rule (the personal-data sniffer)
-  kFirstMatchPerRule,  // the leftmost match of each rule (the secret leak scanner)
+  kFirstMatchPerRule,  // the leftmost match of each rule (as the secret leak scanner reports)
   kFirstRuleOnly,      // the leftmost match of the first rule that matches (the SQL verdict)
 };
 
@@ -86,13 +86,17 @@ class RuleSetRegistry {
 };
 
 // The identifier catalogue as "identifiers", the personal-data sniffer's rules as "pii", the
-// secret leak scanner's as "secrets" and the SQL injection interceptor's as "sql", in that order.
+// secrets catalogue (whose first six rows are the secret leak scanner's rules) as "secrets" and
+// the SQL injection interceptor's as "sql", in that order.
 RuleSetRegistry builtin_rule_sets();
 
 // The three built-in sets one by one, for callers that need a single one.
 RuleSet identifiers_rule_set();
 RuleSet pii_rule_set();
 RuleSet secrets_rule_set();
+// Only the secret leak scanner's six rules, every match of each, named "secrets": the rule set
+// `secrets` was before the catalogue, kept for side-by-side measurements.
+RuleSet scan_secrets_rule_set();
 RuleSet sql_rule_set();
 
 }  // namespace tolmark::engines

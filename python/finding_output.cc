@@ -115,13 +115,13 @@ FindingNames::FindingNames(const std::vector<engines::RuleSet>& sets) {
   }
   for (const engines::Confidence confidence :
        {engines::Confidence::kValidated, engines::Confidence::kPattern,
-        engines::Confidence::kRejected}) {
+        engines::Confidence::kRejected, engines::Confidence::kLow,
+        engines::Confidence::kPlaceholder}) {
     const auto at = static_cast<std::size_t>(confidence);
     if (confidences_.size() <= at) confidences_.resize(at + 1);
     confidences_[at] = to_str(engines::confidence_name(confidence));
   }
-  for (const engines::Rejection rejection :
-       {engines::Rejection::kCheckFailed, engines::Rejection::kTransactionReference}) {
+  for (const engines::Rejection rejection : engines::kRejections) {
     const auto at = static_cast<std::size_t>(rejection);
     if (rejections_.size() <= at) rejections_.resize(at + 1);
     rejections_[at] = to_str(engines::rejection_name(rejection));

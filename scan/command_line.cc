@@ -300,11 +300,20 @@ std::vector<OptionRow> option_table(const ParseContext& context) {
          o.show_rejected = true;
          return std::nullopt;
        }},
+      {"show-placeholders", 0, "",
+       "Also report secrets that read like documentation examples (confidence: placeholder)", false,
+       false,
+       [](ScanOptions& o, std::string_view) -> std::optional<std::string> {
+         o.show_placeholders = true;
+         return std::nullopt;
+       }},
       {"min-confidence", 0, "LEVEL",
-       "Report only findings this sure: pattern or validated [default: pattern]", false, false,
+       "Report only findings this sure: low, pattern or validated [default: low]", false, false,
        [](ScanOptions& o, std::string_view v) -> std::optional<std::string> {
-         if (v != "pattern" && v != "validated") return "expected pattern or validated";
+         if (v != "low" && v != "pattern" && v != "validated")
+           return "expected low, pattern or validated";
          o.validated_only = v == "validated";
+         o.low_hidden = v != "low";
          return std::nullopt;
        }},
       {"redact", 0, "",

@@ -1,6 +1,6 @@
 // CSV: the personal-data inventory. One header row, then for each input one row per rule and
-// confidence that found something, in rule order (validated, pattern, rejected), with the
-// number of findings:
+// confidence that found something, in rule order (validated, pattern, rejected, low, placeholder),
+// with the number of findings:
 //   path,rule_set,rule,confidence,count
 // Only a count per rule of the current input is kept, so memory does not grow with the input.
 #include <array>
@@ -14,8 +14,9 @@ namespace tolmark::scan {
 namespace {
 
 // In the order of engines::Confidence, which indexes the counts.
-constexpr std::array<engines::Confidence, 3> kConfidences = {
-    engines::Confidence::kValidated, engines::Confidence::kPattern, engines::Confidence::kRejected};
+constexpr std::array<engines::Confidence, 5> kConfidences = {
+    engines::Confidence::kValidated, engines::Confidence::kPattern, engines::Confidence::kRejected,
+    engines::Confidence::kLow, engines::Confidence::kPlaceholder};
 
 class CsvPrinter final : public Printer {
  public:

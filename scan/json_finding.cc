@@ -17,6 +17,10 @@ void append_json_finding_members(std::string& out, const engines::ScanFinding& f
   append_json_string(out, finding.sample);
   out.append(",\"confidence\":");
   append_json_string(out, engines::confidence_name(finding.confidence));
+  if (finding.rejection != engines::Rejection::kNone) {
+    out.append(",\"rejection\":");
+    append_json_string(out, engines::rejection_name(finding.rejection));
+  }
   if (!finding.fingerprint.empty()) {
     out.append(",\"fingerprint\":");
     append_json_string(out, finding.fingerprint);

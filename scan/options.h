@@ -42,13 +42,26 @@ struct ScanOptions {
   SuppressionOptions suppressions;  // fingerprints, baselines, inline allows, project file
   PipeMode pipe = PipeMode::kOff;
 
-  // Which findings are reported (and redacted): rejected ones only with --show-rejected,
-  // pattern-only ones unless --min-confidence validated.
+  // Which findings are reported: rejected ones only with --show-rejected,
+  // placeholders (documentation examples) only with --show-placeholders; then --min-confidence:
+  // low (the default) reports every other finding, pattern leaves out the generic rules' low
+  // ones, validated keeps only validated ones.
   bool show_rejected = false;
+  bool show_placeholders = false;
   bool validated_only = false;
+  bool low_hidden = false;
   bool reports(engines::Confidence confidence) const {
     if (confidence == engines::Confidence::kRejected) return show_rejected;
-    return !validated_only || confidence == engines::Confidence::kValidated;
+    if (confidence == engines::Confidence::kPlaceholder) return show_placeholders;
+    if (validated_only) return confidence == engines::Confidence::kValidated;
+    return !low_hidden || confidence != engines::Confidence::kLow;
+  }
+
+  // Which findings --redact (and the Python redact) replaces: every one whose value passes its
+  // own check, whatever its context or --min-confidence says; one whose check failed only with
+  // --show-rejected.
+  bool redacts(engines::Confidence confidence, engines::Rejection rejection) const {
+    return show_rejected || engines::masked_by_redaction(confidence, rejection);
   }
 
   // --redact: copy the one input to standard output with its findings replaced.

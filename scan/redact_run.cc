@@ -37,21 +37,23 @@ engines::RedactionFinder scanner_finder(const engines::LineScanner& scanner,
       return feed == std::string_view::npos ? std::size_t{0} : feed + 1;
     }();
     std::vector<engines::RedactionTarget> found;
-    scanner.scan(text.substr(line_start), engines::TextPosition{1, line_start},
-                 [&](engines::ScanFinding&& finding) {
-                   if (finding.offset < start || !options.reports(finding.confidence)) return;
-                   const engines::RuleSet& set = scanner.sets()[finding.rule_set_index];
-                   engines::RedactionTarget target;
-                   target.begin = static_cast<std::size_t>(finding.offset);
-                   target.end = target.begin + finding.value.size();
-                   target.label = finding.rule_index < set.labels.size()
-                                      ? set.labels[finding.rule_index]
-                                      : engines::label_from_name(finding.rule);
-                   target.canonical = set.canonical
-                                          ? set.canonical(finding.rule_index, finding.value)
-                                          : finding.value;
-                   found.push_back(std::move(target));
-                 });
+    scanner.scan(
+        text.substr(line_start), engines::TextPosition{1, line_start},
+        [&](engines::ScanFinding&& finding) {
+          if (finding.offset < start || !options.redacts(finding.confidence, finding.rejection)) {
+            return;
+          }
+          const engines::RuleSet& set = scanner.sets()[finding.rule_set_index];
+          engines::RedactionTarget target;
+          target.begin = static_cast<std::size_t>(finding.offset);
+          target.end = target.begin + finding.value.size();
+          target.label = finding.rule_index < set.labels.size()
+                             ? set.labels[finding.rule_index]
+                             : engines::label_from_name(finding.rule);
+          target.canonical =
+              set.canonical ? set.canonical(finding.rule_index, finding.value) : finding.value;
+          found.push_back(std::move(target));
+        });
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
       if (a.begin != b.begin) return a.begin < b.begin;
       return a.end > b.end;

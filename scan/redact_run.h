@@ -31,8 +31,8 @@ namespace tolmark::scan {
 std::vector<engines::RuleSet> redaction_rule_sets(std::vector<engines::RuleSet> sets);
 
 // What to redact in a window of text: the findings of `scanner` (built from
-// redaction_rule_sets) that `options` reports, found line by line, with the category tag and
-// canonical form of each.
+// redaction_rule_sets) that `options` redacts (ScanOptions::redacts), found line by line, with the
+// category tag and canonical form of each.
 engines::RedactionFinder scanner_finder(const engines::LineScanner& scanner,
                                         const ScanOptions& options);
 

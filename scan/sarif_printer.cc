@@ -5,8 +5,9 @@
 // A rule's id is its set and a slug of its name ("secrets.aws-access-key-id"); a result
 // points at the file (a relative URI reference, "-" for standard input) and the region: line,
 // column counted in Unicode code points (the run's columnKind), byte offset and byte length.
-// The sample, the rule set and the confidence travel in the result's properties; the confidence
-// also sets the result's rank (validated 90, pattern 50, rejected 10). With a fingerprint key,
+// The sample, the rule set, the confidence and, for a rejected finding, the reason ("rejection")
+// travel in the result's properties; the confidence also sets the result's rank (validated 90,
+// pattern 50, rejected 10). With a fingerprint key,
 // partialFingerprints holds the keyed fingerprint as "tolmarkFingerprint/v1", which
 // code-scanning services use to follow a result across commits.
 #include <cctype>
@@ -45,8 +46,12 @@ std::string_view rank_of(engines::Confidence confidence) {
       return "90.0";
     case engines::Confidence::kPattern:
       return "50.0";
+    case engines::Confidence::kLow:
+      return "30.0";
     case engines::Confidence::kRejected:
       return "10.0";
+    case engines::Confidence::kPlaceholder:
+      return "5.0";
   }
   return "50.0";
 }
@@ -151,6 +156,10 @@ class SarifPrinter final : public Printer {
     append_json_string(text, finding.sample);
     text.append(",\"confidence\":");
     append_json_string(text, engines::confidence_name(finding.confidence));
+    if (finding.rejection != engines::Rejection::kNone) {
+      text.append(",\"rejection\":");
+      append_json_string(text, engines::rejection_name(finding.rejection));
+    }
     text.append("}}");
     return true;
   }

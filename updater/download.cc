@@ -1,15 +1,19 @@
-// download_and_verify, in order: version check, transport rule, request, status check,
-// declared-length check, body reading with the bound tested before each append, digest check,
-// digest signature check, release statement check. The signatures are verified over the
-// record's texts exactly as received; the downloaded bytes are bound to them through the digest
-// check. Record texts are printed through printable(), never raw.
+// download_and_verify, in order: version check, transport rule, privilege check, digest
+// signature check, release statement check, expiry check, then request, status check,
+// declared-length check, body reading with the bound tested before each append, digest check.
+// The signatures cover only the record's texts (exactly as received), so they are checked before
+// anything is fetched: a record that cannot verify costs no download and makes no request to an
+// address of its choosing. The downloaded bytes are bound to the signed digest text by the
+// digest check. Record texts are printed through printable(), never raw.
 #include "updater/download.h"
 
 #include "base/crypto/sha256.h"
 #include "updater/bounded_fetch.h"
 #include "updater/digest_text.h"
 #include "updater/ed25519.h"
+#include "updater/expiry_time.h"
 #include "updater/printable.h"
+#include "updater/release_statement.h"
 #include "updater/transport.h"
 #include "updater/version.h"
 
@@ -42,6 +46,16 @@ const FetchTexts& download_texts() {
   return texts;
 }
 
+Error release_signature_failed(const std::string& version, std::string cause) {
+  return make_error(ErrorCode::kBadReleaseSignature,
+                    "[OTA SECURITY] Release statement signature verification FAILED for v" +
+                        version + " " + kDash +
+                        " release rejected. Possible downgrade, relabelled release or release "
+                        "for another product or platform detected.",
+                    std::move(cause));
+}
+
+// Both signatures, from the record alone: nothing is fetched for a record that cannot verify.
 Status check_signatures(const UpdateContext& context, const UpdateMetadata& record) {
   const std::string version = printable(record.version_available);
   if (!record.signature_hex) {
@@ -67,30 +81,47 @@ Status check_signatures(const UpdateContext& context, const UpdateMetadata& reco
                           " release statement signature absent. The version of a binary "
                           "must be signed with it. Unsigned release discarded.");
   }
-  verified = verify_ed25519_signature(context.verification_key_hex(),
-                                      release_statement(record.version_available, record.sha256),
-                                      *record.release_signature_hex);
-  if (!verified.ok()) {
-    return make_error(ErrorCode::kBadReleaseSignature,
-                      "[OTA SECURITY] Release statement signature verification FAILED for v" +
-                          version + " " + kDash +
-                          " binary rejected and discarded. Possible downgrade or relabelled "
-                          "release detected.",
-                      verified.error().message);
+  const std::optional<std::string_view> expires =
+      record.expires ? std::optional<std::string_view>(*record.expires) : std::nullopt;
+  verified =
+      verify_ed25519_signature(context.verification_key_hex(),
+                               release_statement(context.product(), context.target(),
+                                                 record.version_available, record.sha256, expires),
+                               *record.release_signature_hex);
+  if (verified.ok()) return {};
+  // The older statement covers no expiry: it can stand only for a record without one.
+  if (context.accepts_v1_release_statements() && !record.expires &&
+      verify_ed25519_signature(context.verification_key_hex(),
+                               release_statement_v1(record.version_available, record.sha256),
+                               *record.release_signature_hex)
+          .ok()) {
+    return {};
+  }
+  return release_signature_failed(version, verified.error().message);
+}
+
+// A record past its `expires` is refused, so a feed cannot serve one signed record for ever.
+Status check_expiry(const UpdateMetadata& record) {
+  if (!record.expires) return {};
+  const std::string version = printable(record.version_available);
+  const std::optional<std::chrono::sys_seconds> expires = parse_expiry_time(*record.expires);
+  if (!expires) {
+    return make_error(ErrorCode::kInvalidRecord, "[OTA SECURITY] Update v" + version +
+                                                     " rejected " + kDash + " its expiry time '" +
+                                                     printable(*record.expires) +
+                                                     "' is not an RFC 3339 date and time.");
+  }
+  // Compared in seconds: the clock's own nanoseconds overflow for times after 2262.
+  if (std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) >= *expires) {
+    return make_error(ErrorCode::kExpired, "[OTA SECURITY] Update v" + version + " rejected " +
+                                               kDash + " the record expired at " +
+                                               printable(*record.expires) +
+                                               ". A feed that still serves it is stale.");
   }
   return {};
 }
 
 }  // namespace
-
-std::string release_statement(std::string_view version, std::string_view sha256) {
-  std::string statement = "tolmark-release-v1\n";
-  statement += version;
-  statement += '\n';
-  statement += sha256;
-  statement += '\n';
-  return statement;
-}
 
 Result<ByteBuffer> download_and_verify(const UpdateContext& context, const UpdateMetadata& record,
                                        std::stop_token stop) {
@@ -106,6 +137,16 @@ Result<ByteBuffer> download_and_verify(const UpdateContext& context, const Updat
         "Insecure download URL rejected. OTA updates must be downloaded over HTTPS: " +
             printable(record.download_url));
   }
+  if (context.raised_privileges()) {
+    return make_error(ErrorCode::kRaisedPrivileges,
+                      "Update v" + version +
+                          " refused: this program runs with raised privileges (set-user-ID, "
+                          "set-group-ID or file capabilities); update it from a plain start");
+  }
+  if (Status signed_ok = check_signatures(context, record); !signed_ok.ok()) {
+    return signed_ok.error();
+  }
+  if (Status fresh = check_expiry(record); !fresh.ok()) return fresh.error();
   context.output().out_line("[OTA UPDATER] Securely downloading update binary v" + version +
                             " from " + printable(record.download_url));
 
@@ -120,9 +161,6 @@ Result<ByteBuffer> download_and_verify(const UpdateContext& context, const Updat
                       "Cryptographic integrity mismatch! Expected "
                       "SHA-256: " +
                           printable(record.sha256) + ", Computed: " + computed);
-  }
-  if (Status signed_ok = check_signatures(context, record); !signed_ok.ok()) {
-    return signed_ok.error();
   }
   context.output().out_line("[OTA UPDATER] SHA-256 integrity verified successfully for v" +
                             version + " (" + std::to_string(bytes.size()) + " bytes)");

@@ -23,6 +23,8 @@ enum class ErrorCode {
   kBadSignature,            // a signature is malformed or does not verify
   kReleaseSignatureAbsent,  // the record carries no release statement signature
   kBadReleaseSignature,     // the release statement signature is malformed or does not verify
+  kExpired,                 // the record's `expires` time has passed
+  kRaisedPrivileges,        // the process runs set-user-ID or alike: no update task runs
   kBadKey,                  // the verification key is malformed, not a point or of small order
   kInvalidRecord,           // the update record breaks the JSON reading rules
   kSwapFailed,              // the executable swap failed (and was rolled back)

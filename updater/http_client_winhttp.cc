@@ -171,7 +171,10 @@ class CancellableRequest {
   CancellableRequest(const CancellableRequest&) = delete;
   CancellableRequest& operator=(const CancellableRequest&) = delete;
   ~CancellableRequest() { close(); }
-  HINTERNET get() const { return handle_; }
+  HINTERNET get() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return handle_;
+  }
   void close() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (handle_ != nullptr) WinHttpCloseHandle(handle_);
@@ -179,7 +182,7 @@ class CancellableRequest {
   }
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   HINTERNET handle_;
 };
 
@@ -251,11 +254,19 @@ Status HttpClient::get(const std::string& url, ResponseHandler& handler,
       return make_error(ErrorCode::kNetwork, error_text(GetLastError()));
     std::stop_callback cancel(stop, [&request] { request.close(); });
 
+    // Redirects are followed here, each checked by the transport rule: a request that WinHTTP
+    // might redirect on its own is never sent.
     DWORD no_redirects = WINHTTP_DISABLE_REDIRECTS;
-    WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects,
-                     sizeof no_redirects);
+    if (!WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects,
+                          sizeof no_redirects)) {
+      return make_error(ErrorCode::kNetwork, "WinHTTP refused option WINHTTP_DISABLE_REDIRECTS: " +
+                                                 error_text(GetLastError()));
+    }
     const int left = timeout_left(deadline);
-    WinHttpSetTimeouts(request.get(), left, left, left, left);
+    if (!WinHttpSetTimeouts(request.get(), left, left, left, left)) {
+      return make_error(ErrorCode::kNetwork,
+                        "WinHTTP refused its time limits: " + error_text(GetLastError()));
+    }
     if (stop.stop_requested()) return cancelled();
     if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
                             WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||

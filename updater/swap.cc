@@ -4,11 +4,14 @@
 //   4. take the directory's swap lock, so two processes never swap at once
 //   5. check that the executable path still names this program's file: if another process has
 //      swapped in the meantime, this program is the old build and must not touch anything
-//   6. remove staging and aside files of processes that no longer run (best effort)
+//   6. remove staging and aside files of processes that no longer run (best effort), and refuse
+//      when a directory stands at the backup name (the last rename could never succeed)
 //   7. write the new file under an unpredictable staging name, created exclusively
 //   8. set the running executable aside under a second unpredictable name
 //   9. rename the staging file over the executable's path
-//  10. rename the aside name to the backup name, replacing the previous backup only now
+//  10. rename the aside name to the backup name, replacing the previous backup only now, and
+//      clear the backup's set-user-ID and set-group-ID bits (when they cannot be cleared, the
+//      backup is removed rather than kept as a privileged program)
 // A failure undoes what the steps before it did, in reverse order, so nothing of the attempt
 // stays on disk and the previous backup survives a failed update. When an undo step fails too,
 // the message says so and where the program now is. After the renames the directory is synced
@@ -20,6 +23,7 @@
 #include "base/crypto/sha256.h"
 #include "updater/digest_text.h"
 #include "updater/printable.h"
+#include "updater/swap_guard.h"
 
 namespace tolmark::updater {
 namespace {
@@ -93,6 +97,13 @@ Status swap_executable(platform::SwapPlatform& platform, UpdateOutput& output,
                           printable(expected_sha256) + ", Got: " + computed);
   }
 
+  // The process's end waits for this swap (updater/swap_guard.h); once it has begun, no swap
+  // starts.
+  const SwapInFlight in_flight;
+  if (!in_flight.admitted()) {
+    return make_error(ErrorCode::kCancelled, "Binary swap not started: the program is ending");
+  }
+
   platform::OsError os_error;
   std::optional<std::filesystem::path> executable = platform.current_executable(&os_error);
   if (!executable) {
@@ -105,7 +116,10 @@ Status swap_executable(platform::SwapPlatform& platform, UpdateOutput& output,
   }
 
   if (auto error = platform.lock_swaps(directory)) {
-    return swap_failed("Failed to lock the executable's directory for the swap", *error);
+    // Not one of the fixed messages: it says why, so a planted lock file can be found.
+    return swap_failed(
+        "Failed to lock the executable's directory for the swap: " + platform::describe(*error),
+        *error);
   }
   SwapLock lock(platform);
   const std::string shown = printable(platform.display_text(*executable));
@@ -115,6 +129,13 @@ Status swap_executable(platform::SwapPlatform& platform, UpdateOutput& output,
                           " is no longer the running program (another update replaced it)");
   }
   remove_leftovers(platform, directory);
+  const std::filesystem::path backup = directory / backup_file_name(platform, *executable);
+  if (!platform.can_be_replaced_by_file(backup)) {
+    return make_error(ErrorCode::kSwapFailed,
+                      "Binary swap refused: " + printable(platform.display_text(backup)) +
+                          " is a directory, not a backup file; remove it so that the previous "
+                          "build can be kept there");
+  }
 
   const std::uint64_t pid = platform.process_id();
   const std::filesystem::path staging = directory / staging_file_name(pid, platform.random_token());
@@ -143,7 +164,6 @@ Status swap_executable(platform::SwapPlatform& platform, UpdateOutput& output,
         "Failed to swap new binary into place, rolled back: " + platform::describe(*error));
   }
 
-  const std::filesystem::path backup = directory / backup_file_name(platform, *executable);
   if (auto error = platform.rename_replacing(aside, backup)) {
     // The new program is in place, but the previous one has no backup name: put it back.
     std::optional<platform::OsError> undo = platform.rename_replacing(aside, *executable);
@@ -159,6 +179,11 @@ Status swap_executable(platform::SwapPlatform& platform, UpdateOutput& output,
     return make_error(ErrorCode::kSwapFailed, "Failed to keep the previous executable as " +
                                                   printable(platform.display_text(backup)) +
                                                   ", rolled back: " + platform::describe(*error));
+  }
+  // The previous build may have been a set-user-ID program: as a backup it must not stay one.
+  // (It was runnable with those bits under the executable's own name a moment before.)
+  if (platform.drop_privilege_bits(backup)) {
+    (void)platform.remove_file(backup);  // no backup rather than a privileged one
   }
   platform.sync_directory(directory);
   output.out_line("[OTA UPDATER] Atomic binary swap successful. Updated binary in place: " +

@@ -15,7 +15,9 @@
 #include <string_view>
 
 #include "updater/http_client.h"
+#include "updater/platform/privileges.h"
 #include "updater/platform/swap_platform.h"
+#include "updater/release_statement.h"
 #include "updater/update_output.h"
 #include "updater/version.h"
 
@@ -35,6 +37,16 @@ class UpdateContext {
     // signature is always required). The default is the build setting
     // TOLMARK_UPDATE_ACCEPT_DIGEST_ONLY_SIGNATURES, OFF unless a build turns it on.
     bool accept_digest_only_signatures = build_accepts_digest_only_signatures();
+    // Whether a release signature over the older statement (updater/release_statement.h, bound
+    // to neither product nor platform) is still accepted. The default is the build setting
+    // TOLMARK_UPDATE_ACCEPT_V1_RELEASE_STATEMENTS, OFF unless a build turns it on.
+    bool accept_v1_release_statements = build_accepts_v1_release_statements();
+    // What release statements must name: this product and the platform of this build.
+    std::string product = std::string(kProductName);
+    std::string target = std::string(build_release_target());
+    // Whether the process runs with privileges its caller lacks (set-user-ID and the like): the
+    // update task then refuses to run at all (updater/platform/privileges.h).
+    bool raised_privileges = platform::runs_with_raised_privileges();
     std::shared_ptr<UpdateOutput> output = standard_update_output();
     std::shared_ptr<platform::SwapPlatform> swap_platform = platform::native_swap_platform();
     std::string current_version = std::string(kCurrentVersion);
@@ -45,6 +57,10 @@ class UpdateContext {
         http_client_(std::move(options.http_client)),
         verification_key_hex_(std::move(options.verification_key_hex)),
         accept_digest_only_signatures_(options.accept_digest_only_signatures),
+        accept_v1_release_statements_(options.accept_v1_release_statements),
+        product_(std::move(options.product)),
+        target_(std::move(options.target)),
+        raised_privileges_(options.raised_privileges),
         output_(std::move(options.output)),
         swap_platform_(std::move(options.swap_platform)) {}
 
@@ -55,6 +71,10 @@ class UpdateContext {
   const HttpClient& http_client() const { return http_client_; }
   const std::string& verification_key_hex() const { return verification_key_hex_; }
   bool accepts_digest_only_signatures() const { return accept_digest_only_signatures_; }
+  bool accepts_v1_release_statements() const { return accept_v1_release_statements_; }
+  const std::string& product() const { return product_; }
+  const std::string& target() const { return target_; }
+  bool raised_privileges() const { return raised_privileges_; }
   UpdateOutput& output() const { return *output_; }
   platform::SwapPlatform& swap_platform() const { return *swap_platform_; }
 
@@ -73,6 +93,10 @@ class UpdateContext {
   const HttpClient http_client_;
   const std::string verification_key_hex_;
   const bool accept_digest_only_signatures_;
+  const bool accept_v1_release_statements_;
+  const std::string product_;
+  const std::string target_;
+  const bool raised_privileges_;
   const std::shared_ptr<UpdateOutput> output_;
   const std::shared_ptr<platform::SwapPlatform> swap_platform_;
 

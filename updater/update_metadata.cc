@@ -24,12 +24,13 @@ enum Field : int {
   kSignature,
   kMandatory,
   kReleaseSignature,
+  kExpires,
   kNoField
 };
 
-constexpr std::array<std::string_view, 6> kFieldNames = {
-    "version_available", "download_url", "sha256",
-    "signature_hex",     "mandatory",    "release_signature_hex"};
+constexpr std::array<std::string_view, 7> kFieldNames = {
+    "version_available", "download_url",          "sha256", "signature_hex",
+    "mandatory",         "release_signature_hex", "expires"};
 // The array form holds the first five fields only.
 constexpr std::size_t kArrayFields = 5;
 
@@ -173,9 +174,11 @@ class RecordReader final : public nlohmann::json_sax<json> {
         return true;
       }
       case kSignature:
-      case kReleaseSignature: {
-        std::optional<std::string>& target =
-            field == kSignature ? record_.signature_hex : record_.release_signature_hex;
+      case kReleaseSignature:
+      case kExpires: {
+        std::optional<std::string>& target = field == kSignature ? record_.signature_hex
+                                             : field == kExpires ? record_.expires
+                                                                 : record_.release_signature_hex;
         if (type == Value::kNull) {
           target.reset();
           return true;

@@ -22,11 +22,14 @@ struct UpdateMetadata {
   // Object form only, member "release_signature_hex": the signature over the release statement
   // (updater/download.h). Older readers skip it as an unknown member. Absent/null: none.
   std::optional<std::string> release_signature_hex = std::nullopt;
+  // Object form only, member "expires": an RFC 3339 date-time after which the record is refused
+  // (updater/expiry_time.h), covered by the release statement. Absent/null: none.
+  std::optional<std::string> expires = std::nullopt;
 
   bool operator==(const UpdateMetadata&) const = default;
 };
 
-// Reads a record from JSON text. Object form: the six member names matched exactly, in any
+// Reads a record from JSON text. Object form: the seven member names matched exactly, in any
 // order, other members skipped whatever their value, each known name at most once, the first
 // three required. Array form: three to five values in field order (no release signature).
 // Types are strict. Anything else, JSON null included, is an invalid record (kInvalidRecord).

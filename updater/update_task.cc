@@ -28,7 +28,7 @@ void run_update(std::shared_ptr<UpdateContext> context, UpdateMetadata record,
   }
   Status swapped = swap_executable(context->swap_platform(), context->output(),
                                    bytes.value().bytes(), record.sha256);
-  if (!swapped.ok()) {
+  if (!swapped.ok() && swapped.code() != ErrorCode::kCancelled) {
     context->output().err_line("[OTA UPDATER] Failed to apply binary swap: " +
                                swapped.error().message);
   }

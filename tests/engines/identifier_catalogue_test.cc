@@ -52,9 +52,9 @@ TEST(IdentifierCatalogueTest, EveryRowCompilesInKindOrder) {
     EXPECT_EQ(static_cast<std::size_t>(catalogue.entries()[i].kind), i);
     labels.push_back(catalogue.entries()[i].label);
   }
-  EXPECT_EQ(labels,
-            (std::vector<std::string>{"AADHAAR", "CARD", "AADHAAR_VID", "PAN", "GSTIN", "IFSC",
-                                      "PASSPORT", "EPIC", "UPI", "MOBILE", "EMAIL"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"AADHAAR", "CARD", "AADHAAR_VID", "PAN", "GSTIN",
+                                              "IFSC", "PASSPORT", "EPIC", "UPI", "MOBILE", "EMAIL",
+                                              "VEHICLE", "DRIVING_LICENCE"}));
 }
 
 TEST(IdentifierCatalogueTest, FindingsInText) {
@@ -82,7 +82,12 @@ TEST(IdentifierCatalogueTest, FindingsInText) {
        {}},
       {"aadhaar separated by a tab", grouped(uid, '\t'), {}},
       {"aadhaar continued by a digit group", uid_spaced + " 42", {}},
-      {"aadhaar after a number", "7 " + uid_spaced, {}},
+      {"aadhaar after a lone short group",
+       "b=2 " + uid_spaced,
+       {{"AADHAAR", uid_spaced, kValidated}}},
+      {"aadhaar after a four-digit group",
+       "1234 " + uid_spaced,
+       {{"CARD", "1234 " + uid_spaced, kRejected}}},
       {"aadhaar after a six-digit group", "123456 " + uid_spaced, {}},
       {"aadhaar before a longer number",
        uid_spaced + " 9876543210",
@@ -110,11 +115,18 @@ TEST(IdentifierCatalogueTest, FindingsInText) {
       {"card check digit wrong", broken_check(visa), {{"CARD", broken_check(visa), kRejected}}},
       {"card grouped 4-6-5", "amex " + amex_grouped, {{"CARD", amex_grouped, kValidated}}},
       {"virtual id", "VID " + vid, {{"AADHAAR_VID", vid, kValidated}}},
-      {"card and virtual id at once, no context", "pay " + both, {{"CARD", both, kValidated}}},
+      {"card and virtual id at once, no context",
+       "pay " + both,
+       {{"CARD", both, kValidated}, {"AADHAAR_VID", both, kValidated}}},
+      {"card and virtual id at once, named a card",
+       "debit card " + both,
+       {{"CARD", both, kValidated}}},
       {"card and virtual id at once, named",
        "your VID: " + both,
        {{"AADHAAR_VID", both, kValidated}}},
-      {"context word inside a longer word", "avid " + both, {{"CARD", both, kValidated}}},
+      {"context word inside a longer word",
+       "avid " + both,
+       {{"CARD", both, kValidated}, {"AADHAAR_VID", both, kValidated}}},
       {"pan", "PAN ABCPK4821Q", {{"PAN", "ABCPK4821Q", kValidated}}},
       {"pan holder type unknown", "ABCXK4821Q", {{"PAN", "ABCXK4821Q", kRejected}}},
       {"gstin, embedded pan not reported", "GSTIN " + gstin, {{"GSTIN", gstin, kValidated}}},
@@ -122,15 +134,15 @@ TEST(IdentifierCatalogueTest, FindingsInText) {
       {"ifsc", "IFSC SBIN0004821", {{"IFSC", "SBIN0004821", kPattern}}},
       {"passport", "passport K4821937", {{"PASSPORT", "K4821937", kPattern}}},
       {"epic", "voter id XKR4821937", {{"EPIC", "XKR4821937", kPattern}}},
-      {"upi address", "pay ravi.k@okaxis now", {{"UPI", "ravi.k@okaxis", kPattern}}},
-      {"upi address of a mobile number", "9876543210@ybl", {{"UPI", "9876543210@ybl", kPattern}}},
+      {"upi address", "pay ravi.k@okaxis now", {{"UPI", "ravi.k@okaxis", kValidated}}},
+      {"upi address of a mobile number", "9876543210@ybl", {{"UPI", "9876543210@ybl", kValidated}}},
       {"email, not a upi address", "ravi@example.com", {{"EMAIL", "ravi@example.com", kPattern}}},
       {"pan inside an email",
        "ABCPK4821Q@example.com",
        {{"EMAIL", "ABCPK4821Q@example.com", kPattern}}},
-      {"mobile, the prefix after a space is not part of it",
+      {"mobile with its country code after a space",
        "call +91 9876543210",
-       {{"MOBILE", "9876543210", kPattern}}},
+       {{"MOBILE", "+91 9876543210", kValidated}}},
       {"several kinds in text order",
        "PAN ABCPK4821Q, UID " + uid + ", mail a.b@corp.co",
        {{"PAN", "ABCPK4821Q", kValidated},
@@ -228,10 +240,154 @@ TEST(IdentifierCatalogueTest, TransactionIdsOfSixteenDigitsAreRejected) {
   }
 }
 
+// Each digit written in Devanagari (U+0966 is zero).
+std::string devanagari(const std::string& ascii) {
+  std::string out;
+  for (char c : ascii) {
+    if (c < '0' || c > '9') {
+      out.push_back(c);
+      continue;
+    }
+    const char32_t code_point = 0x0966 + static_cast<char32_t>(c - '0');
+    out += static_cast<char>(0xE0 | (code_point >> 12));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+  return out;
+}
+
+// Forms people type and shapes that real text holds by the thousand, each with its verdict and,
+// when rejected, the reason.
+TEST(IdentifierCatalogueTest, WrittenFormsAndLookAlikes) {
+  static const IdentifierCatalogue catalogue;
+  const std::string uid = examples::aadhaar(21);
+  const std::string vid = examples::virtual_id(22);
+  constexpr Rejection kNone = Rejection::kNone;
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string label;  // of the one finding expected, "" for none
+    std::string value;
+    Confidence confidence;
+    Rejection rejection;
+  };
+  const std::vector<Case> cases = {
+      {"pan in lower case", "pan acupa7085r", "PAN", "acupa7085r", kValidated, kNone},
+      {"pan serial 0000", "ACUPA0000R", "PAN", "ACUPA0000R", kRejected, Rejection::kCheckFailed},
+      {"gstin in lower case", "gstin 27aapfu0939f1zv", "GSTIN", "27aapfu0939f1zv", kValidated,
+       kNone},
+      {"epic in lower case", "wkh1186253", "EPIC", "wkh1186253", kPattern, kNone},
+      {"passport in lower case", "k4821937", "PASSPORT", "k4821937", kPattern, kNone},
+      {"passport with 0 in second place", "A0006000", "", "", kPattern, kNone},
+      {"passport ending in 0", "K4821930", "", "", kPattern, kNone},
+      {"spreadsheet range, not an epic", "=SUM(A1-XFD1048576)", "", "", kPattern, kNone},
+      {"epic after a label", "EPIC-XKR4821937", "EPIC", "XKR4821937", kPattern, kNone},
+      {"aadhaar grouped by colons", "uid " + grouped(uid, ':'), "AADHAAR", grouped(uid, ':'),
+       kValidated, kNone},
+      {"aadhaar grouped by dots", "uid " + grouped(uid, '.'), "AADHAAR", grouped(uid, '.'),
+       kValidated, kNone},
+      {"colon groups that go on", grouped(uid, ':') + "::1", "", "", kPattern, kNone},
+      {"virtual id grouped by colons", "VID " + grouped(vid, ':'), "AADHAAR_VID", grouped(vid, ':'),
+       kValidated, kNone},
+      {"aadhaar in devanagari digits", "आधार " + devanagari(grouped(uid, ' ')), "AADHAAR",
+       devanagari(grouped(uid, ' ')), kValidated, kNone},
+      {"aadhaar in devanagari digits, check wrong", devanagari(broken_check(uid)), "AADHAAR",
+       devanagari(broken_check(uid)), kRejected, Rejection::kCheckFailed},
+      {"timestamp that passes the aadhaar check", "201710290245", "AADHAAR", "201710290245",
+       kRejected, Rejection::kDateTime},
+      {"the same named an aadhaar number", "Aadhaar: 201710290245", "AADHAAR", "201710290245",
+       kValidated, kNone},
+      {"upi address of a known handle", "Ravi@OKAXIS", "UPI", "Ravi@OKAXIS", kValidated, kNone},
+      {"user at host", "root@localhost", "UPI", "root@localhost", kRejected,
+       Rejection::kUnknownHandle},
+      {"git remote", "git@main", "UPI", "git@main", kRejected, Rejection::kUnknownHandle},
+      {"mobile, bare", "call 9876543210 today", "MOBILE", "9876543210", kPattern, kNone},
+      {"mobile with a trunk zero", "09876543210", "MOBILE", "09876543210", kValidated, kNone},
+      {"mobile named", "Mobile: 9876543210", "MOBILE", "9876543210", kValidated, kNone},
+      {"mobile named in hindi", "मोबाइल नंबर 9876543210", "MOBILE", "9876543210", kValidated, kNone},
+      {"mobile named on whatsapp", "WhatsApp 9876543210", "MOBILE", "9876543210", kValidated,
+       kNone},
+      {"commit in a url path", "see commit/7655253251 for", "MOBILE", "7655253251", kRejected,
+       Rejection::kInsideToken},
+      {"short hash as link text",
+       "[`7455597815`](https://github.com/o/r/commit/7455597815ab1c2d3e)", "MOBILE", "7455597815",
+       kRejected, Rejection::kInsideToken},
+      {"short hash whose full form is on the line", "7455597815 (7455597815fe0a1b)", "MOBILE",
+       "7455597815", kRejected, Rejection::kInsideToken},
+      {"inside a url's query", "https://x.example/?p=9876543210&q=1", "MOBILE", "9876543210",
+       kRejected, Rejection::kInsideToken},
+      {"in a version", "release 1.9876543210", "MOBILE", "9876543210", kRejected,
+       Rejection::kInsideToken},
+      {"a trunk zero inside a decimal fraction", "slope=3.09078914170", "MOBILE", "09078914170",
+       kRejected, Rejection::kInsideToken},
+      {"mobile named, no space", "Mobile:9876543210", "MOBILE", "9876543210", kValidated, kNone},
+      {"tel uri", "tel:09876543210", "MOBILE", "09876543210", kValidated, kNone},
+      {"key and value", "id:9876543210", "MOBILE", "9876543210", kRejected,
+       Rejection::kInsideToken},
+      {"short commit hash named as merged", "(merge 7328482253 ew/repack later to maint)", "MOBILE",
+       "7328482253", kRejected, Rejection::kCommitHash},
+      {"aadhaar-shaped commit", "V8: cherry-pick 813066946968", "AADHAAR", "813066946968",
+       kRejected, Rejection::kCommitHash},
+      {"short commit hash shaped as a pan", "* [`aceac0581c`] - **deps**: patch", "PAN",
+       "aceac0581c", kRejected, Rejection::kInsideToken},
+      {"the same in capitals is a pan", "ACEAC0581C", "PAN", "ACEAC0581C", kValidated, kNone},
+      {"named a pan, in lower case", "pan no aceac0581c", "PAN", "aceac0581c", kValidated, kNone},
+      {"named a passport, in lower case", "passport r1842928", "PASSPORT", "r1842928", kPattern,
+       kNone},
+      {"short commit hash shaped as an epic", "merge baf8495078 later", "EPIC", "baf8495078",
+       kRejected, Rejection::kInsideToken},
+      {"subversion revision", "svn, version 1.10.3 (r1842928)", "PASSPORT", "r1842928", kRejected,
+       Rejection::kInsideToken},
+      {"epic in a file name", "Units/tex.r/bug2886870.tex.t/", "", "", kPattern, kNone},
+      {"vehicle registration", "vehicle KA53ME3456 parked", "VEHICLE", "KA53ME3456", kValidated,
+       kNone},
+      {"delhi registration", "DL3CJI0001", "VEHICLE", "DL3CJI0001", kValidated, kNone},
+      {"registration with separators", "MH-12 AB 1234", "VEHICLE", "MH-12 AB 1234", kValidated,
+       kNone},
+      {"bharat series", "22 BH 1234 AA", "VEHICLE", "22 BH 1234 AA", kValidated, kNone},
+      {"bharat series letters never I or O", "22 BH 1234 IO", "", "", kPattern, kNone},
+      {"registration of no state", "XY12AB1234", "VEHICLE", "XY12AB1234", kRejected,
+       Rejection::kUnknownStateCode},
+      {"driving licence", "DL no MH14 20110062821", "DRIVING_LICENCE", "MH14 20110062821",
+       kValidated, kNone},
+      {"driving licence with hyphen", "HR-0619850034761", "DRIVING_LICENCE", "HR-0619850034761",
+       kValidated, kNone},
+      {"driving licence of no state", "XY14 20110062821", "DRIVING_LICENCE", "XY14 20110062821",
+       kRejected, Rejection::kUnknownStateCode},
+  };
+  for (const Case& c : cases) {
+    std::vector<IdentifierFinding> found = catalogue.scan(c.text);
+    if (c.label.empty()) {
+      EXPECT_TRUE(found.empty()) << c.name << ": " << c.text << " gave "
+                                 << catalogue.entry(found.front()).label;
+      continue;
+    }
+    ASSERT_EQ(found.size(), 1u) << c.name << ": " << c.text;
+    const IdentifierFinding& f = found.front();
+    EXPECT_EQ(catalogue.entry(f).label, c.label) << c.name;
+    EXPECT_EQ(c.text.substr(f.begin, f.end - f.begin), c.value) << c.name;
+    EXPECT_EQ(f.confidence, c.confidence) << c.name;
+    EXPECT_EQ(f.rejection, c.rejection) << c.name;
+  }
+}
+
+// Redaction replaces every value whose own check passes, whatever its context says.
+TEST(IdentifierCatalogueTest, RedactionMasksAllButFailedChecks) {
+  EXPECT_TRUE(masked_by_redaction(kValidated, Rejection::kNone));
+  EXPECT_TRUE(masked_by_redaction(kPattern, Rejection::kNone));
+  for (Rejection rejection : kRejections) {
+    const bool failed = rejection == Rejection::kCheckFailed ||
+                        rejection == Rejection::kUnknownHandle ||
+                        rejection == Rejection::kUnknownStateCode;
+    EXPECT_EQ(masked_by_redaction(kRejected, rejection), !failed) << rejection_name(rejection);
+    EXPECT_FALSE(rejection_name(rejection).empty());
+  }
+}
+
 TEST(IdentifierCatalogueTest, ScanFromAnOffsetSeesTheBytesBefore) {
   const std::string uid = grouped(examples::aadhaar(6), ' ');
-  const std::string text = "7 " + uid + " and " + uid;
-  EXPECT_EQ(scan(text, 2), (std::vector<Found>{{"AADHAAR", uid, kValidated}}));
+  const std::string text = "1234 " + uid + " and " + uid;
+  EXPECT_EQ(scan(text, 5), (std::vector<Found>{{"AADHAAR", uid, kValidated}}));
   EXPECT_EQ(scan(text, text.size() - uid.size()),
             (std::vector<Found>{{"AADHAAR", uid, kValidated}}));
   EXPECT_EQ(scan(text, text.size()), std::vector<Found>{});
@@ -245,6 +401,11 @@ TEST(IdentifierCatalogueTest, CanonicalForms) {
   EXPECT_EQ(canonical_value("9876543210", CanonicalForm::kNationalNumber), "9876543210");
   EXPECT_EQ(canonical_value("Ravi.K@Example.IN", CanonicalForm::kLowerCase), "ravi.k@example.in");
   EXPECT_EQ(canonical_value("ABCPK4821Q", CanonicalForm::kAsWritten), "ABCPK4821Q");
+  EXPECT_EQ(canonical_value("abcpk4821q", CanonicalForm::kUpperCase), "ABCPK4821Q");
+  EXPECT_EQ(canonical_value("09876543210", CanonicalForm::kNationalNumber), "9876543210");
+  EXPECT_EQ(canonical_value("2345:6789.0123", CanonicalForm::kWithoutSeparators), "234567890123");
+  EXPECT_EQ(canonical_value(devanagari("2345 6789"), CanonicalForm::kWithoutSeparators),
+            "23456789");
 }
 
 }  // namespace

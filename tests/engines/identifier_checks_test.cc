@@ -134,7 +134,11 @@ TEST(IdentifierChecksTest, PanHolderType) {
     cases.push_back(
         {std::string("holder type ") + type, std::string("ABC") + type + "K4821Q", known});
   }
-  cases.push_back({"lower case", "abcpk4821q", false});
+  cases.push_back({"lower case, read upper-cased", "abcpk4821q", true});
+  cases.push_back({"mixed case", "AbCpK4821q", true});
+  cases.push_back({"serial 0000", "ABCPK0000Q", false});
+  cases.push_back({"serial 0001", "ABCPK0001Q", true});
+  cases.push_back({"serial 9999", "ABCPK9999Q", true});
   cases.push_back({"digit among the letters", "AB1PK4821Q", false});
   cases.push_back({"letter among the digits", "ABCPK48Z1Q", false});
   cases.push_back({"nine characters", "ABCPK4821", false});

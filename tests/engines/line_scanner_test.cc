@@ -43,9 +43,11 @@ TEST(LineScannerTest, FindingsPerLineInRuleSetAndEngineOrder) {
        {"pii/Indian Aadhaar UIDAI Number@1:17+16=9876 5432 ****",
         "pii/Indian Aadhaar UIDAI Number@1:36+35=2345-6789-****",
         "pii/Indian Income Tax PAN Card@1:5+4=ABCDE1****"}},
-      // Secrets: the leftmost match of each rule, rule by rule; Stripe is the last rule.
+      // Secrets: every match of each rule, rule by rule (a second key of a rule is not hidden
+      // by the first); Stripe is the last of the six rules.
       {"sk_live_0123456789abcdefghijklmn AKIAABCDEFGHIJKLMNOP AKIAZZZZZZZZZZZZZZZZ",
-       {"secrets/AWS Access Key ID@1:34+33=AKIA****", "secrets/Stripe Secret Key@1:1+0=sk_l****"}},
+       {"secrets/AWS Access Key ID@1:34+33=AKIA****", "secrets/AWS Access Key ID@1:55+54=AKIA****",
+        "secrets/Stripe Secret Key@1:1+0=sk_l****"}},
       // SQL: one verdict per line, the first rule that matches; lines are counted, CRLF
       // dropped, and the sets come in the order they were given.
       {"-- x OR 1=1\r\n\nasha@example.com; DROP TABLE t\n",
@@ -96,7 +98,7 @@ TEST(LineScannerTest, CharacterColumnsHoldWhenALaterRuleMatchesEarlierInTheLine)
 TEST(LineScannerTest, RejectedFindingsSayWhy) {
   // The identifier catalogue's reasons, and a rule set whose own check fails.
   const RuleSetRegistry registry = builtin_rule_sets();
-  RuleSet judged = secrets_rule_set();
+  RuleSet judged = scan_secrets_rule_set();
   judged.judge = [](std::size_t, std::string_view value) {
     return value.ends_with("P") ? Confidence::kRejected : Confidence::kValidated;
   };

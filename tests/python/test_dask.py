@@ -106,8 +106,8 @@ def test_fingerprints_on_the_cluster(client, tmp_path):
 def test_many_findings_on_the_cluster(client, tmp_path):
     key = tmp_path / "fingerprint.key"
     key.write_text("k" * 64 + "\n")
-    lines = [f"mail u{n}@example.in PAN ABCPK{n % 10000:04d}Q key AKIA{n:016d}"
-             for n in range(5000)]
+    lines = [f"mail u{n}@example.in PAN ABCPK{n % 10000:04d}Q "
+             f"key AKIA{n:05d}QZ{n % 997:03d}K7M9PW" for n in range(5000)]
     path = tmp_path / "many.txt"
     path.write_text("".join(line + "\n" for line in lines))
     findings = tolmark.dask.scan_paths(str(path), rules=("pii", "secrets"), client=client,
@@ -133,7 +133,10 @@ def test_many_findings_on_the_cluster(client, tmp_path):
 def test_confidence_choices_on_the_cluster(client, options, flags):
     path = FIXTURES / "ids.txt"  # one Aadhaar number checks out, one does not
     findings = tolmark.dask.scan_paths(str(path), client=client, **options).findings.compute()
-    assert findings.to_dict("records") == tolmark_scan_json([path], tolmark.DEFAULT_RULES, *flags)
+    # The frame has FINDING_COLUMNS; why a finding was rejected is in the JSON and the Scanner.
+    expected = [{k: v for k, v in row.items() if k != "rejection"}
+                for row in tolmark_scan_json([path], tolmark.DEFAULT_RULES, *flags)]
+    assert findings.to_dict("records") == expected
     lines = dd.from_dict({"text": path.read_bytes().split(b"\n")}, npartitions=2)
     found = tolmark.dask.scan_column(lines, "text", **options).compute()
     assert found["confidence"].tolist() == [row["confidence"] for row in findings.to_dict("records")]

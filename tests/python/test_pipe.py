@@ -33,7 +33,8 @@ def expected_findings(text):
     rows = [dataclasses.asdict(finding) for finding in SCANNER.scan(text)]
     for row in rows:
         del row["fingerprint"]  # none without a key, and then tolmark-scan writes no member
-        del row["rejection"]  # only the Python package says why a finding was rejected
+        if row["rejection"] is None:  # a member only for a rejected finding
+            del row["rejection"]
     return rows
 
 

@@ -77,6 +77,16 @@ def test_every_value_on_a_line_is_replaced(rules, line):
     assert scanner.scan(scanner.redact(line, "label")) == []
 
 
+@pytest.mark.parametrize("options", [{}, {"min_confidence": "validated"}])
+def test_a_valid_number_is_masked_whatever_its_context(options):
+    # Context and min_confidence decide what scan reports; redact masks every value whose own
+    # check passes, so a reference that is a valid card or Aadhaar number is not left in the clear.
+    scanner = tolmark.Scanner(("identifiers",), **options)
+    text = "ref: 4808266999274908, UTR 435289907090 at 201710290245, call 9876543210\n"
+    assert scanner.redact(text) == ("ref: XXXXXXXXXXXX4908, UTR XXXXXXXX7090 at XXXXXXXX0245, "
+                                    "call XXXXXX3210\n")
+
+
 def test_redacting_twice_changes_nothing_more(key_file):
     scanner = tolmark.Scanner(("pii", "secrets", "sql"), token_key_file=key_file)
     for style in ("last4", "label", "token"):

@@ -15,11 +15,11 @@ FILES = sorted(path for path in TREE.rglob("*") if path.is_file()) + [FIXTURES /
 
 
 def as_rows(findings):
-    """Findings as tolmark-scan's JSON objects, which have a fingerprint only with a key, and
-    never a rejection reason."""
+    """Findings as tolmark-scan's JSON objects, which have a fingerprint only with a key and a
+    rejection reason only for a rejected finding."""
     rows = [dataclasses.asdict(finding) for finding in findings]
     return [{k: v for k, v in row.items()
-             if k != "rejection" and (k != "fingerprint" or v is not None)} for row in rows]
+             if k not in ("rejection", "fingerprint") or v is not None} for row in rows]
 
 
 def without_path(rows):
@@ -50,7 +50,7 @@ def test_fingerprints_match_tolmark_scan(tmp_path):
 def many_findings(rows):
     """Text with three findings a line, for more findings than a scan hands over at once."""
     return "".join(f"row {n}: mail u{n}@example.in PAN ABCPK{n % 10000:04d}Q key "
-                   f"AKIA{n:016d}\n" for n in range(rows))
+                   f"AKIA{n:05d}QZ{n % 997:03d}K7M9PW\n" for n in range(rows))
 
 
 def test_many_findings_match_tolmark_scan(tmp_path):
@@ -76,6 +76,9 @@ def test_many_findings_match_tolmark_scan(tmp_path):
     ("UTR 234567890124", [("rejected", "transaction reference")]),
     ("txn 4111111111111111 done", [("rejected", "transaction reference")]),
     ("txn 4111111111111112 done", [("rejected", "check failed")]),
+    ("at 201710290245", [("rejected", "date and time")]),
+    ("root@localhost", [("rejected", "unknown handle")]),
+    ("see commit/7655253251", [("rejected", "inside a token")]),
 ])
 def test_rejected_findings_say_why(text, found):
     scanner = tolmark.Scanner(("identifiers",), show_rejected=True)

@@ -93,7 +93,7 @@ struct CliCase {
 const std::string kTreeText =
     "tree/a.txt:1:15: Indian Aadhaar UIDAI Number (pattern): 9876 5432 ****\n"
     "tree/a.txt:1:36: Indian Income Tax PAN Card (pattern): ABCDE1****\n"
-    "tree/a.txt:2:5: AWS Access Key ID (pattern): AKIA****\n"
+    "tree/a.txt:2:5: AWS Access Key ID (validated): AKIA****\n"
     "tree/a/b.txt:1:6: Customer Personal Email (pattern): asha@example****\n";
 
 const std::string kNeedsLinksAndFifo =
@@ -126,7 +126,7 @@ TEST_F(ScanCliTest, WholeOutputStatusAndErrors) {
        "path,rule_set,rule,confidence,count\r\n"
        "tree/a.txt,pii,Indian Aadhaar UIDAI Number,pattern,1\r\n"
        "tree/a.txt,pii,Indian Income Tax PAN Card,pattern,1\r\n"
-       "tree/a.txt,secrets,AWS Access Key ID,pattern,1\r\n"
+       "tree/a.txt,secrets,AWS Access Key ID,validated,1\r\n"
        "tree/a/b.txt,pii,Customer Personal Email,pattern,1\r\n",
        "",
        1},
@@ -145,8 +145,32 @@ TEST_F(ScanCliTest, WholeOutputStatusAndErrors) {
        1},
       {"no PATH reads piped input",
        {"--quiet"},
-       "ghp_0123456789abcdefghijABCDEFGHIJ012345\n",
+       "ghp_Qm5vYyU1yJ3cKpXfN8sWtHa0LrZe7D1Gb3Mk\n",
        "-:1:1: GitHub Personal Access Token (pattern): ghp_****\n",
+       "",
+       1},
+      // The secrets catalogue's confidences: a generic value is low, a documentation example a
+      // placeholder (shown only when asked for), a key ID in the base32 alphabet validated;
+      // findings come rule by rule in table order.
+      {"secrets catalogue: low findings by default",
+       {"--quiet", "--rules", "secrets", "-"},
+       "cfg: password = \"Tq8vRz2LmXw4\" k = AKIAXXXXXXXXXXXXXXXX b = AKIAJ7Q3ZX5WV2RT4PLM\n",
+       "-:1:61: AWS Access Key ID (validated): AKIA****\n"
+       "-:1:18: Generic Password Assignment (low): Tq8v****\n",
+       "",
+       1},
+      {"--min-confidence pattern leaves out low findings",
+       {"--quiet", "--rules", "secrets", "--min-confidence", "pattern", "-"},
+       "cfg: password = \"Tq8vRz2LmXw4\" k = AKIAXXXXXXXXXXXXXXXX b = AKIAJ7Q3ZX5WV2RT4PLM\n",
+       "-:1:61: AWS Access Key ID (validated): AKIA****\n",
+       "",
+       1},
+      {"--show-placeholders shows documentation examples",
+       {"--quiet", "--rules", "secrets", "--show-placeholders", "-"},
+       "cfg: password = \"Tq8vRz2LmXw4\" k = AKIAXXXXXXXXXXXXXXXX b = AKIAJ7Q3ZX5WV2RT4PLM\n",
+       "-:1:36: AWS Access Key ID (placeholder): AKIA****\n"
+       "-:1:61: AWS Access Key ID (validated): AKIA****\n"
+       "-:1:18: Generic Password Assignment (low): Tq8v****\n",
        "",
        1},
       {"follow links, loop noted",
@@ -154,10 +178,10 @@ TEST_F(ScanCliTest, WholeOutputStatusAndErrors) {
        "",
        "tree/a.txt:1:15: Indian Aadhaar UIDAI Number (pattern): 9876 5432 ****\n"
        "tree/a.txt:1:36: Indian Income Tax PAN Card (pattern): ABCDE1****\n"
-       "tree/a.txt:2:5: AWS Access Key ID (pattern): AKIA****\n"
+       "tree/a.txt:2:5: AWS Access Key ID (validated): AKIA****\n"
        "tree/link.txt:1:15: Indian Aadhaar UIDAI Number (pattern): 9876 5432 ****\n"
        "tree/link.txt:1:36: Indian Income Tax PAN Card (pattern): ABCDE1****\n"
-       "tree/link.txt:2:5: AWS Access Key ID (pattern): AKIA****\n",
+       "tree/link.txt:2:5: AWS Access Key ID (validated): AKIA****\n",
        "note: tree/loop: not followed: the link leads back to a directory being walked\n"
        "6 findings in 2 files; 3 files scanned (167 bytes); skipped 1 binary file, 1 .git "
        "directory, 1 link loop, 1 special file, 1 excluded\n",
@@ -272,7 +296,7 @@ TEST_F(ScanCliTest, OutputDoesNotDependOnThreads) {
               kTreeText +
                   "tree/a.txt:1:15: Indian Aadhaar UIDAI Number (pattern): 9876 5432 ****\n"
                   "tree/a.txt:1:36: Indian Income Tax PAN Card (pattern): ABCDE1****\n"
-                  "tree/a.txt:2:5: AWS Access Key ID (pattern): AKIA****\n" +
+                  "tree/a.txt:2:5: AWS Access Key ID (validated): AKIA****\n" +
                   kTreeText);
     EXPECT_EQ(result.status, 1);
   }

@@ -1,7 +1,8 @@
 // Black-box tests of tolmark-scan with the identifier catalogue: the default rule sets, the
 // confidence in each format, --show-rejected and --min-confidence (in the pipe mode too), and
 // --redact in each style with its key errors. Each row compares the whole standard output, the
-// whole standard error and the exit status. The identifiers in the fixture are generated with their check algorithms.
+// whole standard error and the exit status. The identifiers in the fixture are generated with their
+// check algorithms.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -89,8 +90,9 @@ TEST_F(IdentifiersCliTest, WholeOutputStatusAndErrors) {
   };
   const std::string uid_member =
       pipe_member(kLine1, kUid, "Aadhaar Number", last4_uid(kUid), "validated");
-  const std::string rejected_member =
+  std::string rejected_member =
       pipe_member(kLine1, kBadUid, "Aadhaar Number", last4_uid(kBadUid), "rejected");
+  rejected_member.insert(rejected_member.size() - 1, ",\"rejection\":\"check failed\"");
   const std::string pan_member = pipe_member(kLine2, "ABCPK", "PAN", "XXXXXX821Q", "validated");
   const std::vector<CliCase> cases = {
       {"identifiers by default, rejected ones left out",
@@ -183,6 +185,36 @@ TEST_F(IdentifiersCliTest, WholeOutputStatusAndErrors) {
        "[DESTRUCTIVE_DDL_INJECTION] e\n",
        "",
        0},
+      {"redact: a valid number is masked whatever its context says",
+       {"--redact", "--rules=identifiers", "-"},
+       "ref: 4808266999274908\nUTR 435289907090 at 201710290245\nrow 9 5 2 " + kUid + "\n",
+       "ref: XXXXXXXXXXXX4908\nUTR XXXXXXXX7090 at XXXXXXXX0245\nrow 9 5 2 " + last4_uid(kUid) +
+           "\n",
+       "",
+       0},
+      {"redact: --min-confidence decides what is reported, not what is redacted",
+       {"--redact", "--min-confidence=validated", "--rules=identifiers", "-"},
+       "call 9876543210, git@main, ravi@okaxis\n",
+       "call XXXXXX3210, git@main, XXXX@XXaxis\n",
+       "",
+       0},
+      {"json and sarif say why a finding is rejected",
+       {"--format=json", "--show-rejected", "--rules=identifiers", "-"},
+       "ref: 435289907090 root@localhost\n",
+       "{\"path\":\"-\",\"line\":1,\"column\":6,\"offset\":5,\"rule_set\":\"identifiers\","
+       "\"rule\":\"Aadhaar Number\",\"sample\":\"XXXXXXXX7090\",\"confidence\":\"rejected\","
+       "\"rejection\":\"transaction reference\"}\n"
+       "{\"path\":\"-\",\"line\":1,\"column\":19,\"offset\":18,\"rule_set\":\"identifiers\","
+       "\"rule\":\"UPI Address\",\"sample\":\"XXXX@XXXXXhost\",\"confidence\":\"rejected\","
+       "\"rejection\":\"unknown handle\"}\n",
+       "",
+       1},
+      {"lower-case identifiers, shown upper-cased",
+       {"-q", "--rules=identifiers", "-"},
+       "pan acupa7085r gstin 27aapfu0939f1zv\n",
+       "-:1:5: PAN (validated): XXXXXX085R\n-:1:22: GSTIN (validated): XXXXXXXXXXXF1ZV\n",
+       "",
+       1},
       {"token without a key",
        {"--redact", "--redact-style", "token", "ids.txt"},
        "",
@@ -234,7 +266,7 @@ TEST_F(IdentifiersCliTest, WholeOutputStatusAndErrors) {
        {"--min-confidence", "high", "ids.txt"},
        "",
        "",
-       "error: invalid value 'high' for '--min-confidence <LEVEL>': expected pattern or "
+       "error: invalid value 'high' for '--min-confidence <LEVEL>': expected low, pattern or "
        "validated\n\n" +
            kUsageTail,
        2},

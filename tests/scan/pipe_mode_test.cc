@@ -77,7 +77,7 @@ const AnswerCase kAnswerCases[] = {
      findings("7", kPanFinding)},
     {"plain line with invalid UTF-8 scanned as bytes", PipeMode::kPlainLines,
      "\xff"
-     "AKIAIOSFODNN7EXAMPLE\xc3",
+     "AKIAIOSFODNN7QZ1K8B9\xc3",
      findings("7", R"({"line":1,"column":2,"offset":1,"rule_set":"secrets",)"
                    R"("rule":"AWS Access Key ID","sample":"AKIA****","confidence":"pattern"})")},
     {"plain line that looks like JSON", PipeMode::kPlainLines, R"({"id":1})", findings("7", "")},
@@ -159,8 +159,9 @@ TEST(PipeAnswerTest, ConfidenceOptionsChooseTheFindings) {
   };
   const std::string valid =
       member(uid, "Aadhaar Number", "XXXX XXXX " + uid.substr(10), "validated");
-  const std::string rejected =
+  std::string rejected =
       member(bad_uid, "Aadhaar Number", "XXXX XXXX " + bad_uid.substr(10), "rejected");
+  rejected.insert(rejected.size() - 1, ",\"rejection\":\"check failed\"");
   const std::string pan = member("ABCPK", "PAN", "XXXXXX821Q", "validated");
   const std::string mail = member("r.k@", "Email Address", "X.X@ex.in", "pattern");
   struct Case {

@@ -2,8 +2,9 @@
 // line by line, whatever the number of threads and wherever the reads cut the input.
 //
 // The expectation is computed from the engines themselves, one line at a time: the
-// personal-data sniffer's count and first sample per category, the secret scanner's findings
-// in its order, and the SQL interceptor's verdict. Each finding's offset, line and column must
+// personal-data sniffer's count and first sample per category, the secrets catalogue's settled
+// matches that a scan reports by default (not rejected, not placeholders) in its order, and the
+// SQL interceptor's verdict. Each finding's offset, line and column must
 // also point at its value in the file.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "engines/dpdp_pii_sniffer.h"
 #include "engines/line_scanner.h"
 #include "engines/rule_sets.h"
+#include "engines/secret_catalogue.h"
 #include "engines/secret_scanner.h"
 #include "engines/sql_interceptor.h"
 #include "scan/diagnostics.h"
@@ -97,7 +99,7 @@ std::string random_text(std::mt19937& rng, std::size_t pieces) {
 
 std::vector<Recorded> expected_findings(const std::string& path, const std::string& content) {
   const engines::DpdpPiiSniffer sniffer;
-  const engines::SecretScanner secrets;
+  const engines::SecretCatalogue secrets;
   const engines::SqlInterceptor sql;
   std::vector<Recorded> expected;
   std::uint64_t line_number = 0;
@@ -111,9 +113,16 @@ std::vector<Recorded> expected_findings(const std::string& path, const std::stri
                                     i == 0 ? f.sample : "", ""});
       }
     }
-    for (const engines::SecretFinding& f : secrets.scan(line)) {
-      expected.push_back(Recorded{path, "secrets", f.secret_type, line_number, 0, line_offset,
-                                  engines::redact_secret(f.matched_text), f.matched_text});
+    std::vector<engines::SecretMatch> matches;
+    secrets.scan(line, ~std::uint64_t{0}, matches);
+    for (const engines::SecretMatch& m : matches) {
+      if (m.confidence == engines::Confidence::kRejected ||
+          m.confidence == engines::Confidence::kPlaceholder)
+        continue;
+      const std::string value(line.substr(m.begin, m.end - m.begin));
+      expected.push_back(Recorded{path, "secrets", std::string(secrets.row(m.row).name),
+                                  line_number, 0, line_offset, engines::redact_secret(value),
+                                  value});
     }
     const engines::SqlSafetyVerdict verdict = sql.inspect(line);
     if (const auto* blocked =

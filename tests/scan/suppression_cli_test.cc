@@ -30,7 +30,7 @@ const std::string kKey = "4f1c8a0e2b7d93c65a1e0f4b8c2d7e9a3b6c1d0e5f4a9b8c7d2e1f
 const std::string kOtherKey = "0000000000000000000000000000000000000000000000000000000000000001";
 const std::string kSecretA = "sk_live_PLANTEDa1b2c3d4e5f6g7h8i9j0";
 const std::string kSecretB = "sk_live_PLANTEDzyxwvutsrqponmlkjihg";
-const std::string kSecretC = "sk_live_PLANTEDchanged0000000000000";
+const std::string kSecretC = "sk_live_PLANTEDchanged7q2w9e4r1t6y3";
 const std::string kEmail = "asha.planted@example.com";
 const std::string kAcme = "acme_0123abcd";
 
@@ -189,6 +189,22 @@ TEST_F(SuppressionCliTest, FingerprintsBaselinesAllowsAndProjectFiles) {
        {key_flag, "key", "--baseline", "base.json", "-q", "repo"},
        "",
        "repo/lib/copy.txt:7:11: Stripe Secret Key (pattern): sk_l****\n",
+       "",
+       1},
+      // Every match of a secret rule in a line is its own finding, so a baselined value hides
+      // no later value of the same rule on that line.
+      {"a documentation key, shown and baselined with --show-placeholders",
+       {{"aws/k.txt", "a = AKIAIOSFODNN7EXAMPLE\n"}},
+       {key_flag, "key", "--show-placeholders", "--write-baseline", "aws.json", "-q", "aws"},
+       "",
+       "aws/k.txt:1:5: AWS Access Key ID (placeholder): AKIA****\n",
+       "",
+       1},
+      {"the baselined key does not hide a later key of its rule on the line",
+       {{"aws/k.txt", "a = AKIAIOSFODNN7EXAMPLE b = AKIAJ7Q3ZX5WV2RT4PLM\n"}},
+       {key_flag, "key", "--show-placeholders", "--baseline", "aws.json", "-q", "aws"},
+       "",
+       "aws/k.txt:1:30: AWS Access Key ID (validated): AKIA****\n",
        "",
        1},
       {"a baseline under another key",

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "tests/support/updater/recording_update_output.h"
+#include "tests/updater/test_signer.h"
 #include "updater/curl_library.h"
 #include "updater/download.h"
+#include "updater/release_statement.h"
 #include "updater/update_context.h"
 #include "updater/update_feed.h"
 #include "updater/update_task.h"
@@ -28,11 +30,24 @@ class CurlMissingTest : public ::testing::Test {
   void SetUp() override {
     context_ = std::make_shared<UpdateContext>(UpdateContext::Options{
         .http_client = HttpClient::build(HttpClientSettings{}).value(),
-        .verification_key_hex = std::string(64, '0'),
+        .verification_key_hex = signer_.public_key_hex(),
         .output = output_,
     });
   }
 
+  // A record that verifies, so that the request is tried.
+  static UpdateMetadata signed_record(const std::string& url) {
+    const std::string digest(64, 'a');
+    return UpdateMetadata{
+        "0.2.0",
+        url,
+        digest,
+        signer_.sign_hex(digest),
+        false,
+        signer_.sign_hex(release_statement(kProductName, build_release_target(), "0.2.0", digest))};
+  }
+
+  static inline const testing::TestSigner signer_;
   std::shared_ptr<RecordingUpdateOutput> output_ = std::make_shared<RecordingUpdateOutput>();
   std::shared_ptr<UpdateContext> context_;
 };
@@ -66,7 +81,7 @@ TEST_F(CurlMissingTest, UpdateTaskReportsTheDownloadFailure) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    UpdateMetadata record{"0.2.0", row.url, std::string(64, 'a'), std::string(128, 'b'), false};
+    UpdateMetadata record = signed_record(row.url);
 
     Result<ByteBuffer> got = download_and_verify(*context_, record, {});
     ASSERT_FALSE(got.ok());

@@ -16,6 +16,7 @@
 #include "tests/support/updater/recording_update_output.h"
 #include "tests/updater/loopback_server.h"
 #include "tests/updater/test_signer.h"
+#include "updater/release_statement.h"
 
 namespace tolmark::updater {
 namespace {
@@ -64,6 +65,8 @@ class DownloadTest : public ::testing::Test {
     std::optional<std::string> key = std::nullopt;  // empty: the test signer's key
     std::optional<std::chrono::seconds> timeout = std::chrono::seconds(120);
     bool digest_only = false;  // accept records without a release signature
+    bool v1 = false;           // accept release signatures over the older statement
+    bool privileged = false;   // the process runs with raised privileges
   };
 
   static std::shared_ptr<UpdateContext> make_context(std::shared_ptr<RecordingUpdateOutput> output,
@@ -77,8 +80,16 @@ class DownloadTest : public ::testing::Test {
         .http_client = std::move(client).value(),
         .verification_key_hex = setup.key ? *setup.key : signer_->public_key_hex(),
         .accept_digest_only_signatures = setup.digest_only,
+        .accept_v1_release_statements = setup.v1,
+        .raised_privileges = setup.privileged,
         .output = std::move(output),
     });
+  }
+
+  // The release statement this build verifies, for `version` and `sha256`.
+  static std::string statement(const std::string& version, const std::string& sha256,
+                               std::optional<std::string> expires = std::nullopt) {
+    return release_statement(kProductName, build_release_target(), version, sha256, expires);
   }
 
   // A record for `url` whose digest is that of `size` pattern bytes, with both signatures.
@@ -87,7 +98,7 @@ class DownloadTest : public ::testing::Test {
     std::string digest = pattern_digest(size);
     return UpdateMetadata{version, url,
                           digest,  signer_->sign_hex(digest),
-                          false,   signer_->sign_hex(release_statement(version, digest))};
+                          false,   signer_->sign_hex(statement(version, digest))};
   }
 
   static testing::LoopbackServer* server_;
@@ -116,8 +127,8 @@ TEST_F(DownloadTest, Table) {
       "absent. The version of a binary must be signed with it. Unsigned release discarded.";
   auto release_failed = [](const std::string& version) {
     return "[OTA SECURITY] Release statement signature verification FAILED for v" + version +
-           " \xE2\x80\x94 binary rejected and discarded. Possible downgrade or relabelled "
-           "release detected.";
+           " \xE2\x80\x94 release rejected. Possible downgrade, relabelled release or release for "
+           "another product or platform detected.";
   };
   auto with = [](UpdateMetadata record, auto change) {
     change(record);
@@ -128,6 +139,24 @@ TEST_F(DownloadTest, Table) {
   // S = 0) verifies every message.
   const std::string identity_key = "01" + std::string(62, '0');
   const std::string identity_signature = "01" + std::string(126, '0');
+  const std::string other_target =
+      build_release_target() == "windows-x86_64" ? "linux-x86_64" : "windows-x86_64";
+  const UpdateMetadata v1_record = with(record(http), [&](UpdateMetadata& r) {
+    r.release_signature_hex = signer_->sign_hex(release_statement_v1("0.2.0", digest));
+  });
+  // `r` with `sha256` replaced and both signatures made over it.
+  auto signed_digest = [&](UpdateMetadata r, const std::string& sha256) {
+    r.sha256 = sha256;
+    r.signature_hex = signer_->sign_hex(sha256);
+    r.release_signature_hex = signer_->sign_hex(statement(r.version_available, sha256));
+    return r;
+  };
+  auto expiring = [&](const std::string& expires) {
+    return with(record(http), [&](UpdateMetadata& r) {
+      r.expires = expires;
+      r.release_signature_hex = signer_->sign_hex(statement("0.2.0", digest, expires));
+    });
+  };
   using enum ErrorCode;
 
   struct Row {
@@ -157,7 +186,7 @@ TEST_F(DownloadTest, Table) {
             [&](UpdateMetadata& r) {
               r.sha256 = upper(digest);
               r.signature_hex = signer_->sign_hex(upper(digest));
-              r.release_signature_hex = signer_->sign_hex(release_statement("0.2.0", r.sha256));
+              r.release_signature_hex = signer_->sign_hex(statement("0.2.0", r.sha256));
             }),
        ""},
       {"digest with white space around it, signed with it",
@@ -165,7 +194,7 @@ TEST_F(DownloadTest, Table) {
             [&](UpdateMetadata& r) {
               r.sha256 = "\xC2\xA0" + digest + " \n";
               r.signature_hex = signer_->sign_hex(r.sha256);
-              r.release_signature_hex = signer_->sign_hex(release_statement("0.2.0", r.sha256));
+              r.release_signature_hex = signer_->sign_hex(statement("0.2.0", r.sha256));
             }),
        ""},
       {"digest-only signature accepted when the build says so",
@@ -221,22 +250,23 @@ TEST_F(DownloadTest, Table) {
        "Update binary download exceeded 150 MB safety threshold. Download aborted.", kTooLarge},
       {"connection dropped mid-body", record(server_->http_url("/drop/100000")),
        "Error reading response chunk", kReadFailed},
-      {"wrong digest", with(record(http), [&](UpdateMetadata& r) { r.sha256 = other_digest; }),
+      // A mirror that serves other bytes than the signed digest names.
+      {"wrong digest", signed_digest(record(http), other_digest),
        "Cryptographic integrity mismatch! Expected SHA-256: " + other_digest +
            ", Computed: " + digest,
        kDigestMismatch},
-      {"wrong digest comes before a missing signature",
+      {"a missing signature is refused before anything is fetched",
        with(record(http),
             [&](UpdateMetadata& r) {
               r.sha256 = " " + other_digest;
               r.signature_hex.reset();
             }),
-       "Cryptographic integrity mismatch! Expected SHA-256:  " + other_digest +
-           ", Computed: " + digest,
-       kDigestMismatch},
+       "[OTA SECURITY] CRITICAL: Update v0.2.0 rejected \xE2\x80\x94 Ed25519 signature absent. "
+       "All OTA binaries MUST carry a server-signed Ed25519 signature. Unsigned binary "
+       "discarded.",
+       kSignatureAbsent, 0, false},
       {"digest with a blank inside",
-       with(record(http),
-            [&](UpdateMetadata& r) { r.sha256 = digest.substr(0, 10) + " " + digest.substr(10); }),
+       signed_digest(record(http), digest.substr(0, 10) + " " + digest.substr(10)),
        "Cryptographic integrity mismatch! Expected SHA-256: " + digest.substr(0, 10) + " " +
            digest.substr(10) + ", Computed: " + digest,
        kDigestMismatch},
@@ -244,26 +274,26 @@ TEST_F(DownloadTest, Table) {
        "[OTA SECURITY] CRITICAL: Update v0.2.0 rejected \xE2\x80\x94 Ed25519 signature absent. "
        "All OTA binaries MUST carry a server-signed Ed25519 signature. Unsigned binary "
        "discarded.",
-       kSignatureAbsent},
+       kSignatureAbsent, 0, false},
       {"empty signature", with(record(http), [](UpdateMetadata& r) { r.signature_hex = ""; }),
-       signature_failed, kBadSignature},
+       signature_failed, kBadSignature, 0, false},
       {"odd-length signature",
        with(record(http), [&](UpdateMetadata& r) { r.signature_hex = signature.substr(1); }),
-       signature_failed, kBadSignature},
+       signature_failed, kBadSignature, 0, false},
       {"signature of 126 digits",
        with(record(http), [&](UpdateMetadata& r) { r.signature_hex = signature.substr(2); }),
-       signature_failed, kBadSignature},
+       signature_failed, kBadSignature, 0, false},
       {"signature of 130 digits",
        with(record(http), [&](UpdateMetadata& r) { r.signature_hex = signature + "00"; }),
-       signature_failed, kBadSignature},
+       signature_failed, kBadSignature, 0, false},
       {"signature over another text",
        with(record(http),
             [&](UpdateMetadata& r) { r.signature_hex = signer_->sign_hex(other_digest); }),
-       signature_failed, kBadSignature},
+       signature_failed, kBadSignature, 0, false},
       {"upper-case digest signed as lower case",
        with(record(http), [&](UpdateMetadata& r) { r.sha256 = upper(digest); }), signature_failed,
-       kBadSignature},
-      {"unconfigured verification key", record(http), signature_failed, kBadKey, 0, true,
+       kBadSignature, 0, false},
+      {"unconfigured verification key", record(http), signature_failed, kBadKey, 0, false,
        Setup{.key = ""}, "Invalid Ed25519 public key length"},
       {"a key of small order is refused, not trusted",
        with(record(http),
@@ -271,25 +301,84 @@ TEST_F(DownloadTest, Table) {
               r.signature_hex = identity_signature;
               r.release_signature_hex = identity_signature;
             }),
-       signature_failed, kBadKey, 0, true, Setup{.key = identity_key},
+       signature_failed, kBadKey, 0, false, Setup{.key = identity_key},
        "Invalid Ed25519 verifying key point: point of small order"},
       {"release signature absent",
        with(record(http), [](UpdateMetadata& r) { r.release_signature_hex.reset(); }),
-       release_absent, kReleaseSignatureAbsent},
+       release_absent, kReleaseSignatureAbsent, 0, false},
       {"release signature malformed",
        with(record(http), [](UpdateMetadata& r) { r.release_signature_hex = "zz"; }),
-       release_failed("0.2.0"), kBadReleaseSignature, 0, true, Setup{}, "Invalid signature hex"},
+       release_failed("0.2.0"), kBadReleaseSignature, 0, false, Setup{}, "Invalid signature hex"},
       {"a signed old build relabelled as a newer version",
        with(signed_record(http, 1000, "0.0.9"),
             [](UpdateMetadata& r) { r.version_available = "99.0.0"; }),
-       release_failed("99.0.0"), kBadReleaseSignature, 0, true, Setup{},
+       release_failed("99.0.0"), kBadReleaseSignature, 0, false, Setup{},
        "Ed25519 cryptographic signature mismatch", "99.0.0"},
       {"the release signature does not stand in for the digest signature",
        with(record(http), [](UpdateMetadata& r) { r.signature_hex.reset(); }),
        "[OTA SECURITY] CRITICAL: Update v0.2.0 rejected \xE2\x80\x94 Ed25519 signature absent. "
        "All OTA binaries MUST carry a server-signed Ed25519 signature. Unsigned binary "
        "discarded.",
-       kSignatureAbsent, 0, true, Setup{.digest_only = true}},
+       kSignatureAbsent, 0, false, Setup{.digest_only = true}},
+
+      // A record that cannot verify makes no request, whatever address it names.
+      {"junk signatures with an address of the record's choosing",
+       with(record("http://127.0.0.1:1/any/path"),
+            [](UpdateMetadata& r) {
+              r.signature_hex = std::string(128, '0');
+              r.release_signature_hex = std::string(128, '0');
+            }),
+       signature_failed, kBadSignature, 0, false},
+      {"a record that can never verify costs no download",
+       with(signed_record(server_->http_url("/bytes/157286400"), kMax),
+            [](UpdateMetadata& r) { r.release_signature_hex = std::string(128, 'a'); }),
+       release_failed("0.2.0"), kBadReleaseSignature, 0, false},
+
+      // The release statement names the product and the platform.
+      {"a genuinely signed release for another platform",
+       with(record(http),
+            [&](UpdateMetadata& r) {
+              r.release_signature_hex =
+                  signer_->sign_hex(release_statement(kProductName, other_target, "0.2.0", digest));
+            }),
+       release_failed("0.2.0"), kBadReleaseSignature, 0, false},
+      {"a genuinely signed release of another product",
+       with(record(http),
+            [&](UpdateMetadata& r) {
+              r.release_signature_hex = signer_->sign_hex(
+                  release_statement("tolmark-scan", build_release_target(), "0.2.0", digest));
+            }),
+       release_failed("0.2.0"), kBadReleaseSignature, 0, false},
+      {"the older statement is refused by default", v1_record, release_failed("0.2.0"),
+       kBadReleaseSignature, 0, false},
+      {"the older statement is accepted when the build says so", v1_record, "", kInternal, 1000,
+       true, Setup{.v1 = true}},
+      {"the older statement never covers an expiry",
+       with(v1_record, [](UpdateMetadata& r) { r.expires = "2999-01-01T00:00:00Z"; }),
+       release_failed("0.2.0"), kBadReleaseSignature, 0, false, Setup{.v1 = true}},
+
+      // Expiry.
+      {"an expiry in the future, signed", expiring("2999-12-31T23:59:59+05:30"), ""},
+      {"an expired record", expiring("2020-01-01T00:00:00Z"),
+       "[OTA SECURITY] Update v0.2.0 rejected \xE2\x80\x94 the record expired at "
+       "2020-01-01T00:00:00Z. A feed that still serves it is stale.",
+       kExpired, 0, false},
+      {"an expiry that is not an RFC 3339 date-time", expiring("2999-12-31"),
+       "[OTA SECURITY] Update v0.2.0 rejected \xE2\x80\x94 its expiry time '2999-12-31' is not "
+       "an RFC 3339 date and time.",
+       kInvalidRecord, 0, false},
+      {"an expiry removed from a signed record",
+       with(expiring("2020-01-01T00:00:00Z"), [](UpdateMetadata& r) { r.expires.reset(); }),
+       release_failed("0.2.0"), kBadReleaseSignature, 0, false},
+      {"an expiry moved later in a signed record",
+       with(expiring("2020-01-01T00:00:00Z"),
+            [](UpdateMetadata& r) { r.expires = "2999-01-01T00:00:00Z"; }),
+       release_failed("0.2.0"), kBadReleaseSignature, 0, false},
+
+      {"a process with raised privileges refuses every record", record(http),
+       "Update v0.2.0 refused: this program runs with raised privileges (set-user-ID, "
+       "set-group-ID or file capabilities); update it from a plain start",
+       kRaisedPrivileges, 0, false, Setup{.privileged = true}},
   };
 
   for (const Row& row : rows) {
@@ -328,17 +417,12 @@ TEST_F(DownloadTest, RecordTextsArePrintedWithControlCharactersEscaped) {
   auto context = make_context(output, {});
   const std::string version = "0.2.0\n[OTA UPDATER] Atomic binary swap successful\x1b[8m";
   UpdateMetadata offered = signed_record(server_->http_url("/bytes/1000"), 1000, version);
-  offered.signature_hex.reset();
   Result<ByteBuffer> result = download_and_verify(*context, offered);
   ASSERT_FALSE(result.ok());
   const std::string shown = "0.2.0\\n[OTA UPDATER] Atomic binary swap successful\\u{1b}[8m";
   EXPECT_EQ(result.error().message,
-            "[OTA SECURITY] CRITICAL: Update v" + shown +
-                " rejected \xE2\x80\x94 Ed25519 signature absent. All OTA binaries MUST carry a "
-                "server-signed Ed25519 signature. Unsigned binary discarded.");
-  EXPECT_EQ(output->lines(),
-            (std::vector<Line>{{false, "[OTA UPDATER] Securely downloading update binary v" +
-                                           shown + " from " + offered.download_url}}));
+            "Available version '" + shown + "' is not newer than current '0.1.0'");
+  EXPECT_EQ(output->lines(), std::vector<Line>{});
 }
 
 // Plain HTTP is admitted only to this machine; a proxy named by the environment must not carry
@@ -389,7 +473,21 @@ TEST_F(DownloadTest, TimeLimitEndsASlowBody) {
 }
 
 TEST(ReleaseStatementTest, ExactText) {
-  EXPECT_EQ(release_statement("0.2.0", "AB12 "), "tolmark-release-v1\n0.2.0\nAB12 \n");
+  EXPECT_EQ(release_statement("brisvane-tolmark", "linux-x86_64", "0.2.0", "AB12 "),
+            "tolmark-release-v2\nbrisvane-tolmark\nlinux-x86_64\n0.2.0\nAB12 \n");
+  EXPECT_EQ(release_statement("brisvane-tolmark", "windows-x86_64", "0.2.0", "ab",
+                              "2027-01-31T12:00:00Z"),
+            "tolmark-release-v2\nbrisvane-tolmark\nwindows-x86_64\n0.2.0\nab\n"
+            "2027-01-31T12:00:00Z\n");
+  EXPECT_EQ(release_statement_v1("0.2.0", "AB12 "), "tolmark-release-v1\n0.2.0\nAB12 \n");
+}
+
+TEST(ReleaseStatementTest, BuildNamesThisPlatform) {
+#if defined(_WIN32)
+  EXPECT_EQ(build_release_target(), "windows-x86_64");
+#elif defined(__linux__) && defined(__x86_64__)
+  EXPECT_EQ(build_release_target(), "linux-x86_64");
+#endif
 }
 
 }  // namespace

@@ -5,12 +5,18 @@
 //
 //   self_update_program --probe
 //   self_update_program --key HEX --ca FILE --record JSON [--offer-twice] [--fail-final-rename]
+//                       [--exit-during-swap]
 //
 // --fail-final-rename injects a fault into the file layer: the staging file is renamed into a
 // folder that does not exist instead of onto the executable, so the final rename fails with the
 // system's own error; everything else (including the rollback) is the platform's real layer.
+// --exit-during-swap closes standard output while the swap is between its two steps and ends
+// the run through the fatal-fault routine, as the program's main does when a write fails.
 // The same source is built for Windows (scripts/build-windows), where it swaps itself with
 // MoveFileExW; TOLMARK_PROBE_TEXT makes a second build that answers --probe differently.
+#include <unistd.h>
+
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -18,7 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/fatal.h"
 #include "updater/platform/swap_platform.h"
+#include "updater/swap_guard.h"
 #include "updater/update_task.h"
 
 #ifndef TOLMARK_PROBE_TEXT
@@ -46,9 +54,8 @@ class ThreadRunner final : public TaskRunner {
   std::vector<std::thread> threads_;
 };
 
-// The real layer, except that the new file is renamed to a path in a missing folder instead of
-// onto the executable.
-class FailingFinalRename final : public platform::SwapPlatform {
+// The real layer, call for call; the fault-injecting layers below change one call each.
+class ForwardingPlatform : public platform::SwapPlatform {
  public:
   using OsError = platform::OsError;
   using Path = std::filesystem::path;
@@ -84,10 +91,6 @@ class FailingFinalRename final : public platform::SwapPlatform {
   bool set_aside_keeps_executable() override { return real_->set_aside_keeps_executable(); }
   std::optional<OsError> remove_file(const Path& path) override { return real_->remove_file(path); }
   std::optional<OsError> rename_replacing(const Path& from, const Path& to) override {
-    OsError error;
-    if (to == real_->current_executable(&error)) {
-      return real_->rename_replacing(from, to.parent_path() / "missing-folder" / to.filename());
-    }
     return real_->rename_replacing(from, to);
   }
   void sync_directory(const Path& directory) override { real_->sync_directory(directory); }
@@ -95,15 +98,58 @@ class FailingFinalRename final : public platform::SwapPlatform {
     return real_->file_name_text(path);
   }
   std::string display_text(const Path& path) override { return real_->display_text(path); }
+  std::optional<OsError> drop_privilege_bits(const Path& path) override {
+    return real_->drop_privilege_bits(path);
+  }
+  bool can_be_replaced_by_file(const Path& path) override {
+    return real_->can_be_replaced_by_file(path);
+  }
+
+ protected:
+  std::shared_ptr<platform::SwapPlatform> real_ = platform::native_swap_platform();
+};
+
+// The new file is renamed to a path in a missing folder instead of onto the executable.
+class FailingFinalRename final : public ForwardingPlatform {
+ public:
+  std::optional<OsError> rename_replacing(const Path& from, const Path& to) override {
+    OsError error;
+    if (to == real_->current_executable(&error)) {
+      return real_->rename_replacing(from, to.parent_path() / "missing-folder" / to.filename());
+    }
+    return real_->rename_replacing(from, to);
+  }
+};
+
+// Between the swap's two steps (the executable set aside, the new file not yet in place), lets
+// the main thread end the process, and goes on only once the process's end has begun.
+class PausingBetweenSteps final : public ForwardingPlatform {
+ public:
+  std::optional<OsError> set_aside(const Path& executable, const Path& aside) override {
+    std::optional<OsError> result = real_->set_aside(executable, aside);
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      between_steps_ = true;
+    }
+    changed_.notify_all();
+    while (!swaps_settling()) std::this_thread::yield();
+    return result;
+  }
+  void wait_until_between_steps() {
+    std::unique_lock<std::mutex> lock(mu_);
+    changed_.wait(lock, [this] { return between_steps_; });
+  }
 
  private:
-  std::shared_ptr<platform::SwapPlatform> real_ = platform::native_swap_platform();
+  std::mutex mu_;
+  std::condition_variable changed_;
+  bool between_steps_ = false;
 };
 
 int usage() {
   std::fprintf(stderr,
                "usage: self_update_program --probe | --key HEX --ca FILE --record JSON "
-               "[--offer-twice] [--fail-final-rename]\n");
+               "[--offer-twice] [--fail-final-rename] [--exit-during-swap]\n");
   return 2;
 }
 
@@ -111,7 +157,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   std::string key, ca, record_json;
-  bool offer_twice = false, fail_final_rename = false;
+  bool offer_twice = false, fail_final_rename = false, exit_during_swap = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--probe") {
@@ -122,6 +168,8 @@ int main(int argc, char** argv) {
       offer_twice = true;
     } else if (arg == "--fail-final-rename") {
       fail_final_rename = true;
+    } else if (arg == "--exit-during-swap") {
+      exit_during_swap = true;
     } else if (i + 1 < argc && (arg == "--key" || arg == "--ca" || arg == "--record")) {
       (arg == "--key" ? key : arg == "--ca" ? ca : record_json) = argv[++i];
     } else {
@@ -138,8 +186,11 @@ int main(int argc, char** argv) {
   Result<HttpClient> client = HttpClient::build(settings);
   if (!client.ok()) return 3;
   std::shared_ptr<platform::SwapPlatform> swap_platform;
+  auto pausing = std::make_shared<PausingBetweenSteps>();
   if (fail_final_rename) {
     swap_platform = std::make_shared<FailingFinalRename>();
+  } else if (exit_during_swap) {
+    swap_platform = pausing;
   } else {
     swap_platform = platform::native_swap_platform();
   }
@@ -151,6 +202,14 @@ int main(int argc, char** argv) {
   ThreadRunner runner;
   offer_update(context, record.value(), runner);
   if (offer_twice) offer_update(context, record.value(), runner);
+  if (exit_during_swap) {
+    // As brisvane-tolmark's main does when standard output is closed in the middle of a swap:
+    // the write fails and the run ends as a fatal fault, which waits for the swap.
+    tolmark::app::set_fatal_fault_hook([] { (void)settle_swaps(); });
+    pausing->wait_until_between_steps();
+    ::close(1);
+    if (::write(1, "report\n", 7) != 7) tolmark::app::fatal_fault("Failed writing to stdout");
+  }
   runner.wait_all();
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "tests/support/run_program.h"
 #include "tests/updater/loopback_server.h"
 #include "tests/updater/test_signer.h"
+#include "updater/release_statement.h"
 
 namespace tolmark::updater {
 namespace {
@@ -60,7 +61,8 @@ class SelfUpdateTest : public ::testing::Test {
 
   testing::ProgramResult run(std::vector<std::string> extra) {
     std::string digest = base::hex_digest(base::sha256(kNewBuild));
-    std::string statement = "tolmark-release-v1\n0.2.0\n" + digest + "\n";
+    std::string statement =
+        release_statement(kProductName, build_release_target(), "0.2.0", digest);
     std::string record = R"({"version_available":"0.2.0","download_url":")" + url_ +
                          R"(","sha256":")" + digest + R"(","signature_hex":")" +
                          signer_->sign_hex(digest) + R"(","release_signature_hex":")" +
@@ -134,6 +136,18 @@ TEST_F(SelfUpdateTest, FailedFinalRenameRollsBack) {
   EXPECT_EQ(read_file(exe_), original_);
   testing::ProgramResult again = run_plain({exe_.string(), "--probe"});
   EXPECT_EQ(again.out, "old build\n");
+}
+
+// The run ends as a fatal fault (standard output closed) while the swap is between its two
+// steps: the process's end waits for the swap, so the new build is in place, the previous one
+// is the backup, and nothing else is left.
+TEST_F(SelfUpdateTest, FatalFaultDuringTheSwapWaitsForIt) {
+  testing::ProgramResult result = run({"--exit-during-swap"});
+  EXPECT_EQ(result.err, "Failed writing to stdout\n");
+  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(names_in(folder_.path()), (std::set<std::string>{kName, kName + ".old"}));
+  EXPECT_TRUE(read_file(exe_) == kNewBuild);
+  EXPECT_TRUE(read_file(folder_.path() / (kName + ".old")) == original_);
 }
 
 }  // namespace

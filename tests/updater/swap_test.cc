@@ -132,7 +132,7 @@ TEST(SwapExecutableTest, Table) {
       {"the swap lock cannot be taken",
        [&](RecordingSwapPlatform& p) { p.fail_when = fail_on({lock}, denied); },
        kNewDigest,
-       "Failed to lock the executable's directory for the swap",
+       "Failed to lock the executable's directory for the swap: Permission denied (os error 13)",
        kSwapFailed,
        {lock},
        untouched},

@@ -60,6 +60,11 @@ TEST(ReadUpdateMetadataTest, AcceptedRecords) {
        R"({"version_available":"0.2.0","download_url":"https://u.example/app","sha256":"ab12",
            "release_signature_hex":null})",
        make_record(std::nullopt, false)},
+      {"expiry",
+       R"({"version_available":"0.2.0","download_url":"https://u.example/app","sha256":"ab12",
+           "expires":"2027-01-31T12:00:00Z"})",
+       UpdateMetadata{"0.2.0", "https://u.example/app", "ab12", std::nullopt, false, std::nullopt,
+                      "2027-01-31T12:00:00Z"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -106,6 +111,12 @@ TEST(ReadUpdateMetadataTest, RejectedRecords) {
       {"release signature as a number",
        R"({"version_available":"0.2.0","download_url":"https://u.example/app","sha256":"ab12",
            "release_signature_hex":1})"},
+      {"expiry given twice",
+       R"({"version_available":"0.2.0","download_url":"https://u.example/app","sha256":"ab12",
+           "expires":"2027-01-31T12:00:00Z","expires":"2999-01-31T12:00:00Z"})"},
+      {"expiry as a number",
+       R"({"version_available":"0.2.0","download_url":"https://u.example/app","sha256":"ab12",
+           "expires":1800000000})"},
       {"signature as a number",
        R"({"version_available":"0.2.0","download_url":"https://u.example/app","sha256":"ab12",
            "signature_hex":12})"},

@@ -14,6 +14,7 @@
 #include "tests/updater/recording_runner.h"
 #include "tests/updater/test_signer.h"
 #include "updater/download.h"
+#include "updater/release_statement.h"
 
 namespace tolmark::updater {
 namespace {
@@ -46,9 +47,13 @@ class UpdateTaskTest : public ::testing::Test {
 
   // A signed record for the served new build.
   static UpdateMetadata record(const std::string& version, std::string digest = kNewDigest) {
-    return UpdateMetadata{version, server_->http_url("/static/new-build"),
-                          digest,  signer_->sign_hex(digest),
-                          false,   signer_->sign_hex(release_statement(version, digest))};
+    return UpdateMetadata{version,
+                          server_->http_url("/static/new-build"),
+                          digest,
+                          signer_->sign_hex(digest),
+                          false,
+                          signer_->sign_hex(release_statement(kProductName, build_release_target(),
+                                                              version, digest))};
   }
 
   static inline const std::string kNewBuild = "#!/bin/sh\necho new build\n";
@@ -84,27 +89,31 @@ TEST_F(UpdateTaskTest, SameVersionIsTakenUpOnce) {
       "[OTA UPDATER] New version available: v0.2.0 (Current: v0.1.0) | Mandatory: true";
   EXPECT_EQ(output_->lines(), (std::vector<Line>{{false, notice}}));
 
-  // Another spelling is another version text; a later version is still taken up.
-  offer_update(context_, record("v0.2.0"), runner_);
+  // Another build of the same version is another version text; a later version is still
+  // taken up.
+  offer_update(context_, record("0.2.0+build.2"), runner_);
   offer_update(context_, record("0.3.0"), runner_);
   EXPECT_EQ(runner_.task_count(), 3u);
 }
 
-// The attempted set is keyed on the exact bytes received; only the printed form is escaped.
-TEST_F(UpdateTaskTest, VersionsWithControlCharactersAreKeptExactly) {
+// The attempted set is keyed on the exact bytes received. A text with control characters is no
+// version at all, so it is never taken up (nor printed).
+TEST_F(UpdateTaskTest, VersionTextsAreKeptExactly) {
   offer_update(context_, record("0.2.0\n"), runner_);
-  offer_update(context_, record("0.2.0\n"), runner_);
-  offer_update(context_, record("0.2.0\r"), runner_);
+  offer_update(context_, record("0.2.0\x1b[8m"), runner_);
+  offer_update(context_, record("0.2.0+a"), runner_);
+  offer_update(context_, record("0.2.0+a"), runner_);
+  offer_update(context_, record("0.2.0+A"), runner_);
   EXPECT_EQ(runner_.task_count(), 2u);
-  EXPECT_TRUE(context_->was_attempted("0.2.0\n"));
-  EXPECT_FALSE(context_->was_attempted("0.2.0\\n"));
+  EXPECT_TRUE(context_->was_attempted("0.2.0+a"));
+  EXPECT_FALSE(context_->was_attempted("0.2.0\n"));
   EXPECT_EQ(output_->lines(),
             (std::vector<Line>{
                 {false,
-                 "[OTA UPDATER] New version available: v0.2.0\\n (Current: v0.1.0) | Mandatory: "
+                 "[OTA UPDATER] New version available: v0.2.0+a (Current: v0.1.0) | Mandatory: "
                  "false"},
                 {false,
-                 "[OTA UPDATER] New version available: v0.2.0\\r (Current: v0.1.0) | Mandatory: "
+                 "[OTA UPDATER] New version available: v0.2.0+A (Current: v0.1.0) | Mandatory: "
                  "false"},
             }));
 }
@@ -147,9 +156,10 @@ TEST_F(UpdateTaskTest, FailedDownloadIsReportedOnceAndNeverRetried) {
   runner_.run_all();
   offer_update(context_, offered, runner_);
   EXPECT_EQ(runner_.task_count(), 1u);
+  // The notice, then the refusal: the record fails before anything is fetched.
   std::vector<Line> lines = output_->lines();
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[2],
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1],
             (Line{true,
                   "[OTA UPDATER] Background download failed: [OTA SECURITY] Ed25519 signature "
                   "verification FAILED \xE2\x80\x94 binary rejected and discarded. Possible "

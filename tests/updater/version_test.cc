@@ -12,55 +12,62 @@ TEST(IsNewerVersionTest, Table) {
     bool newer;
   };
   const Row rows[] = {
-      // The worked results.
       {"0.1.0", "0.1.1", true},
-      {"0.1.0", "v0.2", true},
-      {"0.1.0", " v0.1.1 ", true},
+      {"0.1.0", "0.2.0", true},
+      {"0.1.0", "1.0.0", true},
       {"0.1.0", "0.1.0", false},
-      {"1.0", "1.0.0", false},
       {"1.2.9", "1.2.10", true},
       {"1.2.10", "1.2.9", false},
-      {"0.1.0", "0.1.0-beta", false},
-      {"0.1.0", "0.1.1-beta", false},
-      {"0.1.0", "1.x.0", true},
-      {"0.1.0", "V2.0", false},
+      {"0.9.9", "1.0.0", true},
+      {"0.0.0", "18446744073709551615.0.0", true},
+      // A pre-release is below its release, and build metadata does not count.
+      {"0.2.3", "0.2.0-rc.5", false},
+      {"0.2.3", "0.2.0+build.7", false},
+      {"0.1.0", "0.1.0-rc.1", false},
+      {"0.1.0", "0.1.0+build.7", false},
+      {"0.1.0+build.1", "0.1.0", false},
+      {"1.0.0-beta", "1.0.0", true},
+      {"0.1.0", "0.1.1-beta", true},
+      {"0.1.0", "0.1.1-beta+exp.sha.5114f85", true},
+      // The precedence chain of Semantic Versioning 2.0.0, each step newer than the one before.
+      {"1.0.0-alpha", "1.0.0-alpha.1", true},
+      {"1.0.0-alpha.1", "1.0.0-alpha.beta", true},
+      {"1.0.0-alpha.beta", "1.0.0-beta", true},
+      {"1.0.0-beta", "1.0.0-beta.2", true},
+      {"1.0.0-beta.2", "1.0.0-beta.11", true},
+      {"1.0.0-beta.11", "1.0.0-rc.1", true},
+      {"1.0.0-rc.1", "1.0.0", true},
+      {"1.0.0-beta.11", "1.0.0-beta.2", false},
+      {"1.0.0-alpha.1", "1.0.0-alpha", false},
+      {"1.0.0-rc.1", "1.0.0-rc.1+build.2", false},
+      {"1.0.0-Z", "1.0.0-a", true},  // ASCII order
+      {"1.0.0-x-y", "1.0.0-x-z", true},
+      // Malformed texts are never newer, and nothing is newer than one.
+      {"0.1.0", "V0.0.2", false},
+      {"0.1.0", "v0.2.0", false},
+      {"0.1.0", "v1.0.0", false},
+      {"0.1.0", " 0.2.0", false},
+      {"0.1.0", "0.2.0 ", false},
+      {"0.1.0", "0.99999999999999999999.5", false},
+      {"0.1.0", "18446744073709551616.0.0", false},
+      {"0.1.0", "1.0.0-18446744073709551616", false},
+      {"0.1.0", "0.2", false},
+      {"0.1.0", "0.2.0.0", false},
+      {"0.1.0", "01.0.0", false},
+      {"0.1.0", "1.0.0-01", false},
+      {"0.1.0", "1.0.0-", false},
+      {"0.1.0", "1.0.0+", false},
+      {"0.1.0", "1.0.0-a..b", false},
+      {"0.1.0", "1.0.0+a_b", false},
+      {"0.1.0", "+1.0.0", false},
+      {"0.1.0", "1.x.0", false},
+      {"0.1.0", "1..0", false},
       {"0.1.0", "", false},
-      // Every leading v goes; dropped pieces do not count as zero.
-      {"0.1.0", "vvv0.2", true},
-      {"1.1", "1..2", true},
-      {"1.2", "1..2", false},
-      {"0.9", "+1.0", true},
-      {"0.1.0", "0.+2", true},
-      {"0.1.0", "0.+", false},
-      {"0", "18446744073709551615", true},
-      {"0", "18446744073709551616", false},
-      {"0", "99999999999999999999999", false},
-      {"0.1", "0.1.07", true},
-      {"0.7", "0.07", false},
-      {"0.1.0", "0.1.-1", false},
-      {"0.1.0", "0. 2", false},
-      {"0.1.0", "0.2 .1", false},  // "2 " dropped, 1 moves up
-      {"", "", false},
-      {"", "0.0.1", true},
-      // Unicode white space at the ends only.
-      {"0.1.0",
-       "\xE3\x80\x80"
-       "0.2\xC2\xA0",
-       true},
-      {"0.1.0",
-       "\xE2\x80\x8A"
-       "0.2\xE2\x80\xA9",
-       true},
-      {"0.1.0", "\t\n\v\f\r0.2\xC2\x85", true},
-      {"0.1.0",
-       "0.\xC2\xA0"
-       "2",
-       false},
-      {"0.1.0",
-       "\xE2\x80\x8B"
-       "0.2",
-       true},                   // U+200B is not white space: 2 moves up
-      {"0.1.0", "V0.2", true},  // "V0" dropped, 2 moves up
+      {"0.1.0", "\xD9\xA1.0.0", false},  // ARABIC-INDIC DIGIT ONE is not an ASCII digit
+      {"0.1.0", "1.0.0-\xC3\xA9", false},
+      {"v0.1.0", "9.9.9", false},
+      {"", "0.0.1", false},
+      {"1.0.0+build.01", "1.0.1", true},  // build identifiers may have leading zeros
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string("current '") + row.current + "' available '" + row.available + "'");

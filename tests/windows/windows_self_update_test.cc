@@ -80,9 +80,13 @@ class WindowsSelfUpdateTest : public ::testing::Test {
     std::ofstream(exe_, std::ios::binary) << original_;
   }
 
-  ProgramResult run(const std::string& signed_text, std::vector<std::string> extra) {
+  // `signed_text`: what the digest signature is made over (empty: the digest); `target`: the
+  // platform the release statement names.
+  ProgramResult run(const std::string& signed_text, std::vector<std::string> extra,
+                    const std::string& target = "windows-x86_64") {
     const std::string digest = base::hex_digest(base::sha256(*new_build_));
-    const std::string statement = "tolmark-release-v1\n0.2.0\n" + digest + "\n";
+    const std::string statement =
+        "tolmark-release-v2\nbrisvane-tolmark\n" + target + "\n0.2.0\n" + digest + "\n";
     const std::string record =
         R"({"version_available":"0.2.0","download_url":")" + url_ + R"(","sha256":")" + digest +
         R"(","signature_hex":")" + signer_->sign_hex(signed_text.empty() ? digest : signed_text) +
@@ -100,10 +104,11 @@ class WindowsSelfUpdateTest : public ::testing::Test {
     return run_program(program);
   }
 
-  std::string notice() const {
-    return "[OTA UPDATER] New version available: v0.2.0 (Current: v0.1.0) | Mandatory: false\n"
-           "[OTA UPDATER] Securely downloading update binary v0.2.0 from " +
-           url_ + "\n";
+  static std::string notice() {
+    return "[OTA UPDATER] New version available: v0.2.0 (Current: v0.1.0) | Mandatory: false\n";
+  }
+  std::string downloading() const {
+    return "[OTA UPDATER] Securely downloading update binary v0.2.0 from " + url_ + "\n";
   }
   std::string verified() const {
     return "[OTA UPDATER] SHA-256 integrity verified successfully for v0.2.0 (" +
@@ -126,7 +131,7 @@ std::string* WindowsSelfUpdateTest::new_build_ = nullptr;
 TEST_F(WindowsSelfUpdateTest, SwapsItselfKeepingTheOldFileAsBackup) {
   std::ofstream(folder_.path() / (kName + ".old")) << "backup of an earlier update";
   const ProgramResult result = run("", {"--offer-twice"});
-  EXPECT_EQ(result.out, notice() + verified() +
+  EXPECT_EQ(result.out, notice() + downloading() + verified() +
                             "[OTA UPDATER] Atomic binary swap successful. Updated binary in "
                             "place: " +
                             windows_path(exe_) + "\n");
@@ -143,7 +148,7 @@ TEST_F(WindowsSelfUpdateTest, SwapsItselfKeepingTheOldFileAsBackup) {
 
 TEST_F(WindowsSelfUpdateTest, FailedFinalRenameRollsBack) {
   const ProgramResult result = run("", {"--fail-final-rename"});
-  EXPECT_EQ(result.out, notice() + verified());
+  EXPECT_EQ(result.out, notice() + downloading() + verified());
   EXPECT_EQ(result.err,
             "[OTA UPDATER] Failed to apply binary swap: Failed to swap new binary into place, "
             "rolled back: Path not found (os error 3)\n");  // Wine's text for the error
@@ -165,6 +170,31 @@ TEST_F(WindowsSelfUpdateTest, BadSignatureLeavesTheFolderUnchanged) {
             "supply-chain tampering detected.\n");
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(contents_of(folder_.path()) == before);
+}
+
+// A genuinely signed release for Linux is refused before anything is fetched.
+TEST_F(WindowsSelfUpdateTest, ReleaseForAnotherPlatformIsRefused) {
+  const std::map<std::string, std::string> before = contents_of(folder_.path());
+  const ProgramResult result = run("", {}, "linux-x86_64");
+  EXPECT_EQ(result.out, notice());
+  EXPECT_EQ(result.err,
+            "[OTA UPDATER] Background download failed: [OTA SECURITY] Release statement signature "
+            "verification FAILED for v0.2.0 \xE2\x80\x94 release rejected. Possible downgrade, "
+            "relabelled release or release for another product or platform detected.\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(contents_of(folder_.path()) == before);
+}
+
+// The run ends as a fatal fault while the swap is between its two moves (no file at the
+// executable's path): the end of the process waits for the swap, so the new build is in place
+// and the old one is the backup.
+TEST_F(WindowsSelfUpdateTest, FatalFaultBetweenTheTwoMovesWaitsForTheSwap) {
+  const ProgramResult result = run("", {"--exit-during-swap"});
+  EXPECT_EQ(result.err, "Failed writing to stdout\n");
+  EXPECT_EQ(result.status, 101);
+  const std::map<std::string, std::string> expected = {{kName, *new_build_},
+                                                       {kName + ".old", original_}};
+  EXPECT_TRUE(contents_of(folder_.path()) == expected);
 }
 
 }  // namespace

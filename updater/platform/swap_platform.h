@@ -80,6 +80,14 @@ class SwapPlatform {
   virtual std::optional<std::string> file_name_text(const std::filesystem::path& path) = 0;
   // `path` as UTF-8 text, each piece that is not valid Unicode replaced by U+FFFD.
   virtual std::string display_text(const std::filesystem::path& path) = 0;
+  // Clears the set-user-ID and set-group-ID bits of the file at `path` (the previous
+  // executable, before it becomes the backup), so no superseded privileged program stays
+  // runnable. Nothing to do where the system has no such bits.
+  virtual std::optional<OsError> drop_privilege_bits(const std::filesystem::path&) {
+    return std::nullopt;
+  }
+  // False when something a file cannot be renamed over (a directory) is at `path`.
+  virtual bool can_be_replaced_by_file(const std::filesystem::path&) { return true; }
 };
 
 // The layer of the platform the program was built for.

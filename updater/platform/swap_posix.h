@@ -1,9 +1,9 @@
-// The POSIX layer of the swap: /proc/self/exe, flock on the directory, open with O_EXCL and
-// O_NOFOLLOW, fchown/fchmod, fsync, link and rename. Every system call that changes or checks
-// the file system goes through PosixCalls, so a test can fail any one of them in turn
-// (tests/support/updater/failing_posix_calls.h) without LD_PRELOAD. Exposed (rather than hidden
-// behind native_swap_platform) so tests can also point it at a file of their own instead of
-// the running executable. Tested by tests/updater/platform/swap_posix_test.cc and
+// The POSIX layer of the swap: /proc/self/exe, flock on a lock file of our own, openat with
+// O_EXCL and O_NOFOLLOW, fchown/fchmod, fsync, linkat and renameat relative to the directory. Every
+// system call that changes or checks the file system goes through PosixCalls, so a test can fail
+// any one of them in turn (tests/support/updater/failing_posix_calls.h) without LD_PRELOAD. Exposed
+// (rather than hidden behind native_swap_platform) so tests can also point it at a file of their
+// own instead of the running executable. Tested by tests/updater/platform/swap_posix_test.cc and
 // tests/updater/self_update_test.cc.
 #ifndef TOLMARK_UPDATER_PLATFORM_SWAP_POSIX_H_
 #define TOLMARK_UPDATER_PLATFORM_SWAP_POSIX_H_
@@ -24,17 +24,18 @@ namespace tolmark::updater::platform {
 class PosixCalls {
  public:
   virtual ~PosixCalls() = default;
-  virtual int open(const char* path, int flags, mode_t mode);
+  virtual int openat(int dir, const char* path, int flags, mode_t mode);
   virtual int close(int fd);
   virtual ssize_t write(int fd, const void* data, std::size_t size);
   virtual int fsync(int fd);
   virtual int fchmod(int fd, mode_t mode);
   virtual int fchown(int fd, uid_t owner, gid_t group);
   virtual int fstat(int fd, struct stat* info);
-  virtual int stat(const char* path, struct stat* info);
-  virtual int link(const char* from, const char* to);
-  virtual int rename(const char* from, const char* to);
-  virtual int unlink(const char* path);
+  virtual int fstatat(int dir, const char* path, struct stat* info, int flags);
+  virtual int fchmodat(int dir, const char* path, mode_t mode);
+  virtual int linkat(int from_dir, const char* from, int to_dir, const char* to);
+  virtual int renameat(int from_dir, const char* from, int to_dir, const char* to);
+  virtual int unlinkat(int dir, const char* path);
   virtual int flock(int fd, int operation);
 };
 
@@ -42,6 +43,8 @@ class PosixSwapPlatform : public SwapPlatform {
  public:
   // How long lock_swaps waits for another process's swap.
   static constexpr std::chrono::milliseconds kLockWait{10000};
+  // The swap lock's file in the executable's directory; it exists only while a swap holds it.
+  static constexpr const char* kLockFileName = ".update_swap.lock";
 
   PosixSwapPlatform();
   // For tests: `executable` stands in for the running executable (its file at construction is
@@ -72,13 +75,24 @@ class PosixSwapPlatform : public SwapPlatform {
   void sync_directory(const std::filesystem::path& directory) override;
   std::optional<std::string> file_name_text(const std::filesystem::path& path) override;
   std::string display_text(const std::filesystem::path& path) override;
+  std::optional<OsError> drop_privilege_bits(const std::filesystem::path& path) override;
+  bool can_be_replaced_by_file(const std::filesystem::path& path) override;
 
  private:
+  // Where a path is reached: relative to the locked directory when it lies in it.
+  struct At {
+    int dir;
+    std::string name;
+  };
+  At at(const std::filesystem::path& path) const;
+
   std::optional<std::filesystem::path> executable_override_;
   // The file the program runs from: device and inode (for tests, of the stand-in at start).
   std::optional<std::pair<dev_t, ino_t>> running_image_;
   std::shared_ptr<PosixCalls> calls_;
   int lock_fd_ = -1;
+  int dir_fd_ = -1;  // the locked directory, opened once when the lock is taken
+  std::filesystem::path locked_directory_;
 };
 
 // "{strerror(code)}" with `code` as the error code.

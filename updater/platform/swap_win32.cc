@@ -5,19 +5,25 @@
 // steps. The staging file is created with CREATE_NEW (never an existing file) and
 // FILE_FLAG_OPEN_REPARSE_POINT (a link planted at its path is not followed), and renames use
 // MOVEFILE_WRITE_THROUGH so they are on disk when the call returns (the counterpart of the POSIX
-// fsync calls). The swap lock is a file opened without sharing and deleted on close, so it
-// leaves nothing behind. The running image is not compared with the executable's path here:
-// the lock keeps two swaps apart. Error texts come from FormatMessageW. Built by
-// scripts/build-windows and tested under Wine by scripts/test-windows.
+// fsync calls). The swap lock is a file opened without sharing, without following a link, and
+// deleted on close, so it leaves nothing behind. The running image is compared with the file at
+// the executable's path by identity (volume serial number and file index), taken at start.
+// Between the two moves there is a moment with no file at the executable's path; the end of the
+// process waits for a swap in flight (updater/swap_guard.h), so only a crash or a forced kill
+// can stop there, and the previous build is then under its ".update_old_" name beside it. Error
+// texts come from FormatMessageW. Built by scripts/build-windows and tested under Wine by
+// scripts/test-windows.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
 #include <chrono>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "updater/platform/swap_platform.h"
@@ -68,8 +74,31 @@ OsError os_error_from_code(DWORD code) {
 
 OsError last_error() { return os_error_from_code(GetLastError()); }
 
+// A file's identity: its volume's serial number and its file index. Opened without following a
+// link and without any access right, so neither a planted link nor sharing gets in the way.
+using FileIdentity = std::pair<DWORD, std::uint64_t>;
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
+  HandleCloser file(CreateFileW(path.c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (file.handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file.handle, &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 class Win32SwapPlatform final : public SwapPlatform {
  public:
+  // The running image's identity is taken at start, before any swap can have replaced the file
+  // at the executable's path.
+  Win32SwapPlatform() {
+    OsError error;
+    if (std::optional<std::filesystem::path> executable = current_executable(&error)) {
+      running_image_ = file_identity(*executable);
+    }
+  }
+
   std::optional<std::filesystem::path> current_executable(OsError* error) override {
     std::vector<wchar_t> buffer(MAX_PATH);
     while (true) {
@@ -101,10 +130,21 @@ class Win32SwapPlatform final : public SwapPlatform {
     const std::filesystem::path lock_path = directory / L".update_swap.lock";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (true) {
-      HANDLE handle =
-          CreateFileW(lock_path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      // FILE_FLAG_OPEN_REPARSE_POINT: a link planted at the lock's name is opened (and, on
+      // close, deleted) itself, never the file it leads to.
+      HANDLE handle = CreateFileW(
+          lock_path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+          FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+          nullptr);
       if (handle != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!GetFileInformationByHandle(handle, &info) ||
+            (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) !=
+                0 ||
+            info.nNumberOfLinks != 1) {
+          CloseHandle(handle);
+          return OsError{ERROR_ACCESS_DENIED, "the swap lock file is a link or has another name"};
+        }
         lock_ = handle;
         return std::nullopt;
       }
@@ -123,7 +163,7 @@ class Win32SwapPlatform final : public SwapPlatform {
   }
 
   bool names_running_program(const std::filesystem::path& executable) override {
-    return GetFileAttributesW(executable.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return running_image_ && file_identity(executable) == running_image_;
   }
 
   std::vector<std::string> list_names(const std::filesystem::path& directory) override {
@@ -216,6 +256,7 @@ class Win32SwapPlatform final : public SwapPlatform {
 
  private:
   HANDLE lock_ = INVALID_HANDLE_VALUE;
+  std::optional<FileIdentity> running_image_;
 };
 
 }  // namespace

@@ -8,8 +8,9 @@
 // bytes); byte 2 the filter's window (1 KiB, 2 KiB or 1 MiB); the rest is the text, any bytes,
 // read as a stream of lines. Whatever the bytes:
 //   - the catalogue's findings, over each line and over the whole text, lie inside the text, in
-//     order, without overlaps, each of a known kind, with a reason exactly when rejected (a
-//     transaction reference only for a number kind written without separators);
+//     order, without overlaps (but for a card that is also a Virtual ID: two findings of one
+//     value), each of a known kind, with a reason exactly when rejected (a transaction reference
+//     only for a number kind written without separators);
 //   - the streaming filter writes exactly what whole-text passes give, each pass replacing the
 //     findings of a scan of the whole text and copying every other byte, repeated until a pass
 //     changes nothing: no byte outside a finding changes, whatever the writes and the window;
@@ -53,11 +54,22 @@ const IdentifierCatalogue& catalogue() {
   return instance;
 }
 
+bool card_and_virtual_id(const IdentifierFinding& a, const IdentifierFinding& b) {
+  const IdentifierKind first = catalogue().entry(a).kind;
+  const IdentifierKind second = catalogue().entry(b).kind;
+  return a.begin == b.begin && a.end == b.end && first == IdentifierKind::kPaymentCard &&
+         second == IdentifierKind::kAadhaarVirtualId;
+}
+
 void check_findings(std::string_view text) {
   std::size_t previous_end = 0;
-  for (const IdentifierFinding& f : catalogue().scan(text)) {
+  const IdentifierFinding* previous = nullptr;
+  const std::vector<IdentifierFinding> findings = catalogue().scan(text);
+  for (const IdentifierFinding& f : findings) {
     check(f.entry < catalogue().entries().size(), "finding of an unknown kind");
-    check(f.begin >= previous_end, "findings overlap or are out of order");
+    check(f.begin >= previous_end || (previous != nullptr && card_and_virtual_id(*previous, f)),
+          "findings overlap (other than a card that is also a Virtual ID) or are out of order");
+    previous = &f;
     check(f.begin < f.end && f.end <= text.size(), "finding outside the text");
     check((f.confidence == Confidence::kRejected) == (f.rejection != Rejection::kNone),
           "a reason without a rejection, or a rejection without one");

@@ -23,9 +23,9 @@ class FailingPosixCalls final : public updater::platform::PosixCalls {
   std::vector<std::string> made;  // the name of every call, in order
   std::function<void(const std::string&)> before_each;
 
-  int open(const char* path, int flags, mode_t mode) override {
-    if (fails("open")) return -1;
-    return PosixCalls::open(path, flags, mode);
+  int openat(int dir, const char* path, int flags, mode_t mode) override {
+    if (fails("openat")) return -1;
+    return PosixCalls::openat(dir, path, flags, mode);
   }
   int close(int fd) override {
     if (fails("close")) {
@@ -53,16 +53,21 @@ class FailingPosixCalls final : public updater::platform::PosixCalls {
   int fstat(int fd, struct stat* info) override {
     return fails("fstat") ? -1 : PosixCalls::fstat(fd, info);
   }
-  int stat(const char* path, struct stat* info) override {
-    return fails("stat") ? -1 : PosixCalls::stat(path, info);
+  int fstatat(int dir, const char* path, struct stat* info, int flags) override {
+    return fails("fstatat") ? -1 : PosixCalls::fstatat(dir, path, info, flags);
   }
-  int link(const char* from, const char* to) override {
-    return fails("link") ? -1 : PosixCalls::link(from, to);
+  int fchmodat(int dir, const char* path, mode_t mode) override {
+    return fails("fchmodat") ? -1 : PosixCalls::fchmodat(dir, path, mode);
   }
-  int rename(const char* from, const char* to) override {
-    return fails("rename") ? -1 : PosixCalls::rename(from, to);
+  int linkat(int from_dir, const char* from, int to_dir, const char* to) override {
+    return fails("linkat") ? -1 : PosixCalls::linkat(from_dir, from, to_dir, to);
   }
-  int unlink(const char* path) override { return fails("unlink") ? -1 : PosixCalls::unlink(path); }
+  int renameat(int from_dir, const char* from, int to_dir, const char* to) override {
+    return fails("renameat") ? -1 : PosixCalls::renameat(from_dir, from, to_dir, to);
+  }
+  int unlinkat(int dir, const char* path) override {
+    return fails("unlinkat") ? -1 : PosixCalls::unlinkat(dir, path);
+  }
   int flock(int fd, int operation) override {
     return fails("flock") ? -1 : PosixCalls::flock(fd, operation);
   }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "updater/expiry_time.h"
 #include "updater/update_metadata.h"
 
 using tolmark::updater::Result;
@@ -24,6 +25,7 @@ nlohmann::json object_form(const UpdateMetadata& record) {
   object["signature_hex"] =
       record.signature_hex ? nlohmann::json(*record.signature_hex) : nlohmann::json(nullptr);
   if (record.release_signature_hex) object["release_signature_hex"] = *record.release_signature_hex;
+  if (record.expires) object["expires"] = *record.expires;
   return object;
 }
 
@@ -38,6 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Result<UpdateMetadata> again = tolmark::updater::read_update_metadata(object_form(record).dump());
   if (!again.ok() || !(again.value() == record)) std::abort();
+
+  // The expiry reader: any text, no crash; a time it accepts is one it reads the same again.
+  if (record.expires) {
+    auto expires = tolmark::updater::parse_expiry_time(*record.expires);
+    if (expires && tolmark::updater::parse_expiry_time(*record.expires) != expires) std::abort();
+  }
 
   std::string notice = tolmark::updater::update_notice(record, "0.1.0");
   if (notice.find_first_of("\n\r\x1b") != std::string::npos) std::abort();

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -117,26 +118,35 @@ TEST(PosixSwapFaultTest, EachFailingCallLeavesNothingOfTheAttempt) {
       PosixSwapPlatform platform(program.exe, calls);
       RecordingUpdateOutput output;
       Status result = swap_in(platform, output);
+      // A lock file left by a failure in taking the lock is ours, and the next swap takes it.
+      std::map<std::string, Entry> after = listing(program.folder.path());
+      after.erase(PosixSwapPlatform::kLockFileName);
       if (result.ok()) {
-        // Only what comes after the last rename may fail without failing the swap.
-        std::map<std::string, Entry> after = listing(program.folder.path());
-        ASSERT_EQ(after.size(), 2u);
+        // Only what comes after the last rename may fail without failing the swap; when the
+        // previous build's set-user-ID bit cannot be cleared, it is not kept at all.
         EXPECT_EQ(after.at("prog").content, kNewBuild);
-        EXPECT_EQ(after.at("prog.old").content, "old build");
-        EXPECT_EQ(after.at("prog.old").mode, 04750u);
         EXPECT_EQ(after.at("prog").mode, 04750u);
+        if (after.size() == 2u) {
+          EXPECT_EQ(after.at("prog.old").content, "old build");
+          EXPECT_EQ(after.at("prog.old").mode, 0750u);
+        } else {
+          EXPECT_EQ(after.size(), 1u);
+          EXPECT_TRUE(clean_run[i] == "fstatat" || clean_run[i] == "fchmodat") << clean_run[i];
+        }
       } else {
         ++failures;
         // A failed look at the executable's path cannot confirm it is still ours: skipped.
         EXPECT_TRUE(result.code() == ErrorCode::kSwapFailed ||
-                    (result.code() == ErrorCode::kSwapSkipped && clean_run[i] == "stat"))
+                    (result.code() == ErrorCode::kSwapSkipped && clean_run[i] == "fstatat"))
             << result.error().message;
-        EXPECT_EQ(listing(program.folder.path()), before) << result.error().message;
+        EXPECT_EQ(after, before) << result.error().message;
         EXPECT_TRUE(output.lines().empty());
       }
     }
   }
-  EXPECT_GE(failures, 2 * (clean_run.size() - 5));
+  // After the last rename: the backup's mode (fstatat, fchmodat), the directory's fsync and
+  // releasing the lock (unlinkat and two closes).
+  EXPECT_GE(failures, 2 * (clean_run.size() - 8));
 }
 
 // The executable's path names a whole program at every moment of the swap: before each system
@@ -283,6 +293,7 @@ TEST(PosixSwapPlatformTest, SwapsAFileInPlaceAndKeepsTheBackup) {
   EXPECT_EQ(after.at("prog").content, kNewBuild);
   EXPECT_EQ(after.at("prog").mode, 04750u);
   EXPECT_EQ(after.at("prog.old").content, "old build");
+  EXPECT_EQ(after.at("prog.old").mode, 0750u);  // no longer set-user-ID
 }
 
 // Two updaters of one executable (two processes, each sure it runs the file at that path): the
@@ -303,23 +314,136 @@ TEST(PosixSwapPlatformTest, SecondUpdaterOfTheSameExecutableSkipsTheSwap) {
   EXPECT_EQ(read_file(program.backup), "old build");
 }
 
-// While another swap holds the folder's lock, a swap waits for it.
+// While another swap holds the lock, a swap waits for it; the lock file goes with the last
+// holder.
 TEST(PosixSwapPlatformTest, SwapWaitsForTheLockOfAnotherSwap) {
   ProgramFolder program;
-  int held = ::open(program.folder.path().c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  PosixSwapPlatform holder(program.exe);
+  ASSERT_FALSE(holder.lock_swaps(program.folder.path()).has_value());
   PosixSwapPlatform platform(program.exe);
   RecordingUpdateOutput output;
   std::optional<Status> result;
   std::thread swapper([&] { result = swap_in(platform, output); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(read_file(program.exe), "old build");  // still waiting
-  ::close(held);
+  holder.unlock_swaps();
   swapper.join();
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(result->ok());
   EXPECT_EQ(read_file(program.exe), kNewBuild);
+  EXPECT_FALSE(std::filesystem::exists(program.folder.path() / PosixSwapPlatform::kLockFileName));
+}
+
+// Anyone who can read the directory can lock it; that must not hold up an update.
+TEST(PosixSwapPlatformTest, ALockOnTheDirectoryDoesNotBlockTheSwap) {
+  ProgramFolder program;
+  int held = ::open(program.folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  PosixSwapPlatform platform(program.exe);
+  RecordingUpdateOutput output;
+  Status result = swap_in(platform, output);
+  ::close(held);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(read_file(program.exe), kNewBuild);
+}
+
+// What is planted at the lock file's name is refused, never followed or used.
+TEST(PosixSwapPlatformTest, PlantedLockFilesAreRefused) {
+  struct Row {
+    const char* name;
+    std::function<void(const std::filesystem::path& lock, const std::filesystem::path& dir)> plant;
+  };
+  const Row rows[] = {
+      {"a symbolic link",
+       [](const auto& lock, const auto& dir) {
+         std::filesystem::create_symlink(dir / "target", lock);
+       }},
+      {"a second link to another file",
+       [](const auto& lock, const auto& dir) {
+         write_text(dir / "target", "another file");
+         std::filesystem::create_hard_link(dir / "target", lock);
+       }},
+      {"a directory",
+       [](const auto& lock, const auto&) { std::filesystem::create_directory(lock); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProgramFolder program;
+    row.plant(program.folder.path() / PosixSwapPlatform::kLockFileName, program.folder.path());
+    PosixSwapPlatform platform(program.exe);
+    std::optional<OsError> error = platform.lock_swaps(program.folder.path());
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(std::filesystem::exists(program.folder.path() / "target") &&
+                 read_file(program.folder.path() / "target") != "another file");
+    EXPECT_EQ(read_file(program.exe), "old build");
+  }
+}
+
+// Another user's file at the lock file's name (only root can make one here).
+TEST(PosixSwapPlatformTest, AnotherUsersLockFileIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the lock file another owner";
+  ProgramFolder program;
+  const std::filesystem::path lock = program.folder.path() / PosixSwapPlatform::kLockFileName;
+  write_text(lock, "");
+  ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+  PosixSwapPlatform platform(program.exe);
+  RecordingUpdateOutput output;
+  Status result = swap_in(platform, output);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message,
+            "Failed to lock the executable's directory for the swap: the swap lock file "
+            ".update_swap.lock belongs to another user or has another link (os error 1)");
+  EXPECT_EQ(read_file(program.exe), "old build");
+}
+
+// A directory at the backup name would make every swap roll back at its last step: the swap is
+// refused up front, saying why, and nothing changes.
+TEST(PosixSwapPlatformTest, DirectoryAtTheBackupNameIsReported) {
+  ProgramFolder program;
+  std::filesystem::remove(program.backup);
+  std::filesystem::create_directory(program.backup);
+  const std::map<std::string, Entry> before = listing(program.folder.path());
+  PosixSwapPlatform platform(program.exe);
+  RecordingUpdateOutput output;
+  Status result = swap_in(platform, output);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message, "Binary swap refused: " + program.backup.string() +
+                                        " is a directory, not a backup file; remove it so that "
+                                        "the previous build can be kept there");
+  EXPECT_EQ(listing(program.folder.path()), before);
+}
+
+// The steps go relative to the directory locked at the start: when the directory is moved away
+// and another put in its place in the middle of the swap, the swap finishes in the directory it
+// began in, and the other is not touched.
+TEST(PosixSwapPlatformTest, DirectorySwappedMidSwapDoesNotSplitTheSteps) {
+  testing::TempFolder root;
+  const std::filesystem::path dir = root.path() / "bin";
+  const std::filesystem::path moved = root.path() / "bin-moved";
+  std::filesystem::create_directory(dir);
+  write_text(dir / "prog", "old build");
+  auto calls = std::make_shared<testing::FailingPosixCalls>();
+  bool swapped = false;
+  calls->before_each = [&](const std::string& call) {
+    if (call != "linkat" || swapped) return;
+    swapped = true;
+    std::filesystem::rename(dir, moved);
+    std::filesystem::create_directory(dir);
+    write_text(dir / "prog", "decoy");
+  };
+  PosixSwapPlatform platform(dir / "prog", calls);
+  RecordingUpdateOutput output;
+  Status result = swap_in(platform, output);
+  ASSERT_TRUE(swapped);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  std::set<std::string> names;
+  for (const auto& [name, entry] : listing(moved)) names.insert(name);
+  EXPECT_EQ(names, (std::set<std::string>{"prog", "prog.old"}));
+  EXPECT_EQ(read_file(moved / "prog"), kNewBuild);
+  EXPECT_EQ(read_file(moved / "prog.old"), "old build");
+  EXPECT_EQ(listing(dir).size(), 1u);
+  EXPECT_EQ(read_file(dir / "prog"), "decoy");
 }
 
 TEST(PosixSwapPlatformTest, LeftoversOfEndedProcessesAreRemoved) {

@@ -1,0 +1,101 @@
+// Secrets catalogue rows: Generic assignments of passwords, secrets, tokens and keys in code,
+// configuration, .env, YAML, JSON and XML (low confidence). Entropy: Shannon entropy of the value's
+// bytes in bits per byte, at least 3.0 for text values and hex, 4.0 for base64 runs; under it:
+// rejected. Each row is written from the issuer's documented token format: prefix, alphabet, length
+// and, where documented, the embedded checksum the check verifies. Samples are made up in that
+// format.
+#include "engines/secret_rows.h"
+
+namespace tolmark::engines {
+namespace {
+
+// name, pattern, keywords, check, confidence, secret part, minimum entropy, true sample,
+// false sample.
+constexpr SecretRow kRows[] = {
+    {{},
+     "Generic Password Assignment",
+     R"((?i)(password|passwd|passphrase|pwd)[A-Za-z0-9_.-]{0,20}["\']?\s*(:=|=>|=|:)\s*["\'`]?[^\s"\'`,;]{8,128})",
+     "password,passwd,passphrase,pwd",
+     SecretCheck::kNone,
+     Confidence::kLow,
+     SecretValue::kAssignedValue,
+     3.0,
+     R"(db_password = "Tq8vRz2LmXw4")",
+     R"(password = "changeme")"},
+    {{},
+     "Generic Secret Assignment",
+     R"((?i)(secret|client_secret|secret_key|app_secret)[A-Za-z0-9_.-]{0,20}["\']?\s*(:=|=>|=|:)\s*["\'`]?[^\s"\'`,;]{8,128})",
+     "secret",
+     SecretCheck::kNone,
+     Confidence::kLow,
+     SecretValue::kAssignedValue,
+     3.0,
+     R"(CLIENT_SECRET: Pz7Kw2Qm9Rt4Xv8N)",
+     R"(client_secret: "${CLIENT_SECRET}")"},
+    {{},
+     "Generic Token Assignment",
+     R"((?i)(token|access_token|auth_token|refresh_token)[A-Za-z0-9_.-]{0,20}["\']?\s*(:=|=>|=|:)\s*["\'`]?[^\s"\'`,;]{8,128})",
+     "token",
+     SecretCheck::kNone,
+     Confidence::kLow,
+     SecretValue::kAssignedValue,
+     3.0,
+     R"("auth_token": "b7Yq2Lm9Xz4Wk8Rt")",
+     R"("auth_token": "<token>")"},
+    {{},
+     "Generic API Key Assignment",
+     R"((?i)(api_key|apikey|api-key|access_key|access-key|private_key)[A-Za-z0-9_.-]{0,20}["\']?\s*(:=|=>|=|:)\s*["\'`]?[^\s"\'`,;]{8,128})",
+     "api_key,apikey,api-key,access_key,access-key,private_key",
+     SecretCheck::kNone,
+     Confidence::kLow,
+     SecretValue::kAssignedValue,
+     3.0,
+     R"(apiKey: "Hk3Vn8Qz2Wm7Lp4R")",
+     R"(api_key = 'your_api_key')"},
+    {{},
+     "Generic Credential Assignment",
+     R"((?i)(credential|credentials|auth_key|signing_key|encryption_key|master_key)[A-Za-z0-9_.-]{0,20}["\']?\s*(:=|=>|=|:)\s*["\'`]?[^\s"\'`,;]{8,128})",
+     "credential,auth_key,signing_key,encryption_key,master_key",
+     SecretCheck::kNone,
+     Confidence::kLow,
+     SecretValue::kAssignedValue,
+     3.0,
+     R"(signing_key=Zr5Nq8Wv2Kt7Mx3P)",
+     R"(signing_key=%(signing_key)s)"},
+    {{},
+     "Secret In XML Element",
+     R"((?i)<(password|passwd|secret|token|apikey|api_key|client_secret|access_key)>[^<\s]{8,128}</)",
+     "<password>,<passwd>,<secret>,<token>,<apikey>,<api_key>,<client_secret>,<access_key>",
+     SecretCheck::kNone,
+     Confidence::kLow,
+     SecretValue::kElementText,
+     3.0,
+     R"(<apiKey>Mv4Qx9Lz2Rk7Wt5P</apiKey>)",
+     R"(<token>XXXXXXXXXXXX</token>)"},
+    {{},
+     "High-Entropy Hex Near Secret Word",
+     R"((?i)(secret|token|key|auth|credential)[A-Za-z0-9_.-]{0,20}["\']?\s*(:=|=>|=|:)\s*["\'`]?[0-9a-f]{32,128}\b)",
+     "secret,token,key,auth,credential",
+     SecretCheck::kNone,
+     Confidence::kLow,
+     SecretValue::kAssignedValue,
+     3.0,
+     R"(session_key: 9f86d081884c7d659a2feaa0c55ad015)",
+     R"(session_key: 00000000000000000000000000000000)"},
+    {{},
+     "High-Entropy Base64 Near Secret Word",
+     R"((?i)(secret|token|key|auth|credential)[A-Za-z0-9_.-]{0,20}["\']?\s*(:=|=>|=|:)\s*["\'`]?[A-Za-z0-9+/]{40,256}={0,2})",
+     "secret,token,key,auth,credential",
+     SecretCheck::kNone,
+     Confidence::kLow,
+     SecretValue::kAssignedValue,
+     4.0,
+     R"(hmacKey = Q2xvdWRTdG9yYWdlS2V5Rm9yVGVzdGluZ09ubHk5OHh6Vw==)",
+     R"(hmacKey = AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA)"},
+};
+
+}  // namespace
+
+std::span<const SecretRow> secret_rows_generic() { return kRows; }
+
+}  // namespace tolmark::engines
