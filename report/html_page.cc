@@ -257,7 +257,8 @@ std::string render_html_page(const std::vector<LocationRow>& rows, const ReportF
   // Flags: full Aadhaar numbers outside a vault; secrets where personal data also sits.
   std::set<std::string> with_secrets, with_personal;
   for (const LocationRow& row : rows) {
-    if (row.confidence() == RowConfidence::kRejected) continue;
+    const RowConfidence sure = row.confidence();
+    if (sure != RowConfidence::kValidated && sure != RowConfidence::kPattern) continue;
     const std::string key = key_text({row.key.kind, row.key.location, "", ""});
     (row.key.rule_set == "secrets" ? with_secrets : with_personal).insert(key);
   }

@@ -115,7 +115,8 @@ base::Result<InventoryRow, InventoryError> parse_row(const Record& record) {
   if (row.key.location.empty()) return malformed(record.line, "the location is empty");
   const auto confidence = parse_row_confidence(f[4]);
   if (!confidence) {
-    return malformed(record.line, "confidence must be validated, pattern, name or rejected");
+    return malformed(record.line,
+                     "confidence must be validated, pattern, name, low, placeholder or rejected");
   }
   row.confidence = *confidence;
   const std::string& count = f[5];

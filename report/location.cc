@@ -31,6 +31,10 @@ std::string_view row_confidence_name(RowConfidence confidence) {
       return "pattern";
     case RowConfidence::kName:
       return "name";
+    case RowConfidence::kLow:
+      return "low";
+    case RowConfidence::kPlaceholder:
+      return "placeholder";
     case RowConfidence::kRejected:
       return "rejected";
   }
@@ -38,8 +42,9 @@ std::string_view row_confidence_name(RowConfidence confidence) {
 }
 
 std::optional<RowConfidence> parse_row_confidence(std::string_view name) {
-  for (RowConfidence confidence : {RowConfidence::kValidated, RowConfidence::kPattern,
-                                   RowConfidence::kName, RowConfidence::kRejected}) {
+  for (RowConfidence confidence :
+       {RowConfidence::kValidated, RowConfidence::kPattern, RowConfidence::kName,
+        RowConfidence::kLow, RowConfidence::kPlaceholder, RowConfidence::kRejected}) {
     if (row_confidence_name(confidence) == name) return confidence;
   }
   return std::nullopt;

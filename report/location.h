@@ -24,8 +24,8 @@ std::string_view location_kind_name(LocationKind kind);
 std::optional<LocationKind> parse_location_kind(std::string_view name);
 
 // How sure the row is, most sure first; the order indexes LocationRow::counts.
-enum class RowConfidence { kValidated, kPattern, kName, kRejected };
-inline constexpr std::size_t kRowConfidences = 4;
+enum class RowConfidence { kValidated, kPattern, kName, kLow, kPlaceholder, kRejected };
+inline constexpr std::size_t kRowConfidences = 6;
 std::string_view row_confidence_name(RowConfidence confidence);
 std::optional<RowConfidence> parse_row_confidence(std::string_view name);
 

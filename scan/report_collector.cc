@@ -13,6 +13,10 @@ report::RowConfidence row_confidence(engines::Confidence confidence) {
       return report::RowConfidence::kPattern;
     case engines::Confidence::kRejected:
       return report::RowConfidence::kRejected;
+    case engines::Confidence::kLow:
+      return report::RowConfidence::kLow;
+    case engines::Confidence::kPlaceholder:
+      return report::RowConfidence::kPlaceholder;
   }
   return report::RowConfidence::kPattern;
 }

@@ -39,7 +39,7 @@ class HtmlPageTest : public ::testing::Test {
            ("tolmark-html-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::remove_all(dir_);
     write_file(dir_ / "d/app.env",
-               "AWS_ACCESS_KEY_ID=AKIAIOSFODNN7EXAMPLE\nowner=asha.verma@example.com\n");
+               "AWS_ACCESS_KEY_ID=AKIAZ7Q3LMN4PRST2UVW\nowner=asha.verma@example.com\n");
     write_file(dir_ / "d/<img src=x onerror=alert(1)>.txt", "mail ravi.k@example.com\n");
     write_file(dir_ / ("d/<link rel=stylesheet href=https:\\\\" + std::string(kCanary) + ">.txt"),
                "mail meera@example.com\n");
@@ -116,7 +116,7 @@ TEST_F(HtmlPageTest, NoHostileNameBecomesMarkupAndNoWholeValueAppears) {
     EXPECT_EQ(text.find("<img"), std::string::npos);
     EXPECT_EQ(text.find("<link"), std::string::npos);
     EXPECT_EQ(text.find("<b>contract"), std::string::npos);
-    for (const char* whole : {"AKIAIOSFODNN7EXAMPLE", "asha.verma@example.com",
+    for (const char* whole : {"AKIAZ7Q3LMN4PRST2UVW", "asha.verma@example.com",
                               "ravi.k@example.com", "meera@example.com"}) {
       EXPECT_EQ(text.find(whole), std::string::npos) << whole;
     }

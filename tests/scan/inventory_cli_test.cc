@@ -154,7 +154,8 @@ TEST_F(InventoryCliTest, RefusesAMalformedFileAndLeavesItUntouched) {
        "error: inv.csv:2: a quote inside an unquoted field\n"},
       {kHeader +
            "file,d/a.txt,identifiers,Email Address,sure,1,2025-12-06,2025-12-06,present,,,,,,,\r\n",
-       "error: inv.csv:2: confidence must be validated, pattern, name or rejected\n"},
+       "error: inv.csv:2: confidence must be validated, pattern, name, low, placeholder or "
+       "rejected\n"},
       {kHeader + "file,d/a.txt,identifiers,Email "
                  "Address,pattern,-1,2025-12-06,2025-12-06,present,,,,,,,\r\n",
        "error: inv.csv:2: count must be a whole number\n"},
