@@ -15,7 +15,7 @@
 
 namespace tolmark::scan {
 
-enum class OutputFormat { kText, kJson, kSarif, kCsv };
+enum class OutputFormat { kText, kJson, kSarif, kCsv, kHtml, kXlsx };
 
 // --pipe and --pipe-plain (scan/pipe_mode.h): standard input as records, one answer per line.
 enum class PipeMode { kOff, kJsonRecords, kPlainLines };
@@ -86,6 +86,9 @@ struct ScanOptions {
   bool all_rows = false;              // --all-rows
   bool db_views = false;              // --db-views
   unsigned db_timeout = 60;           // --db-timeout, seconds per statement
+
+  // --inventory: the inventory file (report/inventory.h) this run creates or updates.
+  std::optional<std::string> inventory;
 };
 
 }  // namespace tolmark::scan

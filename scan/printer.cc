@@ -13,6 +13,9 @@ std::unique_ptr<Printer> make_printer(OutputFormat format, const engines::LineSc
       return make_sarif_printer(out, scanner);
     case OutputFormat::kCsv:
       return make_csv_printer(out, scanner);
+    case OutputFormat::kHtml:
+    case OutputFormat::kXlsx:  // main.cc makes both with the run's facts
+      return make_html_printer(out, {});
   }
   return make_text_printer(out, styled);
 }

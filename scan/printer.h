@@ -22,6 +22,7 @@
 
 #include "db/column_verdict.h"
 #include "engines/line_scanner.h"
+#include "report/html_page.h"
 #include "scan/options.h"
 
 namespace tolmark::scan {
@@ -100,6 +101,10 @@ std::unique_ptr<Printer> make_text_printer(OutputBuffer& out, bool styled,
 std::unique_ptr<Printer> make_json_printer(OutputBuffer& out);
 std::unique_ptr<Printer> make_sarif_printer(OutputBuffer& out, const engines::LineScanner& scanner);
 std::unique_ptr<Printer> make_csv_printer(OutputBuffer& out, const engines::LineScanner& scanner);
+// The report page, written at the end of the run; `facts` without the databases, which it adds.
+std::unique_ptr<Printer> make_html_printer(OutputBuffer& out, report::ReportFacts facts);
+// The workbook, written at the end of the run; only where TOLMARK_HAVE_XLSX is defined.
+std::unique_ptr<Printer> make_xlsx_printer(OutputBuffer& out, report::ReportFacts facts);
 
 }  // namespace tolmark::scan
 

@@ -67,10 +67,8 @@ std::optional<std::string> apply_rules(ScanOptions& options, std::string_view va
 
 std::optional<std::string> apply_format(ScanOptions& options, std::string_view value) {
   static constexpr std::pair<std::string_view, OutputFormat> kFormats[] = {
-      {"text", OutputFormat::kText},
-      {"json", OutputFormat::kJson},
-      {"sarif", OutputFormat::kSarif},
-      {"csv", OutputFormat::kCsv},
+      {"text", OutputFormat::kText}, {"json", OutputFormat::kJson}, {"sarif", OutputFormat::kSarif},
+      {"csv", OutputFormat::kCsv},   {"html", OutputFormat::kHtml}, {"xlsx", OutputFormat::kXlsx},
   };
   for (const auto& [name, format] : kFormats) {
     if (name == value) {
@@ -78,7 +76,7 @@ std::optional<std::string> apply_format(ScanOptions& options, std::string_view v
       return std::nullopt;
     }
   }
-  return "expected one of text, json, sarif, csv";
+  return "expected one of text, json, sarif, csv, html, xlsx";
 }
 
 std::optional<std::uint64_t> parse_count(std::string_view text) {
@@ -294,8 +292,8 @@ std::vector<OptionRow> option_table(const ParseContext& context) {
        [known, any = context.accept_any_rule_set](ScanOptions& o, std::string_view v) {
          return apply_rules(o, v, known, any);
        }},
-      {"format", 0, "FORMAT", "Output format: text, json, sarif or csv [default: text]", false,
-       false, apply_format},
+      {"format", 0, "FORMAT", "Output format: text, json, sarif, csv, html or xlsx [default: text]",
+       false, false, apply_format},
       {"threads", 'j', "N", "Files scanned in parallel [default: logical processors]", false, false,
        apply_threads},
       {"follow", 0, "", "Follow symbolic links met while walking (loops are detected)", false,
@@ -415,6 +413,13 @@ std::vector<OptionRow> option_table(const ParseContext& context) {
        [](ScanOptions& o, std::string_view v) -> std::optional<std::string> {
          if (v.empty()) return "the file name is empty";
          o.token_key_file = std::string(v);
+         return std::nullopt;
+       }},
+      {"inventory", 0, "FILE",
+       "Create or update the inventory FILE (CSV), keeping what people wrote in it", false, false,
+       [](ScanOptions& o, std::string_view v) -> std::optional<std::string> {
+         if (v.empty()) return "the file name is empty";
+         o.inventory = std::string(v);
          return std::nullopt;
        }},
       {"testing-only-read-size", 0, "SIZE", "", false, true,

@@ -37,10 +37,12 @@
 #if TOLMARK_HAVE_HISTORY
 #include "scan/history_run.h"
 #endif
+#include "scan/inventory_update.h"
 #include "scan/pipe_mode.h"
 #include "scan/platform/files.h"
 #include "scan/printer.h"
 #include "scan/redact_run.h"
+#include "scan/report_collector.h"
 #include "scan/scan_run.h"
 #include "scan/suppression_setup.h"
 
@@ -134,6 +136,16 @@ int run(int argc, char** argv) {
     stdout_sink.write_text(text);
     if (const auto failure = stdout_sink.failure()) console::fatal_fault(*failure);
   };
+  // The inventory is read before anything is scanned: a malformed one ends the run untouched.
+  std::vector<report::InventoryRow> inventory;
+  if (options.inventory) {
+    if (options.redact || options.pipe != PipeMode::kOff) {
+      return fail("--inventory records a scan of PATHs or databases; not with --redact or --pipe");
+    }
+    auto loaded = load_inventory(*options.inventory);
+    if (!loaded.ok()) return fail(loaded.error().message);
+    inventory = std::move(loaded).value();
+  }
   if (options.redact) {
     return run_redaction(options, scanner, print, [](std::string_view line) {
       (void)console::platform::write_all(2, line);
@@ -154,9 +166,23 @@ int run(int argc, char** argv) {
       print(text);
     }
   });
-  const auto printer = make_printer(options.format, scanner, out,
-                                    context.style_stdout && options.format == OutputFormat::kText,
-                                    options.suppressions.show_fingerprints);
+  const std::string date = scan_date(std::getenv("SOURCE_DATE_EPOCH"));
+  const report::ReportFacts facts{date, std::string(kProgramVersion), options.paths,
+                                  options.rule_sets, options.inventory ? &inventory : nullptr};
+  std::unique_ptr<Printer> printer;
+  if (options.format == OutputFormat::kHtml) {
+    printer = make_html_printer(out, facts);
+  } else if (options.format == OutputFormat::kXlsx) {
+#ifdef TOLMARK_HAVE_XLSX
+    printer = make_xlsx_printer(out, facts);
+#else
+    return fail("--format xlsx: this build has no workbook support (libxlsxwriter)");
+#endif
+  } else {
+    printer = make_printer(options.format, scanner, out,
+                           context.style_stdout && options.format == OutputFormat::kText,
+                           options.suppressions.show_fingerprints);
+  }
 #if TOLMARK_HAVE_HISTORY
   if (options.git || options.staged) {
     const int status = run_history(options, scanner, *printer, diagnostics, suppressor);
@@ -165,8 +191,14 @@ int run(int argc, char** argv) {
     return status;
   }
 #endif
+  report::FindingsTable found;
+  if (options.inventory) printer = make_report_collector(std::move(printer), found);
   const RunSummary summary = run_scan(options, scanner, *printer, diagnostics, &suppressor);
   if (options.format == OutputFormat::kText) diagnostics.summary(summary_line(summary));
+  if (options.inventory) {
+    auto updated = update_inventory(options, std::move(inventory), found, summary.complete(), date);
+    if (!updated.ok()) return fail(updated.error().message);
+  }
   auto written = write_recorded_baseline(options, suppressor);
   if (!written.ok()) return fail(written.error().message);
   return summary.exit_status();

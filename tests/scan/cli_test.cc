@@ -234,7 +234,7 @@ TEST_F(ScanCliTest, WholeOutputStatusAndErrors) {
        "",
        "",
        "error: invalid value 'xml' for '--format <FORMAT>': expected one of text, json, "
-       "sarif, csv\n\n" +
+       "sarif, csv, html, xlsx\n\n" +
            kUsageTail,
        2},
       {"missing value",
