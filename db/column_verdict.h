@@ -17,8 +17,21 @@ enum class ColumnConfidence {
   kRejected,   // the values have the shape but are not the kind (see `reason`)
 };
 
-// "validated", "pattern", "name" or "rejected".
-const char* column_confidence_name(ColumnConfidence confidence);
+// "validated", "pattern", "name" or "rejected". Inline, so that the printers of a build without
+// the database library (the Windows program) have it too.
+inline const char* column_confidence_name(ColumnConfidence confidence) {
+  switch (confidence) {
+    case ColumnConfidence::kValidated:
+      return "validated";
+    case ColumnConfidence::kPattern:
+      return "pattern";
+    case ColumnConfidence::kName:
+      return "name";
+    case ColumnConfidence::kRejected:
+      return "rejected";
+  }
+  return "pattern";
+}
 
 struct ColumnVerdict {
   std::string database;  // the address without its password

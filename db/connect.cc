@@ -8,20 +8,6 @@ namespace tolmark::db {
 // In 128 bits: the width of [INT64_MIN, INT64_MAX] does not fit in 64.
 __extension__ typedef __int128 Wide;
 
-const char* column_confidence_name(ColumnConfidence confidence) {
-  switch (confidence) {
-    case ColumnConfidence::kValidated:
-      return "validated";
-    case ColumnConfidence::kPattern:
-      return "pattern";
-    case ColumnConfidence::kName:
-      return "name";
-    case ColumnConfidence::kRejected:
-      return "rejected";
-  }
-  return "pattern";
-}
-
 DbResult<std::unique_ptr<Connection>> connect(const DatabaseUrl& url,
                                               const ConnectOptions& options) {
   switch (url.engine) {

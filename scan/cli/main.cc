@@ -113,7 +113,7 @@ int run(int argc, char** argv) {
   for (const std::string& warning :
        exposed_key_warnings(options, std::getenv(kFingerprintKeyVariable))) {
     const std::string line = "warning: " + warning + "\n";
-    (void)app::platform::write_all(2, line);
+    (void)console::platform::write_all(2, line);
   }
   if (!project_notice.empty()) {
     StderrDiagnostics(options.quiet, stderr_terminal, context.style_stderr)

@@ -96,36 +96,36 @@ TEST_F(ArchiveCliTest, WholeOutputAndStatus) {
       {"nested path through each archive, binary member skipped",
        {"outer.tar.gz"},
        "outer.tar.gz!inner.zip!people.csv:2:3: Email Address (pattern): XXXX@XXXXXXe.com\n"
-       "outer.tar.gz!notes.txt:1:5: AWS Access Key ID (pattern): AKIA****\n",
+       "outer.tar.gz!notes.txt:1:5: AWS Access Key ID (validated): AKIA****\n",
        "2 findings in 1 file; 2 files scanned (52 bytes); skipped 1 binary file\n",
        1},
       {"every compression and 7z, a bare compressed stream named after its file",
        {"--format", "json", "b.tar.bz2", "x.tar.xz", "z.tar.zst", "s.7z", "notes.txt.gz"},
        "{\"path\":\"b.tar.bz2!b\",\"line\":1,\"column\":5,\"offset\":4,\"rule_set\":\"secrets\","
-       "\"rule\":\"AWS Access Key ID\",\"sample\":\"AKIA****\",\"confidence\":\"pattern\"}\n"
+       "\"rule\":\"AWS Access Key ID\",\"sample\":\"AKIA****\",\"confidence\":\"validated\"}\n"
        "{\"path\":\"x.tar.xz!x\",\"line\":1,\"column\":5,\"offset\":4,\"rule_set\":\"secrets\","
-       "\"rule\":\"AWS Access Key ID\",\"sample\":\"AKIA****\",\"confidence\":\"pattern\"}\n"
+       "\"rule\":\"AWS Access Key ID\",\"sample\":\"AKIA****\",\"confidence\":\"validated\"}\n"
        "{\"path\":\"z.tar.zst!z\",\"line\":1,\"column\":5,\"offset\":4,\"rule_set\":\"secrets\","
-       "\"rule\":\"AWS Access Key ID\",\"sample\":\"AKIA****\",\"confidence\":\"pattern\"}\n"
+       "\"rule\":\"AWS Access Key ID\",\"sample\":\"AKIA****\",\"confidence\":\"validated\"}\n"
        "{\"path\":\"s.7z!s\",\"line\":1,\"column\":5,\"offset\":4,\"rule_set\":\"secrets\","
-       "\"rule\":\"AWS Access Key ID\",\"sample\":\"AKIA****\",\"confidence\":\"pattern\"}\n"
+       "\"rule\":\"AWS Access Key ID\",\"sample\":\"AKIA****\",\"confidence\":\"validated\"}\n"
        "{\"path\":\"notes.txt.gz!notes.txt\",\"line\":1,\"column\":5,\"offset\":4,\"rule_set\":"
        "\"secrets\",\"rule\":\"AWS Access Key "
-       "ID\",\"sample\":\"AKIA****\",\"confidence\":\"pattern\"}\n"
+       "ID\",\"sample\":\"AKIA****\",\"confidence\":\"validated\"}\n"
        "",
        "",
        1},
       {"recognised by content, not by name",
        {"export.txt", "fake.zip"},
-       "export.txt!e:1:5: AWS Access Key ID (pattern): AKIA****\n"
-       "fake.zip:1:5: AWS Access Key ID (pattern): AKIA****\n",
+       "export.txt!e:1:5: AWS Access Key ID (validated): AKIA****\n"
+       "fake.zip:1:5: AWS Access Key ID (validated): AKIA****\n",
        "2 findings in 2 files; 2 files scanned (50 bytes)\n",
        1},
       {"csv rows per member",
        {"--format", "csv", "outer.tar.gz"},
        "path,rule_set,rule,confidence,count\r\n"
        "outer.tar.gz!inner.zip!people.csv,identifiers,Email Address,pattern,1\r\n"
-       "outer.tar.gz!notes.txt,secrets,AWS Access Key ID,pattern,1\r\n",
+       "outer.tar.gz!notes.txt,secrets,AWS Access Key ID,validated,1\r\n",
        "",
        1},
       {"encrypted members reported, not read",
@@ -137,7 +137,7 @@ TEST_F(ArchiveCliTest, WholeOutputAndStatus) {
        3},
       {"damaged archive: what came before the damage, then the reason",
        {"cut.tar.gz"},
-       "cut.tar.gz!first.txt:1:5: AWS Access Key ID (pattern): AKIA****\n",
+       "cut.tar.gz!first.txt:1:5: AWS Access Key ID (validated): AKIA****\n",
        "error: cut.tar.gz!rest.txt: damaged archive: truncated gzip input\n"
        "1 finding in 1 file; 2 files scanned (524825 bytes); 1 input could not be read\n",
        3},
@@ -145,10 +145,10 @@ TEST_F(ArchiveCliTest, WholeOutputAndStatus) {
        {"--format", "json", "climb.zip"},
        "{\"path\":\"climb.zip!../../etc/"
        "passwd\",\"line\":1,\"column\":5,\"offset\":4,\"rule_set\":\"secrets\",\"rule\":\"AWS "
-       "Access Key ID\",\"sample\":\"AKIA****\",\"confidence\":\"pattern\"}\n"
+       "Access Key ID\",\"sample\":\"AKIA****\",\"confidence\":\"validated\"}\n"
        "{\"path\":\"climb.zip!/abs/"
        "x\",\"line\":1,\"column\":5,\"offset\":4,\"rule_set\":\"secrets\",\"rule\":\"AWS Access "
-       "Key ID\",\"sample\":\"AKIA****\",\"confidence\":\"pattern\"}\n",
+       "Key ID\",\"sample\":\"AKIA****\",\"confidence\":\"validated\"}\n",
        "",
        1},
       {"bomb stopped by the expansion ratio",

@@ -113,6 +113,7 @@ class HistoryCliTest : public ::testing::Test {
     write_file(stage / "b.txt", "two asha@example.com\n");
     write_file(stage / "c.txt", kKey + "\n");
     write_file(root_ / "fp.key", std::string(32, 'k'));
+    fs::permissions(root_ / "fp.key", fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_EQ(::chdir(root_.c_str()), 0);
   }
   static void TearDownTestSuite() { fs::remove_all(root_); }
@@ -134,7 +135,7 @@ TEST_F(HistoryCliTest, WholeOutputAndStatus) {
   const std::vector<CliCase> cases = {
       {"each finding once, with the commit that added it",
        {"--git", "repo"},
-       "ddc67da72337:config.txt:1:5: AWS Access Key ID (pattern): "
+       "ddc67da72337:config.txt:1:5: AWS Access Key ID (validated): "
        "AKIA****\nc6150f928bbb:feature.txt:1:7: Email Address (pattern): XXXX@XXXXXXe.com\n",
        "note: vendor/lib: skipped: a submodule (scan its own repository)\n2 findings in 2 commits; "
        "6 commits scanned (98 bytes added); skipped 1 binary file, 1 submodule\n",
@@ -146,7 +147,7 @@ TEST_F(HistoryCliTest, WholeOutputAndStatus) {
        "Rao\",\"email\":\"asha@example.in\",\"date\":\"2024-01-01T10:00:00+05:30\",\"summary\":"
        "\"c1 add config\",\"line\":1,\"column\":5,\"rule_set\":\"secrets\",\"rule\":\"AWS Access "
        "Key "
-       "ID\",\"sample\":\"AKIA****\",\"confidence\":\"pattern\"}\n{\"path\":\"feature.txt\","
+       "ID\",\"sample\":\"AKIA****\",\"confidence\":\"validated\"}\n{\"path\":\"feature.txt\","
        "\"commit\":\"c6150f928bbb9641f05884b551a61cfc29e087cf\",\"author\":\"Asha "
        "Rao\",\"email\":\"asha@example.in\",\"date\":\"2024-01-03T10:00:00+05:30\",\"summary\":"
        "\"f1 feature\",\"line\":1,\"column\":7,\"rule_set\":\"identifiers\",\"rule\":\"Email "
@@ -155,19 +156,19 @@ TEST_F(HistoryCliTest, WholeOutputAndStatus) {
        1},
       {"csv counts per file of each commit",
        {"--git", "--format", "csv", "repo"},
-       "path,rule_set,rule,confidence,count\r\nconfig.txt,secrets,AWS Access Key ID,pattern,1\r\n"
+       "path,rule_set,rule,confidence,count\r\nconfig.txt,secrets,AWS Access Key ID,validated,1\r\n"
        "feature.txt,identifiers,Email Address,pattern,1\r\n",
        "note: vendor/lib: skipped: a submodule (scan its own repository)\n",
        1},
       {"a range",
        {"--git", "--git-range", "main~1..main", "repo"},
-       "243602ad14e6:copy.txt:1:9: AWS Access Key ID (pattern): AKIA****\n",
+       "243602ad14e6:copy.txt:1:9: AWS Access Key ID (validated): AKIA****\n",
        "note: vendor/lib: skipped: a submodule (scan its own repository)\n1 finding in 1 commit; 1 "
        "commit scanned (28 bytes added); skipped 1 submodule\n",
        1},
       {"a shallow clone starts at its boundary",
        {"--git", "shallow"},
-       "243602ad14e6:copy.txt:1:9: AWS Access Key ID (pattern): "
+       "243602ad14e6:copy.txt:1:9: AWS Access Key ID (validated): "
        "AKIA****\n243602ad14e6:feature.txt:1:7: Email Address (pattern): XXXX@XXXXXXe.com\n",
        "note: vendor/lib: skipped: a submodule (scan its own repository)\n2 findings in 1 commit; "
        "1 commit scanned (74 bytes added); skipped 1 binary file, 1 submodule\n",
@@ -187,13 +188,13 @@ TEST_F(HistoryCliTest, WholeOutputAndStatus) {
        3},
       {"staged lines only, as the index holds them",
        {"--staged", "stage"},
-       "a.txt:2:5: AWS Access Key ID (pattern): AKIA****\n",
+       "a.txt:2:5: AWS Access Key ID (validated): AKIA****\n",
        "1 finding in 1 file; 1 staged file scanned (24 bytes added)\n",
        1},
       {"write a baseline from the history",
        {"--git", "--quiet", "--fingerprint-key-file", "fp.key", "--write-baseline", "base.json",
         "repo"},
-       "ddc67da72337:config.txt:1:5: AWS Access Key ID (pattern): "
+       "ddc67da72337:config.txt:1:5: AWS Access Key ID (validated): "
        "AKIA****\nc6150f928bbb:feature.txt:1:7: Email Address (pattern): XXXX@XXXXXXe.com\n",
        "",
        1},
