@@ -14,9 +14,9 @@ void check(archive* handle, int status) {
 
 }  // namespace
 
-std::string make_archive(const ArchiveSpec& spec) {
+std::string make_archive(const ArchiveRecipe& recipe) {
   archive* handle = archive_write_new();
-  switch (spec.format) {
+  switch (recipe.format) {
     case ArchiveFormat::kZip:
       check(handle, archive_write_set_format_zip(handle));
       break;
@@ -30,7 +30,7 @@ std::string make_archive(const ArchiveSpec& spec) {
       check(handle, archive_write_set_format_raw(handle));
       break;
   }
-  switch (spec.filter) {
+  switch (recipe.filter) {
     case ArchiveFilter::kNone:
       break;
     case ArchiveFilter::kGzip:
@@ -46,16 +46,16 @@ std::string make_archive(const ArchiveSpec& spec) {
       check(handle, archive_write_add_filter_zstd(handle));
       break;
   }
-  if (!spec.passphrase.empty()) {
+  if (!recipe.passphrase.empty()) {
     check(handle, archive_write_set_options(handle, "zip:encryption=zipcrypt"));
-    check(handle, archive_write_set_passphrase(handle, spec.passphrase.c_str()));
+    check(handle, archive_write_set_passphrase(handle, recipe.passphrase.c_str()));
   }
   // Room for the largest fixture (a bomb of a few MiB compresses to a few KiB).
   std::string bytes(std::size_t{1} << 22, '\0');
   std::size_t used = 0;
   archive_write_set_bytes_in_last_block(handle, 1);
   check(handle, archive_write_open_memory(handle, bytes.data(), bytes.size(), &used));
-  for (const auto& [name, data] : spec.members) {
+  for (const auto& [name, data] : recipe.members) {
     archive_entry* entry = archive_entry_new();
     archive_entry_set_pathname(entry, name.c_str());
     archive_entry_set_filetype(entry, AE_IFREG);

@@ -12,7 +12,7 @@ namespace tolmark::testing {
 enum class ArchiveFormat { kZip, kTar, kSevenZip, kRaw };
 enum class ArchiveFilter { kNone, kGzip, kBzip2, kXz, kZstd };
 
-struct ArchiveSpec {
+struct ArchiveRecipe {
   ArchiveFormat format = ArchiveFormat::kZip;
   ArchiveFilter filter = ArchiveFilter::kNone;
   std::vector<std::pair<std::string, std::string>> members;  // name, bytes (kRaw: one, unnamed)
@@ -20,7 +20,7 @@ struct ArchiveSpec {
 };
 
 // The archive's bytes.
-std::string make_archive(const ArchiveSpec& spec);
+std::string make_archive(const ArchiveRecipe& recipe);
 
 }  // namespace tolmark::testing
 
