@@ -103,11 +103,14 @@ const RedactionTarget* spanning(const std::vector<RedactionTarget>& targets, std
 }  // namespace
 
 bool inside_token(std::string_view text, const RedactionTarget& target) {
-  if (target.end - target.begin != kTokenHexDigits || target.begin < 3 ||
-      target.end >= text.size() || text[target.end] != ']' || text[target.begin - 1] != ':') {
+  // The value starts at a token's hex part and ends there or at its closing bracket (a generic
+  // assignment rule reads "KEY_ID:0123456789abcdef]" as a key and its value).
+  const std::size_t hex_end = target.begin + kTokenHexDigits;
+  if (target.end < hex_end || target.end > hex_end + 1 || target.begin < 3 ||
+      hex_end >= text.size() || text[hex_end] != ']' || text[target.begin - 1] != ':') {
     return false;
   }
-  for (std::size_t i = target.begin; i < target.end; ++i) {
+  for (std::size_t i = target.begin; i < hex_end; ++i) {
     if (!is_lower_hex(text[i])) return false;
   }
   std::size_t at = target.begin - 1;
