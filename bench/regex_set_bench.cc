@@ -9,6 +9,8 @@
 //       gets them) instead of the one-pass search alone; the last field is then findings
 //   regex_set_bench --patterns FILE ... FILE...
 //       the same, with the patterns of FILE (one a line) instead of --rules
+//   regex_set_bench --setup [--rules ... | --patterns FILE]
+//       prints "patterns seconds": the CPU time RegexSet::compile takes for the rules
 //   regex_set_bench --print-patterns [--rules ...]
 //       prints the rules' patterns, one a line (for ripgrep, pcre2grep and the Hyperscan harness)
 //
@@ -87,6 +89,7 @@ double thread_cpu_seconds() {
 int main(int argc, char** argv) {
   std::string sets = "pii,secrets";
   bool print = false;
+  bool setup = false;
   bool whole_scanner = false;
   std::string pattern_file;
   int repeat = 1;
@@ -101,6 +104,8 @@ int main(int argc, char** argv) {
       pattern_file = argv[++i];
     } else if (arg == "--scanner") {
       whole_scanner = true;
+    } else if (arg == "--setup") {
+      setup = true;
     } else if (arg == "--print-patterns") {
       print = true;
     } else {
@@ -121,7 +126,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::vector<std::string_view> views(patterns.begin(), patterns.end());
+  const double compile_start = thread_cpu_seconds();
   const auto set = tolmark::regex::RegexSet::compile(views);
+  if (setup) {
+    std::printf("%zu %.6f\n", patterns.size(), thread_cpu_seconds() - compile_start);
+    return set ? 0 : 1;
+  }
   if (!set) {
     std::cerr << "regex_set_bench: the rules do not compile\n";
     return 1;

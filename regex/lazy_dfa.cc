@@ -127,11 +127,15 @@ void DfaCache::walk(std::uint32_t pc0, bool boundary) {
   }
 }
 
-bool DfaCache::closure(const State& state, bool boundary) {
+void DfaCache::next_generation() {
   if (++generation_ == 0) {
     std::fill(visited_.begin(), visited_.end(), 0);
     generation_ = 1;
   }
+}
+
+bool DfaCache::closure(const State& state, bool boundary) {
+  next_generation();
   waiting_.clear();
   matched_ = false;
   matched_patterns_ = 0;
@@ -142,15 +146,54 @@ bool DfaCache::closure(const State& state, bool boundary) {
     if (matched_ && first_match_ends) break;
     walk(pcs_[i], boundary);
   }
-  // Anchored, the starts are in the start state's instructions, and nowhere else; a pattern
-  // that matched already starts no more threads.
-  for (std::size_t i = 0; i < program_.starts.size() && mode_ != Mode::kAnchored; ++i) {
-    if (matched_ && first_match_ends) break;
-    if (mode_ == Mode::kPatterns && ((state.matched >> i) & 1)) continue;
-    walk(program_.starts[i], boundary);
+  if (mode_ == Mode::kLines) {
+    if (!matched_) add_start_closure(boundary);
+  } else if (mode_ == Mode::kPatterns) {
+    // A pattern that matched already starts no more threads. (Anchored, the starts are in
+    // the start state's instructions, and nowhere else.)
+    for (std::size_t i = 0; i < program_.starts.size(); ++i) {
+      if ((state.matched >> i) & 1) continue;
+      walk(program_.starts[i], boundary);
+    }
   }
   stack_.clear();
   return matched_;
+}
+
+// Every pattern's start is walked at every transition the line walk builds, which with a few
+// hundred patterns is most of the cost of building a state. What the starts reach depends on
+// the boundary alone, so it is walked once per boundary and merged: the closure is plain
+// reachability, so the union of what the state's instructions reach and what the starts reach
+// is what walking both gives.
+void DfaCache::add_start_closure(bool boundary) {
+  StartClosure& cached = start_closure_[boundary ? 1 : 0];
+  if (!cached.known) {
+    const std::vector<std::uint32_t> waiting = std::move(waiting_);
+    const bool matched = matched_;
+    next_generation();
+    waiting_.clear();
+    matched_ = false;
+    for (std::uint32_t start : program_.starts) {
+      if (matched_) break;
+      walk(start, boundary);
+    }
+    cached.known = true;
+    cached.matched = matched_;
+    cached.waiting = std::move(waiting_);
+    // Back to the state's own walk, whose marks are gone: those of its waiting instructions
+    // are all the merge needs.
+    next_generation();
+    waiting_ = waiting;
+    matched_ = matched;
+    for (std::uint32_t pc : waiting_) visited_[pc * program_.states_per_pc] = generation_;
+  }
+  if (cached.matched) {
+    matched_ = true;
+    return;
+  }
+  for (std::uint32_t pc : cached.waiting) {
+    if (visit(pc, 0)) waiting_.push_back(pc);
+  }
 }
 
 std::int32_t DfaCache::row_of(const std::vector<std::uint32_t>& pcs, bool prev_word, bool* cleared,

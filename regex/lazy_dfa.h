@@ -139,7 +139,11 @@ class DfaCache {
   // returns true if a match instruction is reached.
   bool closure(const State& state, bool boundary);
   void walk(std::uint32_t pc, bool boundary);
+  // Line walks: adds what every pattern's start reaches under `boundary` to the closure.
+  void add_start_closure(bool boundary);
   bool visit(std::uint32_t pc, std::uint32_t loop_state);
+  // Forgets every mark of visit().
+  void next_generation();
 
   const SetProgram& program_;
   const std::uint64_t set_id_;
@@ -184,6 +188,13 @@ class DfaCache {
   std::uint64_t matched_patterns_ = 0;  // kPatterns: the patterns whose match the closure reached
   std::uint64_t skipped_patterns_ = 0;  // kPatterns: the patterns whose threads are dropped
   std::vector<std::uint32_t> next_pcs_;
+  // Line walks: the consuming instructions the starts reach, per boundary (add_start_closure).
+  struct StartClosure {
+    bool known = false;
+    bool matched = false;
+    std::vector<std::uint32_t> waiting;
+  };
+  StartClosure start_closure_[2];
   std::string key_;
 };
 

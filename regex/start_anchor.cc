@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -182,9 +184,16 @@ double set_frequency(const ByteSet& bytes) {
     }
     return table;
   }();
+  // A set's choice of anchors is weighed millions of times for a few hundred patterns: the
+  // set bits are taken a 64-bit word at a time, in the same order (so the same sum).
+  static const ByteSet kWord{~std::uint64_t{0}};
   double sum = 0;
-  for (unsigned b = 0; b < 256; ++b) {
-    if (bytes[b]) sum += kByByte[b];
+  for (unsigned w = 0; w < 4; ++w) {
+    std::uint64_t bits = ((bytes >> (64 * w)) & kWord).to_ullong();
+    while (bits != 0) {
+      sum += kByByte[64 * w + static_cast<unsigned>(std::countr_zero(bits))];
+      bits &= bits - 1;
+    }
   }
   return std::min(sum, 1.0);
 }

@@ -2,6 +2,7 @@
 #include "regex/start_search.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -42,27 +43,33 @@ StartAnchor join(const StartAnchor& a, const StartAnchor& b) {
 }
 
 // One search shared by the patterns whose options are in `patterns`, each pattern's anchor
-// chosen to keep the joined factor rarest; every option is tried as the seed.
-StartAnchor join_bounded(const std::vector<const Options*>& patterns) {
+// chosen to keep the joined factor rarest; every option is tried as the seed. A join is never
+// rarer than either side, so a seed is dropped as soon as its join is no rarer than the best
+// one so far: it could not win, and the rest of its joins would be wasted. Joins more common
+// than `give_up` are not wanted at all: when every one is, the answer has no factor.
+StartAnchor join_bounded(const std::vector<const Options*>& patterns,
+                         double give_up = std::numeric_limits<double>::infinity()) {
   StartAnchor best;
-  double best_frequency = std::numeric_limits<double>::infinity();
+  double best_frequency = std::nextafter(give_up, std::numeric_limits<double>::infinity());
   for (const Options* seeds : patterns) {
     for (const StartAnchor& seed : *seeds) {
       StartAnchor joined = seed;
+      double frequency = factor_frequency(joined.factor);
       for (const Options* options : patterns) {
+        if (frequency >= best_frequency) break;
         StartAnchor pick;
         double pick_frequency = std::numeric_limits<double>::infinity();
         for (const StartAnchor& option : *options) {
           StartAnchor candidate = join(joined, option);
-          const double frequency = factor_frequency(candidate.factor);
-          if (frequency < pick_frequency) {
-            pick_frequency = frequency;
+          const double candidate_frequency = factor_frequency(candidate.factor);
+          if (candidate_frequency < pick_frequency) {
+            pick_frequency = candidate_frequency;
             pick = std::move(candidate);
           }
         }
         joined = std::move(pick);
+        frequency = pick_frequency;
       }
-      const double frequency = factor_frequency(joined.factor);
       if (frequency < best_frequency) {
         best_frequency = frequency;
         best = std::move(joined);
@@ -79,48 +86,69 @@ double search_cost(const StartAnchor& anchor) {
 
 // Groups the patterns with bounded anchors into searches: each starts alone, then the two
 // whose joined search saves the most are joined while that saves anything, or while there are
-// more than `max_searches`.
+// more than `max_searches`. A pair's join depends on its two groups alone, so it is computed
+// once and kept until one of them is joined with a third: each round joins only the new
+// group with the others, not every pair again.
 std::vector<StartAnchor> cluster_bounded(const std::vector<Options>& bounded,
                                          std::size_t max_searches) {
   struct Group {
     std::vector<const Options*> patterns;
     StartAnchor joined;
   };
+  struct Pair {
+    double saving = 0;
+    StartAnchor joined;
+  };
   std::vector<Group> groups;
   if (bounded.size() > kMaxClustered) {
+    // One search for all, or none: one more common than kMaxFrequency is not searched for.
     Group all;
     for (const Options& options : bounded) all.patterns.push_back(&options);
-    groups.push_back(Group{all.patterns, join_bounded(all.patterns)});
+    StartAnchor joined = join_bounded(all.patterns, kMaxFrequency);
+    if (joined.factor.empty()) return {};
+    groups.push_back(Group{all.patterns, std::move(joined)});
   } else {
     for (const Options& options : bounded) {
       groups.push_back(Group{{&options}, join_bounded({&options})});
     }
   }
+  auto pair_of = [&](std::size_t a, std::size_t b) {
+    std::vector<const Options*> both = groups[a].patterns;
+    both.insert(both.end(), groups[b].patterns.begin(), groups[b].patterns.end());
+    Pair pair{0, join_bounded(both)};
+    pair.saving =
+        search_cost(groups[a].joined) + search_cost(groups[b].joined) - search_cost(pair.joined);
+    return pair;
+  };
+  // pairs[b][a], a < b: the join of groups a and b.
+  std::vector<std::vector<Pair>> pairs(groups.size());
+  for (std::size_t b = 0; b < groups.size(); ++b) {
+    for (std::size_t a = 0; a < b; ++a) pairs[b].push_back(pair_of(a, b));
+  }
   while (groups.size() > 1) {
     double best_saving = -std::numeric_limits<double>::infinity();
     std::size_t best_a = 0;
     std::size_t best_b = 0;
-    StartAnchor best_joined;
     for (std::size_t a = 0; a < groups.size(); ++a) {
       for (std::size_t b = a + 1; b < groups.size(); ++b) {
-        std::vector<const Options*> both = groups[a].patterns;
-        both.insert(both.end(), groups[b].patterns.begin(), groups[b].patterns.end());
-        StartAnchor joined = join_bounded(both);
-        const double saving =
-            search_cost(groups[a].joined) + search_cost(groups[b].joined) - search_cost(joined);
-        if (saving > best_saving) {
-          best_saving = saving;
+        if (pairs[b][a].saving > best_saving) {
+          best_saving = pairs[b][a].saving;
           best_a = a;
           best_b = b;
-          best_joined = std::move(joined);
         }
       }
     }
     if (best_saving <= 0 && groups.size() <= max_searches) break;
     groups[best_a].patterns.insert(groups[best_a].patterns.end(), groups[best_b].patterns.begin(),
                                    groups[best_b].patterns.end());
-    groups[best_a].joined = std::move(best_joined);
+    groups[best_a].joined = std::move(pairs[best_b][best_a].joined);
     groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(best_b));
+    pairs.erase(pairs.begin() + static_cast<std::ptrdiff_t>(best_b));
+    for (std::size_t b = best_b; b < pairs.size(); ++b) {
+      pairs[b].erase(pairs[b].begin() + static_cast<std::ptrdiff_t>(best_b));
+    }
+    for (std::size_t b = best_a + 1; b < groups.size(); ++b) pairs[b][best_a] = pair_of(best_a, b);
+    for (std::size_t a = 0; a < best_a; ++a) pairs[best_a][a] = pair_of(a, best_a);
   }
   std::vector<StartAnchor> searches;
   for (Group& group : groups) searches.push_back(std::move(group.joined));
@@ -170,9 +198,9 @@ StartSearch::StartSearch(const std::vector<std::vector<StartAnchor>>& anchors) {
   }
   if (chosen.size() >= kMaxSearches && !bounded.empty()) return;
   if (!bounded.empty()) {
-    for (StartAnchor& anchor : cluster_bounded(bounded, kMaxSearches - chosen.size())) {
-      chosen.push_back(std::move(anchor));
-    }
+    std::vector<StartAnchor> searches = cluster_bounded(bounded, kMaxSearches - chosen.size());
+    if (searches.empty()) return;  // too common to be worth searching for
+    for (StartAnchor& anchor : searches) chosen.push_back(std::move(anchor));
   }
   double frequency = 0;
   for (const StartAnchor& anchor : chosen) frequency += factor_frequency(anchor.factor);
