@@ -29,9 +29,9 @@ RuleSet identifiers_rule_set() {
         raise ? canonical_value(value, CanonicalForm::kUpperCase) : std::string(value);
     return redacted_value(shown, RedactionTarget{}, RedactionStyle::kLast4, {});
   };
-  set.match_line = [catalogue](std::string_view line, std::uint64_t may_match,
+  set.match_line = [catalogue](std::string_view line, const RuleMask& may_match,
                                std::vector<RuleMatch>& out) {
-    for (const IdentifierFinding& f : catalogue->scan(line, 0, may_match)) {
+    for (const IdentifierFinding& f : catalogue->scan(line, 0, may_match.word(0))) {
       out.push_back(RuleMatch{f.entry, regex::Match{f.begin, f.end}, f.confidence, f.rejection});
     }
   };

@@ -160,8 +160,10 @@ void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, st
   };
 
   // Which rules match at all, in one pass over the line: the others are not searched.
-  const std::uint64_t matching = any_rule_ ? any_rule_->matching_patterns(line) : ~std::uint64_t{0};
-  auto may_match = [&](std::size_t k) { return k >= 64 || ((matching >> k) & 1) != 0; };
+  std::vector<std::uint64_t> matching;
+  if (any_rule_) any_rule_->matching_patterns(line, &matching);
+  const RuleMask all_rules(std::move(matching));
+  auto may_match = [&](std::size_t k) { return all_rules.may_match(k); };
 
   std::size_t decided_set = sets_.size();  // a first-rule-only set whose verdict is reached
   for (std::size_t k = 0; k < rule_refs_.size(); ++k) {
@@ -170,11 +172,16 @@ void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, st
     const regex::Regex& pattern = set.rules[ref.rule].pattern;
     if (set.match_line) {
       if (ref.rule != 0) continue;  // the set reports all its rules at once
-      std::uint64_t set_may_match = 0;
-      for (std::size_t r = 0; r < std::min<std::size_t>(set.rules.size(), 64); ++r) {
-        if (may_match(k + r)) set_may_match |= std::uint64_t{1} << r;
+      RuleMask set_may_match;
+      bool any = false;
+      for (std::size_t r = 0; r < set.rules.size(); ++r) {
+        if (may_match(k + r)) {
+          any = true;
+        } else {
+          set_may_match.rule_out(r);
+        }
       }
-      if (set_may_match == 0 && set.rules.size() <= 64) continue;
+      if (!any) continue;
       std::vector<RuleMatch> matches;
       set.match_line(line, set_may_match, matches);
       for (const RuleMatch& m : matches)

@@ -22,6 +22,7 @@
 
 #include "engines/identifier_catalogue.h"
 #include "engines/pattern_rule.h"
+#include "engines/rule_mask.h"
 
 namespace tolmark::engines {
 
@@ -53,10 +54,10 @@ struct RuleSet {
   std::function<Confidence(std::size_t rule_index, std::string_view value)> judge;
   // Set by a rule set that finds a line's matches itself, across its rules (the identifier
   // catalogue settles overlaps between kinds): its matches in text order, with their
-  // confidence. Bit i of `may_match` is clear when rule i's pattern has no match in the line
-  // (the caller knows it from one pass over all rules), so the set need not search for it;
-  // rules past the 64th are always searched. When set, `reporting` and `judge` are not used.
-  std::function<void(std::string_view line, std::uint64_t may_match, std::vector<RuleMatch>& out)>
+  // confidence. `may_match` rules out the rules whose pattern has no match in the line (the
+  // caller knows it from one pass over all rules), so the set need not search for them. When
+  // set, `reporting` and `judge` are not used.
+  std::function<void(std::string_view line, const RuleMask& may_match, std::vector<RuleMatch>& out)>
       match_line;
   // Redaction: the category tag of each rule (empty: derived from the rule's name) and the
   // canonical form a token is computed from (unset: the value as written).

@@ -133,12 +133,12 @@ SecretCatalogue::SecretCatalogue() {
   }
 }
 
-void SecretCatalogue::scan(std::string_view line, std::uint64_t may_match,
+void SecretCatalogue::scan(std::string_view line, const RuleMask& may_match,
                            std::vector<SecretMatch>& out) const {
   std::string folded;  // the line in ASCII lower case, made on the first keyword test
   const std::size_t first = out.size();
   for (std::size_t i = 0; i < patterns_.size(); ++i) {
-    if (i < 64 && ((may_match >> i) & 1) == 0) continue;
+    if (!may_match.may_match(i)) continue;
     if (folded.empty()) {
       folded.assign(line);
       for (char& c : folded) {

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "engines/identifier_catalogue.h"
+#include "engines/rule_mask.h"
 #include "engines/secret_checks.h"
 #include "regex/regex.h"
 
@@ -77,9 +78,9 @@ class SecretCatalogue {
   const regex::Regex& pattern(std::size_t i) const { return patterns_[i]; }
 
   // The settled matches of one line, row by row and left to right within a row, rejected
-  // and placeholder ones included. Bit i of `may_match` clear says row i (i < 64) has no
-  // match in the line, so it is not searched.
-  void scan(std::string_view line, std::uint64_t may_match, std::vector<SecretMatch>& out) const;
+  // and placeholder ones included. The rows `may_match` rules out have no match in the line,
+  // so they are not searched.
+  void scan(std::string_view line, const RuleMask& may_match, std::vector<SecretMatch>& out) const;
 
  private:
   std::vector<regex::Regex> patterns_;

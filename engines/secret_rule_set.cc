@@ -20,7 +20,7 @@ RuleSet secrets_rule_set() {
   }
   set.reporting = LineReporting::kEveryMatch;
   set.sample = [](std::size_t, std::string_view value) { return redact_secret(value); };
-  set.match_line = [catalogue](std::string_view line, std::uint64_t may_match,
+  set.match_line = [catalogue](std::string_view line, const RuleMask& may_match,
                                std::vector<RuleMatch>& out) {
     std::vector<SecretMatch> matches;
     catalogue->scan(line, may_match, matches);

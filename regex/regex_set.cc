@@ -4,6 +4,7 @@
 // The calls without a Scratch use one that belongs to the calling thread (thread_caches.h).
 #include "regex/regex_set.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -35,11 +36,23 @@ std::optional<RegexSet> RegexSet::compile(std::span<const std::string_view> patt
   }
   auto program = std::make_shared<SetProgram>(build_set_program(programs));
   program->id = next_program_id();
-  return RegexSet(std::move(regexes), std::move(program));
+  std::vector<std::shared_ptr<const SetProgram>> parts;
+  if (programs.size() > kMaxMaskPatterns) {
+    for (std::size_t first = 0; first < programs.size(); first += kMaxMaskPatterns) {
+      const std::size_t last = std::min(programs.size(), first + kMaxMaskPatterns);
+      const std::vector<const Program*> some(programs.begin() + static_cast<std::ptrdiff_t>(first),
+                                             programs.begin() + static_cast<std::ptrdiff_t>(last));
+      auto part = std::make_shared<SetProgram>(build_set_program(some, /*searches=*/false));
+      part->id = next_program_id();
+      parts.push_back(std::move(part));
+    }
+  }
+  return RegexSet(std::move(regexes), std::move(program), std::move(parts));
 }
 
-RegexSet::RegexSet(std::vector<Regex> regexes, std::shared_ptr<const SetProgram> program)
-    : regexes_(std::move(regexes)), program_(std::move(program)) {}
+RegexSet::RegexSet(std::vector<Regex> regexes, std::shared_ptr<const SetProgram> program,
+                   std::vector<std::shared_ptr<const SetProgram>> parts)
+    : regexes_(std::move(regexes)), program_(std::move(program)), parts_(std::move(parts)) {}
 
 bool RegexSet::next_matching_line(std::string_view text, std::size_t from, Scratch& scratch,
                                   Line* line, bool resume) const {
@@ -83,19 +96,40 @@ bool RegexSet::next_matching_line(std::string_view text, std::size_t from, Scrat
 
 std::uint64_t RegexSet::matching_patterns(std::string_view line, Scratch& scratch) const {
   if (regexes_.size() > kMaxMaskPatterns) return ~std::uint64_t{0};
-  if (!program_->usable) {  // too many unit classes for a DFA: pattern by pattern
+  return matching_in(line, *program_, 0, scratch, &scratch.pattern_cache_);
+}
+
+void RegexSet::matching_patterns(std::string_view line, Scratch& scratch,
+                                 std::vector<std::uint64_t>* words) const {
+  words->assign((regexes_.size() + kMaxMaskPatterns - 1) / kMaxMaskPatterns, 0);
+  if (parts_.empty()) {
+    if (!words->empty())
+      (*words)[0] = matching_in(line, *program_, 0, scratch, &scratch.pattern_cache_);
+    return;
+  }
+  scratch.part_caches_.resize(std::max(scratch.part_caches_.size(), parts_.size()));
+  for (std::size_t k = 0; k < parts_.size(); ++k) {
+    (*words)[k] =
+        matching_in(line, *parts_[k], k * kMaxMaskPatterns, scratch, &scratch.part_caches_[k]);
+  }
+}
+
+std::uint64_t RegexSet::matching_in(std::string_view line, const SetProgram& program,
+                                    std::size_t first, Scratch& scratch,
+                                    std::unique_ptr<DfaCache>* cache) const {
+  if (!program.usable) {  // too many unit classes for a DFA: pattern by pattern
     std::uint64_t matched = 0;
-    for (std::size_t i = 0; i < regexes_.size(); ++i) {
-      if (regexes_[i].find(line)) matched |= std::uint64_t{1} << i;
+    const std::size_t last = std::min(regexes_.size(), first + kMaxMaskPatterns);
+    for (std::size_t i = first; i < last; ++i) {
+      if (regexes_[i].find(line)) matched |= std::uint64_t{1} << (i - first);
     }
     return matched;
   }
-  std::unique_ptr<DfaCache>& cache = scratch.pattern_cache_;
-  if (!cache || cache->set_id() != program_->id) {
-    cache = std::make_unique<DfaCache>(*program_, program_->id, scratch.max_cache_bytes_,
-                                       DfaCache::Mode::kPatterns);
+  if (!*cache || (*cache)->set_id() != program.id) {
+    *cache = std::make_unique<DfaCache>(program, program.id, scratch.max_cache_bytes_,
+                                        DfaCache::Mode::kPatterns);
   }
-  return cache->matching_patterns(line, 0);
+  return (*cache)->matching_patterns(line, 0);
 }
 
 RegexSet::Scratch& RegexSet::thread_scratch() const {

@@ -57,6 +57,8 @@ class RegexSet {
     std::size_t max_cache_bytes_ = kDefaultCacheBytes;
     std::unique_ptr<DfaCache> cache_;          // finds matching lines
     std::unique_ptr<DfaCache> pattern_cache_;  // tells which patterns match
+    // Sets of more than kMaxMaskPatterns: which patterns of each 64 match.
+    std::vector<std::unique_ptr<DfaCache>> part_caches_;
   };
 
   // Compiles every pattern. On failure returns nullopt and, when given, fills `error` with the
@@ -102,6 +104,14 @@ class RegexSet {
     return matching_patterns(line, thread_scratch());
   }
   std::uint64_t matching_patterns(std::string_view line, Scratch& scratch) const;
+  // The same for a set of any size: bit i % 64 of (*words)[i / 64] is set when pattern i has a
+  // match in `line`; `*words` is resized to hold every pattern. A set of more than
+  // kMaxMaskPatterns patterns decides it in one pass per 64 patterns.
+  void matching_patterns(std::string_view line, std::vector<std::uint64_t>* words) const {
+    matching_patterns(line, thread_scratch(), words);
+  }
+  void matching_patterns(std::string_view line, Scratch& scratch,
+                         std::vector<std::uint64_t>* words) const;
 
   // Every match that Regex::find_all of pattern i reports in `line`, for each i in index
   // order: visit(i, match). Offsets are relative to `line`.
@@ -128,7 +138,12 @@ class RegexSet {
     std::size_t next = 0;   // where the line after it begins
   };
 
-  RegexSet(std::vector<Regex> regexes, std::shared_ptr<const SetProgram> program);
+  RegexSet(std::vector<Regex> regexes, std::shared_ptr<const SetProgram> program,
+           std::vector<std::shared_ptr<const SetProgram>> parts);
+  // Which of the patterns [first, first + 64) match in `line` (bit i - first for pattern i),
+  // by the DFA of `program` (of those patterns alone) in `*cache`.
+  std::uint64_t matching_in(std::string_view line, const SetProgram& program, std::size_t first,
+                            Scratch& scratch, std::unique_ptr<DfaCache>* cache) const;
 
   // Finds the first matching line that begins at or after `from` (a line start). `resume`:
   // the call goes on from the line the previous call found in the same text, with the same
@@ -140,6 +155,8 @@ class RegexSet {
 
   std::vector<Regex> regexes_;
   std::shared_ptr<const SetProgram> program_;  // immutable, shared by copies
+  // More than kMaxMaskPatterns patterns: the union of each 64 (the last may hold fewer).
+  std::vector<std::shared_ptr<const SetProgram>> parts_;
 };
 
 }  // namespace tolmark::regex

@@ -65,10 +65,10 @@ std::uint16_t SetProgram::class_of_high(char32_t unit) const {
   return interval_class[static_cast<std::size_t>(it - interval_lo.begin()) - 1];
 }
 
-SetProgram build_set_program(const std::vector<const Program*>& programs) {
+SetProgram build_set_program(const std::vector<const Program*>& programs, bool searches) {
   SetProgram set;
   if (const std::optional<ByteSet> required = union_of_required_bytes(programs);
-      required && worth_filtering(*required)) {
+      searches && required && worth_filtering(*required)) {
     set.line_filter = ByteSetSearch(*required);
   }
 
@@ -121,8 +121,8 @@ SetProgram build_set_program(const std::vector<const Program*>& programs) {
     }
   }
   set.states_per_pc = max_depth + 1;
-  set.skip = PairSearch(prefixes);
-  if (!set.skip.enabled()) {
+  if (searches) set.skip = PairSearch(prefixes);
+  if (searches && !set.skip.enabled()) {
     std::vector<std::vector<StartAnchor>> anchors;
     for (const Program* program : programs) anchors.push_back(program->start_anchors);
     set.start = StartSearch(anchors);

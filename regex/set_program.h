@@ -81,8 +81,9 @@ struct SetProgram {
   }
 };
 
-// Builds the union of `programs`, in pattern order.
-SetProgram build_set_program(const std::vector<const Program*>& programs);
+// Builds the union of `programs`, in pattern order. Without `searches`, `skip`, `start` and
+// `line_filter` stay disabled (a program that only tells which patterns match a line).
+SetProgram build_set_program(const std::vector<const Program*>& programs, bool searches = true);
 
 }  // namespace tolmark::regex
 

@@ -64,11 +64,11 @@ engines::RuleSet without_rules(engines::RuleSet set, const std::vector<std::stri
     // Only the kept rules are known not to match; the others are searched, since their
     // matches still settle overlaps with the kept ones.
     set.match_line = [match_line = std::move(set.match_line), kept](
-                         std::string_view line, std::uint64_t may_match,
+                         std::string_view line, const engines::RuleMask& may_match,
                          std::vector<engines::RuleMatch>& out) {
-      std::uint64_t original = ~std::uint64_t{0};
-      for (std::size_t k = 0; k < kept.size() && k < 64; ++k) {
-        if (kept[k] < 64 && ((may_match >> k) & 1) == 0) original &= ~(std::uint64_t{1} << kept[k]);
+      engines::RuleMask original;
+      for (std::size_t k = 0; k < kept.size(); ++k) {
+        if (!may_match.may_match(k)) original.rule_out(kept[k]);
       }
       std::vector<engines::RuleMatch> all;
       match_line(line, original, all);

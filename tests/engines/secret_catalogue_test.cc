@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -24,7 +26,7 @@ bool reported(Confidence c) {
 
 std::vector<SecretMatch> scan(const SecretCatalogue& catalogue, std::string_view line) {
   std::vector<SecretMatch> out;
-  catalogue.scan(line, ~std::uint64_t{0}, out);
+  catalogue.scan(line, RuleMask(), out);
   return out;
 }
 
@@ -129,11 +131,24 @@ TEST(SecretCatalogueTest, SettlesALine) {
   }
 }
 
-TEST(SecretCatalogueTest, AClearedBitSkipsARow) {
+// A row the mask rules out is not searched, wherever it sits in the table (the mask of a line
+// is decided 64 rows at a time).
+TEST(SecretCatalogueTest, ARuledOutRowIsNotSearched) {
   const SecretCatalogue catalogue;
-  std::vector<SecretMatch> out;
-  catalogue.scan("AKIAJ7Q3ZX5WV2RT4PLM", ~std::uint64_t{1}, out);
-  EXPECT_TRUE(out.empty());
+  auto finds_row = [&](std::size_t row, const RuleMask& mask) {
+    std::vector<SecretMatch> out;
+    catalogue.scan(catalogue.row(row).true_sample, mask, out);
+    return std::any_of(out.begin(), out.end(), [&](const SecretMatch& m) { return m.row == row; });
+  };
+  for (const std::size_t row :
+       {std::size_t{0}, std::size_t{63}, std::size_t{64}, std::size_t{130}, catalogue.size() - 1}) {
+    SCOPED_TRACE(row);
+    ASSERT_TRUE(finds_row(row, RuleMask()));
+    RuleMask without;
+    without.rule_out(row);
+    EXPECT_FALSE(finds_row(row, without));
+    EXPECT_TRUE(finds_row(row, RuleMask(std::vector<std::uint64_t>(5, ~std::uint64_t{0}))));
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engines/dpdp_pii_sniffer.h"
+#include "engines/secret_catalogue.h"
 #include "engines/secret_scanner.h"
 #include "engines/sql_interceptor.h"
 #include "regex/regex_set.h"
@@ -72,6 +73,31 @@ TEST(RegexSetRulesTest, EngineRuleTablesOnGeneratedLines) {
       matching += static_cast<int>(reference_matching_lines(*set, text).size());
     }
     EXPECT_GT(matching, 100) << "the texts should exercise the rules";
+  }
+}
+
+// The secrets catalogue with the personal-data rules is more than 64 patterns: which of them
+// match a line is decided 64 at a time, and must still be what each pattern finds. The lines
+// hold the rows' own true samples, so rows past the 64th match too.
+TEST(RegexSetRulesTest, WhichOfMoreThanSixtyFourPatternsMatch) {
+  std::vector<std::string> table = patterns_of(engines::DpdpPiiSniffer().rules());
+  std::vector<std::string_view> samples;
+  for (const engines::SecretRow& row : engines::secret_rows()) {
+    table.emplace_back(row.pattern);
+    samples.push_back(row.true_sample);
+  }
+  std::vector<std::string_view> views(table.begin(), table.end());
+  auto set = RegexSet::compile(views);
+  ASSERT_TRUE(set.has_value());
+  ASSERT_GT(set->size(), 3 * RegexSet::kMaxMaskPatterns);
+  OracleGenerator gen(26);
+  for (int t = 0; t < 60; ++t) {
+    std::string text = generated_text(gen);
+    for (int k = gen.below(4); k >= 0; --k) {
+      text += gen.chance(50) ? " " : "\n";
+      text += samples[static_cast<std::size_t>(gen.below(static_cast<int>(samples.size())))];
+    }
+    ASSERT_EQ(check_set_agrees(*set, text), "");
   }
 }
 

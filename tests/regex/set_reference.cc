@@ -103,6 +103,25 @@ std::string check_set_agrees(const RegexSet& set, std::string_view text,
       return context + "matching patterns of \"" + escape(line) + "\": expected " +
              std::to_string(want) + ", got " + std::to_string(got);
     }
+    std::vector<std::uint64_t> want_words((set.size() + 63) / 64, 0);
+    for (std::size_t i = 0; i < set.size(); ++i) {
+      if (set.regex(i).find(line)) want_words[i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+    std::vector<std::uint64_t> got_words;
+    if (scratch != nullptr) {
+      set.matching_patterns(line, *scratch, &got_words);
+    } else {
+      set.matching_patterns(line, &got_words);
+    }
+    for (std::size_t w = 0; w < want_words.size() || w < got_words.size(); ++w) {
+      const std::uint64_t expected_word = w < want_words.size() ? want_words[w] : 0;
+      const std::uint64_t got_word = w < got_words.size() ? got_words[w] : ~std::uint64_t{0};
+      if (expected_word != got_word) {
+        return context + "matching patterns " + std::to_string(64 * w) + ".. of \"" + escape(line) +
+               "\": expected " + std::to_string(expected_word) + ", got " +
+               std::to_string(got_word);
+      }
+    }
   }
   return {};
 }

@@ -117,7 +117,7 @@ std::vector<Recorded> expected_findings(const std::string& path, const std::stri
       }
     }
     std::vector<engines::SecretMatch> matches;
-    secrets.scan(line, ~std::uint64_t{0}, matches);
+    secrets.scan(line, engines::RuleMask(), matches);
     for (const engines::SecretMatch& m : matches) {
       if (m.confidence == engines::Confidence::kRejected ||
           m.confidence == engines::Confidence::kPlaceholder)

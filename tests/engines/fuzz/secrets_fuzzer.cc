@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view line(reinterpret_cast<const char*>(data), size);
 
   std::vector<SecretMatch> matches;
-  catalogue.scan(line, ~std::uint64_t{0}, matches);
+  catalogue.scan(line, tolmark::engines::RuleMask(), matches);
   for (std::size_t i = 0; i < matches.size(); ++i) {
     const SecretMatch& m = matches[i];
     require(m.row < catalogue.size() && m.begin < m.end && m.end <= line.size());
