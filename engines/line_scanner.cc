@@ -101,11 +101,10 @@ LineScanner::LineScanner(std::vector<RuleSet> sets) : sets_(std::move(sets)) {
   for (std::size_t s = 0; s < sets_.size(); ++s) {
     for (std::size_t r = 0; r < sets_[s].rules.size(); ++r) rule_refs_.push_back(RuleRef{s, r});
   }
-  std::vector<std::string_view> patterns;
-  for (const RuleRef& ref : rule_refs_) {
-    patterns.push_back(sets_[ref.set].rules[ref.rule].pattern.pattern());
-  }
-  any_rule_ = regex::RegexSet::compile(patterns);
+  // The rules' patterns are compiled already: the set shares them.
+  std::vector<regex::Regex> patterns;
+  for (const RuleRef& ref : rule_refs_) patterns.push_back(sets_[ref.set].rules[ref.rule].pattern);
+  any_rule_ = regex::RegexSet::of(std::move(patterns));
 }
 
 void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, std::uint64_t offset,

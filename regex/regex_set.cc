@@ -24,16 +24,21 @@ std::optional<RegexSet> RegexSet::compile(std::span<const std::string_view> patt
                                           CompileError* error, std::size_t* failed_index) {
   std::vector<Regex> regexes;
   regexes.reserve(patterns.size());
-  std::vector<const Program*> programs;
   for (std::size_t i = 0; i < patterns.size(); ++i) {
     std::optional<Regex> regex = Regex::compile(patterns[i], error);
     if (!regex) {
       if (failed_index != nullptr) *failed_index = i;
       return std::nullopt;
     }
-    programs.push_back(regex->program_.get());
     regexes.push_back(std::move(*regex));
   }
+  return of(std::move(regexes));
+}
+
+RegexSet RegexSet::of(std::vector<Regex> regexes) {
+  std::vector<const Program*> programs;
+  programs.reserve(regexes.size());
+  for (const Regex& regex : regexes) programs.push_back(regex.program_.get());
   auto program = std::make_shared<SetProgram>(build_set_program(programs));
   program->id = next_program_id();
   std::vector<std::shared_ptr<const SetProgram>> parts;

@@ -66,6 +66,8 @@ class RegexSet {
   static std::optional<RegexSet> compile(std::span<const std::string_view> patterns,
                                          CompileError* error = nullptr,
                                          std::size_t* failed_index = nullptr);
+  // The set of patterns compiled already (their compiled forms are shared, not compiled again).
+  static RegexSet of(std::vector<Regex> regexes);
 
   std::size_t size() const { return regexes_.size(); }
   // The per-pattern engine of pattern `i`.
