@@ -171,16 +171,8 @@ void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, st
     const regex::Regex& pattern = set.rules[ref.rule].pattern;
     if (set.match_line) {
       if (ref.rule != 0) continue;  // the set reports all its rules at once
-      RuleMask set_may_match;
-      bool any = false;
-      for (std::size_t r = 0; r < set.rules.size(); ++r) {
-        if (may_match(k + r)) {
-          any = true;
-        } else {
-          set_may_match.rule_out(r);
-        }
-      }
-      if (!any) continue;
+      const RuleMask set_may_match = all_rules.slice(k, set.rules.size());
+      if (set_may_match.none(set.rules.size())) continue;
       std::vector<RuleMatch> matches;
       set.match_line(line, set_may_match, matches);
       for (const RuleMatch& m : matches)

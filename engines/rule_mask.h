@@ -26,6 +26,27 @@ class RuleMask {
   std::uint64_t word(std::size_t k) const {
     return k < words_.size() ? words_[k] : ~std::uint64_t{0};
   }
+  // The mask of rules [first, first + count), numbered from 0; rules past `count` may match.
+  RuleMask slice(std::size_t first, std::size_t count) const {
+    std::vector<std::uint64_t> words((count + 63) / 64);
+    for (std::size_t k = 0; k < words.size(); ++k) {
+      const std::size_t bit = first + 64 * k;
+      std::uint64_t w = word(bit / 64) >> (bit % 64);
+      if (bit % 64 != 0) w |= word(bit / 64 + 1) << (64 - bit % 64);
+      if (count - 64 * k < 64) w |= ~std::uint64_t{0} << (count - 64 * k);
+      words[k] = w;
+    }
+    return RuleMask(std::move(words));
+  }
+  // Whether no rule of [0, count) may match.
+  bool none(std::size_t count) const {
+    for (std::size_t k = 0; 64 * k < count; ++k) {
+      const std::uint64_t w = word(k);
+      const std::size_t left = count - 64 * k;
+      if ((left < 64 ? w & ((std::uint64_t{1} << left) - 1) : w) != 0) return false;
+    }
+    return true;
+  }
   // Says that `rule` has no match.
   void rule_out(std::size_t rule) {
     if (rule / 64 >= words_.size()) words_.resize(rule / 64 + 1, ~std::uint64_t{0});
