@@ -78,9 +78,13 @@ SetProgram build_set_program(const std::vector<const Program*>& programs, bool s
   std::vector<std::uint32_t> predicate_of_pc;
   std::vector<std::string_view> prefixes;
   std::uint32_t max_depth = 0;
+  // A class repeated ({16}) is one class of the pattern used by many instructions: its set is
+  // made once (large Unicode classes are most of the cost of a set's build).
+  std::vector<std::uint32_t> predicate_of_class;
   for (const Program* program : programs) {
     const auto base = static_cast<std::uint32_t>(set.insts.size());
     set.starts.push_back(base);
+    predicate_of_class.assign(program->classes.size(), UINT32_MAX);
     max_depth = std::max(max_depth, program->max_loop_depth);
     prefixes.push_back(program->prefilter.prefix());
     for (Inst inst : program->insts) {
@@ -88,6 +92,10 @@ SetProgram build_set_program(const std::vector<const Program*>& programs, bool s
       switch (inst.op) {
         case Op::kChar:
         case Op::kClass: {
+          if (inst.op == Op::kClass && predicate_of_class[inst.x] != UINT32_MAX) {
+            predicate = predicate_of_class[inst.x];
+            break;
+          }
           CharSet chars = set_of(inst, program->classes);
           std::vector<char32_t> key;
           for (const CharSet::Range& r : chars.ranges()) {
@@ -98,6 +106,7 @@ SetProgram build_set_program(const std::vector<const Program*>& programs, bool s
               set_index.try_emplace(std::move(key), static_cast<std::uint32_t>(predicates.size()));
           if (added) predicates.push_back(std::move(chars));
           predicate = it->second;
+          if (inst.op == Op::kClass) predicate_of_class[inst.x] = predicate;
           inst.op = Op::kClass;
           break;
         }
