@@ -313,5 +313,17 @@ TEST_F(BaselineFileTest, ByteBoundFromTheFileSize) {
             "baseline " + huge + ": more than 536870912 bytes, the most a baseline may hold");
 }
 
+// A file whose size says nothing (a /proc file claims 0 bytes) is still read only to one byte
+// past the bound.
+TEST(BaselineTest, ByteBoundWhileReading) {
+  BaselineBounds bounds;
+  bounds.bytes = 10;
+  auto refused = read_baseline("/proc/self/status", kCheck, bounds);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.code(), BaselineError::kTooLarge);
+  EXPECT_EQ(refused.error().message,
+            "baseline /proc/self/status: more than 10 bytes, the most a baseline may hold");
+}
+
 }  // namespace
 }  // namespace tolmark::scan
