@@ -94,7 +94,7 @@ std::string check_set_agrees(const RegexSet& set, std::string_view text,
   for (const SetLine& line : split_lines(text)) texts.push_back(line.text);
   for (std::string_view line : texts) {
     std::uint64_t want = 0;
-    for (std::size_t i = 0; i < set.size(); ++i) {
+    for (std::size_t i = 0; i < set.size() && i < RegexSet::kMaxMaskPatterns; ++i) {
       if (set.regex(i).find(line)) want |= std::uint64_t{1} << i;
     }
     const std::uint64_t got =
