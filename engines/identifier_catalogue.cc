@@ -56,8 +56,9 @@
 // commit hash whose full form is on the same line (see inside_token); otherwise it is a pattern
 // finding.
 //
-// Digits and case. Aadhaar numbers and Virtual IDs are read in the decimal digits of any script
-// (\d: Devanagari, Bengali, ...) and may be grouped by spaces, hyphens, colons or dots; PAN,
+// Digits and case. Aadhaar numbers, Virtual IDs and card numbers are read in the decimal digits of
+// any script (\d: Devanagari, Bengali, ...; their checks read the digits' values), Aadhaar numbers
+// and Virtual IDs grouped by spaces, hyphens, colons or dots; PAN,
 // GSTIN, passport and EPIC in either case, checked and sampled upper-cased.
 //
 // The email row is the personal-data sniffer's pattern, unchanged.
@@ -124,9 +125,9 @@ constexpr EntrySource kEntries[] = {
     {IdentifierKind::kPaymentCard,
      "Payment Card Number",
      "CARD",
-     R"(\b(?:[0-9]{13,19}|[0-9]{4} [0-9]{4} [0-9]{4} [0-9]{4}(?: [0-9]{1,3})?)"
-     R"(|[0-9]{4}-[0-9]{4}-[0-9]{4}-[0-9]{4}(?:-[0-9]{1,3})?)"
-     R"(|[0-9]{4} [0-9]{6} [0-9]{4,5}|[0-9]{4}-[0-9]{6}-[0-9]{4,5})\b)",
+     R"(\b(?:\d{13,19}|\d{4} \d{4} \d{4} \d{4}(?: \d{1,3})?)"
+     R"(|\d{4}-\d{4}-\d{4}-\d{4}(?:-\d{1,3})?)"
+     R"(|\d{4} \d{6} \d{4,5}|\d{4}-\d{6}-\d{4,5})\b)",
      payment_card_valid,
      Rejection::kCheckFailed,
      CanonicalForm::kWithoutSeparators,

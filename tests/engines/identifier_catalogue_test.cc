@@ -240,28 +240,13 @@ TEST(IdentifierCatalogueTest, TransactionIdsOfSixteenDigitsAreRejected) {
   }
 }
 
-// Each digit written in Devanagari (U+0966 is zero).
-std::string devanagari(const std::string& ascii) {
-  std::string out;
-  for (char c : ascii) {
-    if (c < '0' || c > '9') {
-      out.push_back(c);
-      continue;
-    }
-    const char32_t code_point = 0x0966 + static_cast<char32_t>(c - '0');
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-  return out;
-}
-
 // Forms people type and shapes that real text holds by the thousand, each with its verdict and,
 // when rejected, the reason.
 TEST(IdentifierCatalogueTest, WrittenFormsAndLookAlikes) {
   static const IdentifierCatalogue catalogue;
   const std::string uid = examples::aadhaar(21);
   const std::string vid = examples::virtual_id(22);
+  const std::string visa = examples::card("4", 16, 23);
   constexpr Rejection kNone = Rejection::kNone;
   struct Case {
     std::string name;
@@ -289,10 +274,19 @@ TEST(IdentifierCatalogueTest, WrittenFormsAndLookAlikes) {
       {"colon groups that go on", grouped(uid, ':') + "::1", "", "", kPattern, kNone},
       {"virtual id grouped by colons", "VID " + grouped(vid, ':'), "AADHAAR_VID", grouped(vid, ':'),
        kValidated, kNone},
-      {"aadhaar in devanagari digits", "आधार " + devanagari(grouped(uid, ' ')), "AADHAAR",
-       devanagari(grouped(uid, ' ')), kValidated, kNone},
-      {"aadhaar in devanagari digits, check wrong", devanagari(broken_check(uid)), "AADHAAR",
-       devanagari(broken_check(uid)), kRejected, Rejection::kCheckFailed},
+      {"aadhaar in devanagari digits", "आधार " + examples::in_script(grouped(uid, ' ')), "AADHAAR",
+       examples::in_script(grouped(uid, ' ')), kValidated, kNone},
+      {"aadhaar in devanagari digits, check wrong", examples::in_script(broken_check(uid)),
+       "AADHAAR", examples::in_script(broken_check(uid)), kRejected, Rejection::kCheckFailed},
+      {"card in devanagari digits", "card " + examples::in_script(visa, examples::kDevanagariZero),
+       "CARD", examples::in_script(visa, examples::kDevanagariZero), kValidated, kNone},
+      {"card in bengali digits, grouped",
+       "debit " + examples::in_script(grouped(visa, ' '), examples::kBengaliZero), "CARD",
+       examples::in_script(grouped(visa, ' '), examples::kBengaliZero), kValidated, kNone},
+      {"card in devanagari digits, check wrong",
+       "card " + examples::in_script(broken_check(visa), examples::kDevanagariZero), "CARD",
+       examples::in_script(broken_check(visa), examples::kDevanagariZero), kRejected,
+       Rejection::kCheckFailed},
       {"timestamp that passes the aadhaar check", "201710290245", "AADHAAR", "201710290245",
        kRejected, Rejection::kDateTime},
       {"the same named an aadhaar number", "Aadhaar: 201710290245", "AADHAAR", "201710290245",
@@ -404,7 +398,7 @@ TEST(IdentifierCatalogueTest, CanonicalForms) {
   EXPECT_EQ(canonical_value("abcpk4821q", CanonicalForm::kUpperCase), "ABCPK4821Q");
   EXPECT_EQ(canonical_value("09876543210", CanonicalForm::kNationalNumber), "9876543210");
   EXPECT_EQ(canonical_value("2345:6789.0123", CanonicalForm::kWithoutSeparators), "234567890123");
-  EXPECT_EQ(canonical_value(devanagari("2345 6789"), CanonicalForm::kWithoutSeparators),
+  EXPECT_EQ(canonical_value(examples::in_script("2345 6789"), CanonicalForm::kWithoutSeparators),
             "23456789");
 }
 
