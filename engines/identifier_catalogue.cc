@@ -221,7 +221,7 @@ constexpr EntrySource kEntries[] = {
      "Vehicle Registration Number",
      "VEHICLE",
      R"(\b(?:[A-Z]{2}[ -]?[0-9]{1,2}[ -]?[A-Z](?:[ -]?[A-Z]){0,2}[ -]?[0-9]{4})"
-     R"(|[2-9][0-9][ -]?BH[ -]?[0-9]{4}[ -]?[A-HJ-NP-Z]{1,2})\b)",
+     R"(|[2-9][0-9][ -]?BH[ -]?[0-9]{4}[ -]?[A-HJ-NP-Z]{1,2}|[A-Z]{3} [1-9][0-9]{3})\b)",
      vehicle_registration_valid,
      Rejection::kUnknownStateCode,
      CanonicalForm::kWithoutSeparators,
@@ -715,6 +715,11 @@ std::vector<IdentifierFinding> IdentifierCatalogue::scan(std::string_view text, 
           confidence = Confidence::kRejected;
           rejection = named;
         }
+      }
+      if (entry.kind == IdentifierKind::kVehicleRegistration &&
+          confidence == Confidence::kValidated && old_series_mark_reads_as_year(value)) {
+        confidence = Confidence::kRejected;
+        rejection = Rejection::kDateTime;
       }
       if (source.surroundings == Surroundings::kMobile) {
         // A trunk "0" is a prefix only where the number stands on its own ("3.0907891417...").
