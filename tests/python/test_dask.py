@@ -10,7 +10,7 @@ import pytest
 from dask.distributed import Client, LocalCluster, default_client
 
 import tolmark.dask
-from conftest import FIXTURES, TREE, tolmark_scan_json
+from conftest import FIXTURES, TREE, chance_ids, tolmark_scan_json
 
 RULES = ("pii", "secrets", "sql")
 
@@ -155,3 +155,12 @@ def test_confidence_choices_on_the_cluster(client, options, flags):
     found = tolmark.dask.scan_column(lines, "text", **options).compute()
     assert found["confidence"].tolist() == [row["confidence"] for row in findings.to_dict("records")]
     assert found["rejection"].tolist() == [row["rejection"] for row in findings.to_dict("records")]
+
+
+def test_chance_rate_rejections_on_the_cluster(client, tmp_path):
+    path = chance_ids(tmp_path / "ids.txt")
+    findings = tolmark.dask.scan_paths(str(path), rules=("identifiers",), client=client,
+                                       show_rejected=True).findings.compute()
+    expected = frame_rows(tolmark_scan_json([path], ("identifiers",), "--show-rejected"))
+    assert findings.to_dict("records") == expected
+    assert "chance rate" in set(findings["rejection"])
