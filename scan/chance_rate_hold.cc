@@ -2,7 +2,7 @@
 // (identifiers_rule_set), so a finding's rule index is its kind.
 #include "scan/chance_rate_hold.h"
 
-#include <string>
+#include <algorithm>
 #include <utility>
 
 namespace tolmark::scan {
