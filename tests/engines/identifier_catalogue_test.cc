@@ -333,6 +333,24 @@ TEST(IdentifierCatalogueTest, WrittenFormsAndLookAlikes) {
       {"subversion revision", "svn, version 1.10.3 (r1842928)", "PASSPORT", "r1842928", kRejected,
        Rejection::kInsideToken},
       {"epic in a file name", "Units/tex.r/bug2886870.tex.t/", "", "", kPattern, kNone},
+      {"bug id as a key's value", "keywords=bug8237352 othervm", "EPIC", "bug8237352", kRejected,
+       Rejection::kNotInCapitals},
+      {"bug id as a table cell", "<td style=\"text-align:left;\">bug0000000</td>", "EPIC",
+       "bug0000000", kRejected, Rejection::kNotInCapitals},
+      {"bug ids in a list", "bug4011163 bug43587", "EPIC", "bug4011163", kRejected,
+       Rejection::kNotInCapitals},
+      {"epic-shaped word in mixed case", "see Bug6543842 too", "EPIC", "Bug6543842", kRejected,
+       Rejection::kNotInCapitals},
+      {"command-line option", "od -c -w9999999 no longer fails", "PASSPORT", "w9999999", kRejected,
+       Rejection::kNotInCapitals},
+      {"named an epic, as a key's value", "epic=wkh1186253", "EPIC", "wkh1186253", kPattern, kNone},
+      {"epic in capitals as a key's value", "id=WKH1186253", "EPIC", "WKH1186253", kPattern, kNone},
+      {"test named after its bug", "http/B6641309.java: bad separator B6641309", "PASSPORT",
+       "B6641309", kRejected, Rejection::kInsideToken},
+      {"named a passport beside its scan", "passport K4821937 in K4821937.pdf", "PASSPORT",
+       "K4821937", kPattern, kNone},
+      {"pan-shaped library name", "PASS: Build libpr2404a.so", "", "", kPattern, kNone},
+      {"pan-shaped git version", "rtmpdump (2.4+20151223.gitfa8646d.1-2)", "", "", kPattern, kNone},
       {"vehicle registration", "vehicle KA53ME3456 parked", "VEHICLE", "KA53ME3456", kValidated,
        kNone},
       {"delhi registration", "DL3CJI0001", "VEHICLE", "DL3CJI0001", kValidated, kNone},
@@ -373,6 +391,29 @@ TEST(IdentifierCatalogueTest, WrittenFormsAndLookAlikes) {
     EXPECT_EQ(f.confidence, c.confidence) << c.name;
     EXPECT_EQ(f.rejection, c.rejection) << c.name;
   }
+}
+
+// A table of four-digit numbers offers many ways to pick three groups, and one in ten passes
+// Verhoeff; none is an Aadhaar number, since the rest of the row splits into no values.
+TEST(IdentifierCatalogueTest, RowOfDigitGroupsIsNoAadhaarNumber) {
+  static const IdentifierCatalogue catalogue;
+  const std::string rows =
+      "  2079 2098 2118 2138 2158 2178 2198 2218 2238 2258 \n"
+      "  5917 5953 5989 6025 6062 6098 6135 6171 6208 6245 \n";
+  const std::vector<IdentifierFinding> found = catalogue.scan(rows);
+  ASSERT_FALSE(found.empty());
+  bool longer_number = false;
+  for (const IdentifierFinding& f : found) {
+    EXPECT_EQ(f.confidence, kRejected) << rows.substr(f.begin, f.end - f.begin);
+    longer_number = longer_number || f.rejection == Rejection::kInsideLongerNumber;
+  }
+  EXPECT_TRUE(longer_number);
+  // The same Aadhaar numbers, each followed by a card, split the row and are reported.
+  const std::string uid = grouped(examples::aadhaar(31), ' ');
+  const std::string visa = grouped(examples::card("4", 16, 32), ' ');
+  EXPECT_EQ(scan(uid + " " + visa + " " + uid), (std::vector<Found>{{"AADHAAR", uid, kValidated},
+                                                                    {"CARD", visa, kValidated},
+                                                                    {"AADHAAR", uid, kValidated}}));
 }
 
 // Redaction replaces every value whose own check passes, whatever its context says.
