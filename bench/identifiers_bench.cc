@@ -294,11 +294,31 @@ class Generator {
 
   // What real text no one here wrote holds by the thousand: short commit hashes in changelogs
   // (all digits, or hexadecimal shaped like a PAN or EPIC), user@host addresses, padded
-  // counters and spreadsheet ranges, numbers inside URLs and versions.
+  // counters and spreadsheet ranges, numbers inside URLs and versions; and from test reports,
+  // rows of four-digit numbers, bug ids shaped like an EPIC, tests named after their bug
+  // (shaped like a passport) and library names shaped like a PAN.
   std::pair<std::string, std::string> real_text_trap(std::string& type) {
     type = "real-text trap";
     const std::string hash = std::to_string(6 + pick(4)) + digits(9);
-    switch (pick(9)) {
+    switch (pick(13)) {
+      case 9: {
+        std::string row = std::to_string(1 + pick(9)) + digits(3);
+        for (int group = 1; group < 10; ++group)
+          row += " " + std::to_string(1 + pick(9)) + digits(3);
+        return {row, "  {} "};
+      }
+      case 10: {
+        const std::string bug = "bug" + digits(7);
+        return {bug, pick(2) ? "keywords={} othervm" : "<td>{} bug" + digits(7) + "</td>"};
+      }
+      case 11: {
+        const std::string test = "B" + std::to_string(1 + pick(9)) + digits(6);
+        return {test, "<li>sun/net/" + test + ".java: wrong separator {}"};
+      }
+      case 12:
+        return {"lib" + letters(1, "abcdefghijklmnopqrstuvwxyz") + "p" + digits(4) +
+                    letters(1, "abcdefghijklmnopqrstuvwxyz"),
+                "PASS: Build {}.so"};
       case 8:  // shaped like an old three-letter vehicle mark
         return {one_of({"ARM 64", "APU 0405", "MNG-6181", "ASN1", "DDR4", "UPS 2019", "ISO 9001"}),
                 "see {} notes"};
