@@ -214,6 +214,23 @@ TEST_F(IdentifiersCliTest, WholeOutputStatusAndErrors) {
        "\"rejection\":\"unknown handle\"}\n",
        "",
        1},
+      {"a row of four-digit numbers: a three-group split that passes is no Aadhaar number",
+       {"-q", "--rules=identifiers", "-"},
+       "2079 2098 2118 2138 2158 2178 2198\n",
+       "",
+       "",
+       0},
+      {"the same row, with the reasons",
+       {"--format=json", "--show-rejected", "--rules=identifiers", "-"},
+       "2079 2098 2118 2138 2158 2178 2198\n",
+       "{\"path\":\"-\",\"line\":1,\"column\":1,\"offset\":0,\"rule_set\":\"identifiers\","
+       "\"rule\":\"Aadhaar Number\",\"sample\":\"XXXX XXXX 2118\",\"confidence\":\"rejected\","
+       "\"rejection\":\"inside a longer number\"}\n"
+       "{\"path\":\"-\",\"line\":1,\"column\":16,\"offset\":15,\"rule_set\":\"identifiers\","
+       "\"rule\":\"Payment Card Number\",\"sample\":\"XXXX XXXX XXXX 2198\","
+       "\"confidence\":\"rejected\",\"rejection\":\"check failed\"}\n",
+       "",
+       1},
       {"a card in devanagari digits: found by the digits' values, masked and redacted",
        {"--rules=identifiers", "-q", "-"},
        "card " + examples::in_script(kCard) + "\n",
