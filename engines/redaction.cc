@@ -79,8 +79,18 @@ std::string last4(std::string_view value) {
     }
   }
   // At most four shown, and never more than half: a value of four letters and digits or fewer
-  // ("a@b.co") would otherwise be shown whole.
-  const std::size_t shown = std::min(kShownCharacters, characters.size() / 2);
+  // ("a@b.co") would otherwise be shown whole. And none before the value's last "@": a local
+  // part is never shown, so an address written twice ("a@b.coa@b.co", whose last half is an
+  // address) shows no more than a domain.
+  const std::size_t last_at = value.rfind('@');
+  const std::size_t after_at =
+      last_at == std::string_view::npos
+          ? characters.size()
+          : static_cast<std::size_t>(
+                characters.end() -
+                std::partition_point(characters.begin(), characters.end(),
+                                     [last_at](const auto& c) { return c.first < last_at; }));
+  const std::size_t shown = std::min({kShownCharacters, characters.size() / 2, after_at});
   const std::size_t hidden = characters.size() - shown;
   std::string out;
   out.reserve(value.size());

@@ -2,7 +2,8 @@
 // changed (line endings, invalid UTF-8, a missing final line feed: all pass through as they
 // are). Styles:
 //   last4  every letter or digit of the value but the last four becomes "X" (but the last
-//          half, for a value of fewer than eight: "a@b.co" -> "X@X.co"); separators and
+//          half, for a value of fewer than eight: "a@b.co" -> "X@X.co"; and none before the
+//          value's last "@": "9876543210@ybl" -> "XXXXXXXXXX@ybl"); separators and
 //          punctuation stay ("2345 6789 0123" -> "XXXX XXXX 0123");
 //   label  the value becomes its category in brackets ("[AADHAAR]");
 //   token  "[AADHAAR:3fa1c2d4e5b6a7c8]": the first 16 hex digits of HMAC-SHA256 under a secret

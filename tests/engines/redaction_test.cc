@@ -94,6 +94,13 @@ TEST(RedactionTest, ReplacementPerStyle) {
       {"ab@cd", RedactionStyle::kLast4, "UPI", "", "XX@cd"},
       {"a@b.co", RedactionStyle::kLast4, "EMAIL", "", "X@X.co"},
       {"a@bc", RedactionStyle::kLast4, "UPI", "", "X@Xc"},
+      // Nothing before the last "@": an address written twice, whose last half is an address,
+      // shows a domain at most; a short domain hides the end of the local part too.
+      {"a@b.coa@b.co", RedactionStyle::kLast4, "EMAIL", "", "X@X.XXX@b.co"},
+      {"ravi@example.inravi@example.in", RedactionStyle::kLast4, "EMAIL", "",
+       "XXXX@XXXXXXX.XXXXXX@XXXXXle.in"},
+      {"9876543210@ybl", RedactionStyle::kLast4, "UPI", "", "XXXXXXXXXX@ybl"},
+      {"abcdefgh@b.co", RedactionStyle::kLast4, "EMAIL", "", "XXXXXXXX@b.co"},
       {"9\u096e\u096d\u096c\u096b\u096a\u0969\u0968\u0967\u0966", RedactionStyle::kLast4, "MOBILE",
        "", "XXXXXX\u0969\u0968\u0967\u0966"},
       {"9876\u00a05432\u00a01098", RedactionStyle::kLast4, "AADHAAR", "",

@@ -182,5 +182,46 @@ TEST_F(HostileCliTest, UnreadableStandardInputIsNotCountedAsScanned) {
   EXPECT_EQ(result.status, 3);
 }
 
+// Pipe records that are hard to read, and values whose redaction must cover them whole: what
+// comes out of the program for each, from standard input.
+TEST_F(HostileCliTest, HostileRecordsAndValuesFromStandardInput) {
+  struct StdinRow {
+    std::string name;
+    std::vector<std::string> args;
+    std::string in;
+    std::string out;
+  };
+  const std::string nested =
+      "{\"id\":\"deep\",\"text\":\"\",\"x\":" + std::string(100000, '[') + "\n";
+  const std::vector<StdinRow> rows = {
+      {"a lone surrogate and ill-formed bytes are replaced, the rest scanned, the id as written",
+       {"--pipe"},
+       "{\"id\":\"r\\ud800\",\"text\":\"\\udbff\xff PAN ABCPK4821Q\"}\n",
+       "{\"id\":\"r\\ud800\",\"findings\":[{\"line\":1,\"column\":12,\"offset\":11,"
+       "\"rule_set\":\"identifiers\",\"rule\":\"PAN\",\"sample\":\"XXXXXX821Q\","
+       "\"confidence\":\"validated\"}],\"replaced\":2}\n"},
+      {"an address written twice is redacted whole",
+       {"--redact"},
+       "mail ravi@example.inravi@example.in, a@b.coa@b.co\n",
+       "mail XXXX@XXXXXXX.XXXXXX@XXXXXle.in, X@X.XXX@b.co\n"},
+      {"a record nested too deep is answered, and the stream goes on",
+       {"--pipe"},
+       nested + "{\"id\":2,\"text\":\"\"}\n",
+       "{\"id\":\"deep\",\"error\":\"the record nests more than 512 arrays and objects deep\"}\n"
+       "{\"id\":2,\"findings\":[]}\n"},
+  };
+  for (const StdinRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProgramRun run;
+    run.argv = {kProgram};
+    run.argv.insert(run.argv.end(), row.args.begin(), row.args.end());
+    run.stdin_text = row.in;
+    const ProgramResult result = run_program(run);
+    EXPECT_EQ(result.out, row.out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
 }  // namespace
 }  // namespace tolmark::testing

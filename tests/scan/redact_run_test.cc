@@ -65,6 +65,14 @@ const Case kCases[] = {
      "key " + token("AWS_ACCESS_KEY_ID", "AKIAABCDEFGHIJKLMNOP") + "\n"},
     {"a token-shaped text in the input is left as it is", "api_key: [X:0123456789abcdef]tail\n",
      RedactionStyle::kToken, "api_key: [X:0123456789abcdef]tail\n"},
+    // A match that stops inside a longer run of address bytes ("inravi" read as the TLD) takes
+    // the rest of the run with it: the second address is never left beside the shown letters.
+    {"an address written twice is covered whole", "mail ravi@example.inravi@example.in.\n",
+     RedactionStyle::kLast4, "mail XXXX@XXXXXXX.XXXXXX@XXXXXle.in.\n"},
+    {"a short address written twice", "to a@b.coa@b.co\n", RedactionStyle::kLast4,
+     "to X@X.XXX@b.co\n"},
+    {"an address written twice, as a label", "to a@b.coa@b.co, x\n", RedactionStyle::kLabel,
+     "to [EMAIL], x\n"},
     {"last4 of the same text", "AKIAABCDEFGHIJKLMNOP*2345 6789\n", RedactionStyle::kLast4,
      "XXXXXXXXXXXXXXXXMNOP*2345 6789\n"},
 };
