@@ -35,10 +35,9 @@ bool is_address_byte(char c) {
 // bytes ("ravi@example.inravi@example.in" is matched up to "inravi", the TLD's letters), and
 // then the rest of the run, an address's "@" and domain, would stay in the clear beside the
 // last letters the mask shows: together the whole second address. So a run of address bytes
-// glued to the value that holds an "@" is part of it, up to kMaxGluedBytes and never into the
-// next value (`limit`).
-std::size_t glued_address_end(std::string_view text, std::size_t end, std::size_t limit) {
-  const std::size_t last = std::min({text.size(), limit, end + kMaxGluedBytes});
+// glued to the value that holds an "@" is part of it, up to kMaxGluedBytes.
+std::size_t glued_address_end(std::string_view text, std::size_t end) {
+  const std::size_t last = std::min(text.size(), end + kMaxGluedBytes);
   std::size_t at = end;
   bool has_at = false;
   while (at < last && is_address_byte(text[at])) has_at |= text[at++] == '@';
@@ -91,12 +90,14 @@ engines::RedactionFinder scanner_finder(const engines::LineScanner& scanner,
     for (std::size_t i = 0; i < found.size(); ++i) {
       engines::RedactionTarget& target = found[i].target;
       if (target.begin < covered) continue;
-      std::size_t next = i + 1;  // the next value kept: the first that starts after this one
-      while (next < found.size() && found[next].target.begin < target.end) ++next;
-      const std::size_t limit = next < found.size() ? found[next].target.begin : text.size();
-      if (const std::size_t glued = glued_address_end(text, target.end, limit);
-          glued > target.end) {
-        target.end = glued;
+      // The glued run may hold the start of another value ("ravi.k@example.comravi" and
+      // ".k@example.com"): that value is part of this one.
+      std::size_t end = glued_address_end(text, target.end);
+      if (end > target.end) {
+        for (std::size_t j = i + 1; j < found.size() && found[j].target.begin < end; ++j) {
+          end = std::max(end, found[j].target.end);
+        }
+        target.end = end;
         const std::string value(text.substr(target.begin, target.end - target.begin));
         const engines::RuleSet& set = *found[i].set;
         target.canonical = set.canonical ? set.canonical(found[i].rule_index, value) : value;

@@ -69,6 +69,8 @@ const Case kCases[] = {
     // the rest of the run with it: the second address is never left beside the shown letters.
     {"an address written twice is covered whole", "mail ravi@example.inravi@example.in.\n",
      RedactionStyle::kLast4, "mail XXXX@XXXXXXX.XXXXXX@XXXXXle.in.\n"},
+    {"the second copy matched on its own", "x ravi.k@example.comravi.k@example.com y\n",
+     RedactionStyle::kLast4, "x XXXX.X@XXXXXXX.XXXXXXX.X@XXXXXXe.com y\n"},
     {"a short address written twice", "to a@b.coa@b.co\n", RedactionStyle::kLast4,
      "to X@X.XXX@b.co\n"},
     {"an address written twice, as a label", "to a@b.coa@b.co, x\n", RedactionStyle::kLabel,
