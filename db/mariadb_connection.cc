@@ -108,13 +108,11 @@ class MariaDbConnection final : public Connection {
           return "LEFT(" + quoted + ", " + std::to_string(limit) + ")";
         },
         from);
-    if (request.all_rows) return query(select, request.columns.size(), visit);
     const std::string key =
         table.integer_key.empty() ? "" : quote_identifier(table.integer_key, '`');
-    return read_sample(select, from, key, request, visit,
-                       [this](const std::string& sql, std::size_t width, const RowVisitor& each) {
-                         return query(sql, width, each);
-                       });
+    return read_requested(select, from, key, request, visit,
+                          [this](const std::string& sql, std::size_t width,
+                                 const RowVisitor& each) { return query(sql, width, each); });
   }
 
  private:

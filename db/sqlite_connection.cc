@@ -119,13 +119,10 @@ class SqliteConnection final : public Connection {
         },
         from);
     start_statement();
-    if (request.all_rows) return run(select, request.columns.size(), visit);
-    // The key is the rowid itself (tables() names no other), never quoted: a quoted "rowid"
-    // would be a column of that name.
-    return read_sample(select, from, table.integer_key, request, visit,
-                       [this](const std::string& sql, std::size_t width, const RowVisitor& each) {
-                         return run(sql, width, each);
-                       });
+    // The key is "rowid" (tables() names no other), which SQLite reads as the rowid itself.
+    return read_requested(select, from, table.integer_key, request, visit,
+                          [this](const std::string& sql, std::size_t width,
+                                 const RowVisitor& each) { return run(sql, width, each); });
   }
 
  private:

@@ -29,10 +29,11 @@ std::string select_requested(const TableInfo& table, const ReadRequest& request,
   return select + " FROM " + from;
 }
 
-DbResult<void> read_sample(const std::string& select, const std::string& from,
-                           const std::string& key, const ReadRequest& request,
-                           const RowVisitor& visit, const RunStatement& run) {
+DbResult<void> read_requested(const std::string& select, const std::string& from,
+                              const std::string& key, const ReadRequest& request,
+                              const RowVisitor& visit, const RunStatement& run) {
   const std::size_t width = request.columns.size();
+  if (request.all_rows) return run(select, width, visit);
   const std::string first_rows = select + " LIMIT " + std::to_string(request.sample_rows);
   if (key.empty()) return run(first_rows, width, visit);
   std::optional<std::pair<long long, long long>> bounds;

@@ -30,13 +30,13 @@ std::string select_requested(const TableInfo& table, const ReadRequest& request,
 using RunStatement =
     std::function<DbResult<void>(const std::string& sql, std::size_t width, const RowVisitor&)>;
 
-// A sample of `request.sample_rows` rows of `select` (select_requested). With an integer `key`
-// (its SQL text; empty: none), the rows are spread over the key's range, one indexed range read
-// per part (spread_keys); without one, or when the range cannot be read as 64-bit numbers (an
-// empty table, larger keys), the first rows are read.
-DbResult<void> read_sample(const std::string& select, const std::string& from,
-                           const std::string& key, const ReadRequest& request,
-                           const RowVisitor& visit, const RunStatement& run);
+// The rows of `select` (select_requested) that `request` asks for: every row, or a sample of
+// `request.sample_rows`. With an integer `key` (its SQL text; empty: none), a sample is spread
+// over the key's range, one indexed range read per part (spread_keys); without one, or when the
+// range cannot be read as 64-bit numbers (an empty table, larger keys), the first rows are read.
+DbResult<void> read_requested(const std::string& select, const std::string& from,
+                              const std::string& key, const ReadRequest& request,
+                              const RowVisitor& visit, const RunStatement& run);
 
 }  // namespace tolmark::db
 
