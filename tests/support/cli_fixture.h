@@ -1,5 +1,6 @@
 // What the command-line tests of tolmark-scan set up around their tables of cases: a folder of
-// their own to work in, the files written into it, and the check of one row's whole output.
+// their own to work in (temp_folder.h), the files written into it, and the check of one row's
+// whole output.
 #ifndef TOLMARK_TESTS_SUPPORT_CLI_FIXTURE_H_
 #define TOLMARK_TESTS_SUPPORT_CLI_FIXTURE_H_
 
@@ -10,24 +11,9 @@
 #include <string_view>
 
 #include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
 
 namespace tolmark::testing {
-
-// A fresh folder under the system's temporary folder (made by mkdtemp, so two runs of a test
-// program at once never share one), the working directory while it lives; removed with
-// everything in it when it goes, after leaving it for "/".
-class WorkFolder {
- public:
-  // `prefix` names the folder: "{temporary folder}/{prefix}-XXXXXX".
-  explicit WorkFolder(std::string_view prefix);
-  ~WorkFolder();
-  WorkFolder(const WorkFolder&) = delete;
-  WorkFolder& operator=(const WorkFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Writes exactly `bytes` to `path`, making the folders above it.
 void write_file(const std::filesystem::path& path, std::string_view bytes);
