@@ -77,16 +77,8 @@ class ArchiveCliTest : public ::testing::Test {
   static inline fs::path root_;
 };
 
-struct CliCase {
-  std::string name;
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int status;
-};
-
 TEST_F(ArchiveCliTest, WholeOutputAndStatus) {
-  const std::vector<CliCase> cases = {
+  const std::vector<CliRow> cases = {
       {"nested path through each archive, binary member skipped",
        {"outer.tar.gz"},
        "outer.tar.gz!inner.zip!people.csv:2:3: Email Address (pattern): XXXX@XXXXXXe.com\n"
@@ -169,7 +161,7 @@ TEST_F(ArchiveCliTest, WholeOutputAndStatus) {
        "0 findings in 0 files; 0 files scanned (0 bytes); skipped 2 binary files\n",
        0},
   };
-  for (const CliCase& c : cases) {
+  for (const CliRow& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramRun run;
     run.argv = {TOLMARK_SCAN_BINARY, "-j", "1"};

@@ -116,16 +116,8 @@ class HistoryCliTest : public ::testing::Test {
   static inline int day_ = 0;
 };
 
-struct CliCase {
-  std::string name;
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int status;
-};
-
 TEST_F(HistoryCliTest, WholeOutputAndStatus) {
-  const std::vector<CliCase> cases = {
+  const std::vector<CliRow> cases = {
       {"each finding once, with the commit that added it",
        {"--git", "repo"},
        "ddc67da72337:config.txt:1:5: AWS Access Key ID (validated): "
@@ -211,13 +203,10 @@ TEST_F(HistoryCliTest, WholeOutputAndStatus) {
        "[PATH]...\n\nFor more information, try '--help'.\n",
        2},
   };
-  for (const CliCase& c : cases) {
+  for (const CliRow& c : cases) {
     SCOPED_TRACE(c.name);
-    ProgramRun run;
-    run.argv = {TOLMARK_SCAN_BINARY};
-    run.argv.insert(run.argv.end(), c.args.begin(), c.args.end());
-    run.env = {"PATH=/usr/bin:/bin", "HOME=" + root_.string()};
-    expect_whole_output(run_program(run), c);
+    expect_whole_output(
+        run_cli(TOLMARK_SCAN_BINARY, c.args, {"PATH=/usr/bin:/bin", "HOME=" + root_.string()}), c);
   }
 }
 

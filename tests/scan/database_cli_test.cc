@@ -38,16 +38,8 @@ class DatabaseCliTest : public ::testing::Test {
   static inline std::unique_ptr<WorkFolder> folder_;
 };
 
-struct CliCase {
-  std::string name;
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int status;
-};
-
 TEST_F(DatabaseCliTest, WholeOutputStatusAndErrors) {
-  const CliCase cases[] = {
+  const CliRow cases[] = {
       {"text: one verdict per column and kind, traps left out",
        {"--db", "sqlite://shop.db"},
        "sqlite://shop.db Kunden \xc3\xbc\"s.contact \"at\" here: Email Address (pattern, "
@@ -202,12 +194,9 @@ TEST_F(DatabaseCliTest, WholeOutputStatusAndErrors) {
        "more information, try '--help'.\n",
        2},
   };
-  for (const CliCase& c : cases) {
+  for (const CliRow& c : cases) {
     SCOPED_TRACE(c.name);
-    ProgramRun run;
-    run.argv = {TOLMARK_SCAN_BINARY};
-    run.argv.insert(run.argv.end(), c.args.begin(), c.args.end());
-    const ProgramResult result = run_program(run);
+    const ProgramResult result = run_cli(TOLMARK_SCAN_BINARY, c.args);
     expect_whole_output(result, c);
     EXPECT_EQ(result.out.find("s3cret"), std::string::npos);
     EXPECT_EQ(result.err.find("s3cret"), std::string::npos);

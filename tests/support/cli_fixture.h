@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
@@ -19,6 +20,16 @@ namespace tolmark::testing {
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 // The whole file; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
+
+// One row of a table of runs: its name, the arguments after the program's path, and the whole
+// standard output, standard error and exit status it must give.
+struct CliRow {
+  std::string name;
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int status;
+};
 
 // Checks one row of a table: its whole standard output, whole standard error and exit status
 // (the row's `out`, `err` and `status`).
