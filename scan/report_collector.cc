@@ -68,6 +68,9 @@ class ReportCollector final : public Printer {
     row.outside_vault = row.outside_vault || verdict.outside_vault;
     if (inner_) inner_->column_verdict(verdict);
   }
+  void interrupted(std::string_view message) override {
+    if (inner_) inner_->interrupted(message);
+  }
   void end_run(bool complete) override {
     if (inner_) inner_->end_run(complete);
   }
