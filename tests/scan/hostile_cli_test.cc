@@ -3,14 +3,13 @@
 // --redact that must not obey them), options that a mode would silently ignore, and inputs that
 // cannot be read. Each row compares the whole standard output, standard error and exit status.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/support/cli_fixture.h"
 #include "tests/support/run_program.h"
 
 namespace tolmark::testing {
@@ -30,24 +29,10 @@ std::string utf16le(std::string_view ascii) {
   return out;
 }
 
-void write_file(const fs::path& path, const std::string& bytes) {
-  if (path.has_parent_path()) fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 class HostileCliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tolmark-hostile-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    ASSERT_EQ(::chdir(root_.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(::chdir("/"), 0);
-    fs::remove_all(root_);
-  }
-  fs::path root_;
+  WorkFolder folder_{"tolmark-hostile"};
+  const fs::path root_ = folder_.path();
 };
 
 struct Row {
@@ -163,10 +148,7 @@ TEST_F(HostileCliTest, ProjectFilesInTheTreeAndIgnoredOptions) {
     ProgramRun run;
     run.argv = {kProgram};
     run.argv.insert(run.argv.end(), row.args.begin(), row.args.end());
-    const ProgramResult result = run_program(run);
-    EXPECT_EQ(result.out, row.out);
-    EXPECT_EQ(result.err, row.err);
-    EXPECT_EQ(result.status, row.status);
+    expect_whole_output(run_program(run), row);
   }
 }
 
