@@ -16,6 +16,7 @@
 #include "scan/chance_rate_hold.h"
 #include "scan/line_reader.h"
 #include "scan/platform/files.h"
+#include "scan/platform/interrupt.h"
 
 #if TOLMARK_HAVE_ARCHIVES
 #include <unistd.h>
@@ -104,9 +105,12 @@ class Worker {
 
   void run(const Job& job) {
     output_.open(job.id, job.item.path);
-    switch (job.item.kind) {
+    // After an interruption, inputs not yet begun are left out (they still pass through the
+    // ordered output, which waits for every number).
+    const bool left_out = platform::interruption() != 0;
+    switch (left_out ? WalkItem::Kind::kNote : job.item.kind) {
       case WalkItem::Kind::kNote:
-        output_.deliver(job.id, message_event(Kind::kNote, job.item.message));
+        if (!left_out) output_.deliver(job.id, message_event(Kind::kNote, job.item.message));
         break;
       case WalkItem::Kind::kError:
         output_.deliver(job.id, message_event(Kind::kError, job.item.message));
@@ -185,7 +189,10 @@ class Worker {
         });
     if (!from_stdin) platform::close_file(fd);
 
-    if (result.status == ReadResult::Status::kError) {
+    if (result.status == ReadResult::Status::kError && result.error == ECANCELED &&
+        platform::interruption() != 0) {
+      // Stopped by the interruption: what was read is scanned, the summary says the rest.
+    } else if (result.status == ReadResult::Status::kError) {
       add(job.id, message_event(Kind::kError, "read failed: " + reason(result.error)));
     } else if (regular && result.status == ReadResult::Status::kDone &&
                result.bytes < size_at_open) {
@@ -298,6 +305,7 @@ class Worker {
         worker_.add(job_.id, end_event(result, path));
       }
       void problem(const std::string& path, const std::string& text) override {
+        if (platform::interruption() != 0) return;  // the reads were stopped on purpose
         OutputEvent event = message_event(Kind::kError, text);
         event.path = path;
         worker_.add(job_.id, std::move(event));
@@ -352,6 +360,7 @@ std::string progress_line(const LiveCounts& live, double seconds) {
 }  // namespace
 
 int RunSummary::exit_status() const {
+  if (interrupted_by != 0) return 128 + interrupted_by;
   if (!complete()) return 3;
   return output.findings > 0 || databases.findings > 0 ? 1 : 0;
 }
@@ -440,7 +449,11 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
 
   Walker walker(options);
   std::uint64_t next_id = 0;
-  while (std::optional<WalkItem> item = walker.next()) queue.push(Job{next_id++, std::move(*item)});
+  while (platform::interruption() == 0) {
+    std::optional<WalkItem> item = walker.next();
+    if (!item) break;
+    queue.push(Job{next_id++, std::move(*item)});
+  }
   queue.close();
   for (std::thread& worker : workers) worker.join();
 
@@ -458,8 +471,16 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
                      walker.counts(),
                      suppressor != nullptr ? suppressor->counts() : SuppressionCounts{},
                      {}};
-  if (!options.databases.empty()) {
+  if (!options.databases.empty() && platform::interruption() == 0) {
     summary.databases = run_databases(options, scanner, printer, diagnostics);
+  }
+  summary.interrupted_by = platform::interruption();
+  if (summary.interrupted_by != 0) {
+    const std::string message = std::string("interrupted by ") +
+                                platform::interruption_name(summary.interrupted_by) +
+                                "; the scan is partial";
+    diagnostics.error("", message);
+    printer.interrupted(message);
   }
   printer.end_run(summary.complete());
   printer.flush();

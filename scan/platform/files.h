@@ -107,7 +107,8 @@ int open_file_at(const DirectoryHandle& parent, const std::string& name, bool fo
 void close_file(int fd);
 
 // Reads up to `size` bytes: the count, 0 at the end, or -1 with errno set (EINTR included, for
-// the caller to retry).
+// the caller to retry). Once the run is interrupted (interrupt.h), -1 with ECANCELED, also for a
+// read that was waiting (on Windows, one that was waiting ends as the system lets it).
 long long read_some(int fd, char* into, std::size_t size);
 
 // Whether standard input is a terminal (a console on Windows).

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 
 #include "scan/platform/files.h"
+#include "scan/platform/interrupt.h"
 
 namespace tolmark::scan::platform {
 namespace {
@@ -185,7 +187,21 @@ int open_file(const std::string& path, bool regular, int& fd, std::uint64_t& siz
 
 void close_file(int fd) { ::close(fd); }
 
-long long read_some(int fd, char* into, std::size_t size) { return ::read(fd, into, size); }
+long long read_some(int fd, char* into, std::size_t size) {
+  // Once interruptions are caught, the read waits for the input or the self-pipe, whichever
+  // comes first (a regular file is always ready, so this costs one poll per read).
+  const int interrupted = interruption_descriptor();
+  if (interrupted >= 0 && fd >= 0) {
+    struct pollfd watched[2] = {{fd, POLLIN, 0}, {interrupted, POLLIN, 0}};
+    while (::poll(watched, 2, -1) < 0 && errno == EINTR) {
+    }
+    if ((watched[1].revents & POLLIN) != 0) {
+      errno = ECANCELED;
+      return -1;
+    }
+  }
+  return ::read(fd, into, size);
+}
 
 bool standard_input_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
 
