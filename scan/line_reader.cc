@@ -136,12 +136,18 @@ ReadResult LineReader::read(const Source& source, bool sniff_binary, const RunVi
 }
 
 ReadResult LineReader::read_fd(int fd, bool sniff_binary, const RunVisitor& visit) {
-  DecodingSource source([fd](char* into, std::size_t size) {
-    while (true) {
-      const long long got = platform::read_some(fd, into, size);
-      if (got >= 0 || errno != EINTR) return got;
-    }
-  });
+  return read_raw(
+      [fd](char* into, std::size_t size) {
+        while (true) {
+          const long long got = platform::read_some(fd, into, size);
+          if (got >= 0 || errno != EINTR) return got;
+        }
+      },
+      sniff_binary, visit);
+}
+
+ReadResult LineReader::read_raw(const Source& raw, bool sniff_binary, const RunVisitor& visit) {
+  DecodingSource source(raw);
   ReadResult result = read(std::ref(source), sniff_binary, visit);
   result.bytes = source.raw_bytes();  // the file's bytes, whatever their encoding
   return result;

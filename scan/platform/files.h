@@ -97,7 +97,8 @@ inline constexpr int kStandardInput = 0;
 // Opens `path` for reading as a descriptor for read_some() and close_file(). With `regular`,
 // the file was seen as a regular file: it is opened without blocking (it may have been replaced
 // by a FIFO since) and fails with ENODEV when it is not a regular file any more; `size` is then
-// its size at opening. A directory fails with EISDIR. Returns 0 or an errno value.
+// its size at opening, and the descriptor may stay non-blocking (read_some copes). A directory
+// fails with EISDIR. Returns 0 or an errno value.
 int open_file(const std::string& path, bool regular, int& fd, std::uint64_t& size);
 // Opens entry `name` of `parent`, found regular by the listing, as open_file does for a
 // regular file, following a link only with `follow`; the file opened must be the one the
@@ -107,7 +108,8 @@ int open_file_at(const DirectoryHandle& parent, const std::string& name, bool fo
 void close_file(int fd);
 
 // Reads up to `size` bytes: the count, 0 at the end, or -1 with errno set (EINTR included, for
-// the caller to retry).
+// the caller to retry). A file from open_file or open_file_at that answers EAGAIN is switched
+// to blocking reads and read again.
 long long read_some(int fd, char* into, std::size_t size);
 
 // Whether standard input is a terminal (a console on Windows).
