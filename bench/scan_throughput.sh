@@ -129,9 +129,13 @@ code_row() { printf '%-22s %-36s %8s %8s %18s\n' "$@"; }
 code_corpora() {
   local code="$build/code-corpus"
   if [[ ! -d "$code/source" ]]; then
-    echo "writing the source-code corpora to $code ..."
+    echo "writing the source-code corpus to $code/source ..."
     python3 "$root/bench/make_code_corpus.py" "$code/source"
-    python3 "$root/bench/make_code_corpus.py" "$code/small" --files "$small_files" --file-bytes 2048
+  fi
+  if [[ ! -d "$code/small-$small_files" ]]; then
+    echo "writing $small_files small files to $code/small-$small_files ..."
+    python3 "$root/bench/make_code_corpus.py" "$code/small-$small_files" --files "$small_files" \
+      --file-bytes 2048
   fi
   if [[ ! -f "$code/large/all-$large_mb.py" ]]; then
     mkdir -p "$code/large"
@@ -149,7 +153,7 @@ code_corpora() {
   for name in "source 400x50KiB" "small ${small_files}x2KiB" "large 1x${large_mb}MiB"; do
     case $name in
       source*) dir="$code/source" ;;
-      small*) dir="$code/small" ;;
+      small*) dir="$code/small-$small_files" ;;
       large*) dir="$code/large" ;;
     esac
     cat $(find "$dir" -type f) >/dev/null  # warm the page cache
