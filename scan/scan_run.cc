@@ -1,5 +1,6 @@
 #include "scan/scan_run.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -269,14 +270,24 @@ class Worker {
   }
 
 #if TOLMARK_HAVE_ARCHIVES
+  // Reads the file's first read_size bytes, and at least the archive sniff's (reads may be
+  // short, and a tiny read size is allowed). A failure after some bytes is left for the reader
+  // to meet again at its own read.
   void read_ahead(int fd, ReadAhead& ahead) {
-    if (!read_ahead_) read_ahead_.reset(new char[options_.read_size]);
+    const std::size_t capacity = std::max(options_.read_size, archives::kSniffBytes);
+    if (!read_ahead_) read_ahead_.reset(new char[capacity]);
+    std::size_t filled = 0;
+    ahead.error = 0;
     do {
-      ahead.size = platform::read_some(fd, read_ahead_.get(), options_.read_size);
-    } while (ahead.size < 0 && errno == EINTR);
-    ahead.error = ahead.size < 0 ? errno : 0;
-    ahead.served = 0;
+      const long long got = platform::read_some(fd, read_ahead_.get() + filled, capacity - filled);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && filled == 0) ahead.error = errno;
+      if (got <= 0) break;
+      filled += static_cast<std::size_t>(got);
+    } while (filled < archives::kSniffBytes);
+    ahead.size = ahead.error != 0 ? -1 : static_cast<long long>(filled);
     ahead.bytes = read_ahead_.get();
+    ahead.served = 0;
     ahead.pending = true;
   }
 #endif
@@ -407,7 +418,7 @@ class Worker {
   LineReader reader_;
   std::vector<OutputEvent> batch_;
   std::size_t batch_bytes_ = 0;
-  std::unique_ptr<char[]> read_ahead_;  // options_.read_size bytes, once a file needs it
+  std::unique_ptr<char[]> read_ahead_;  // for read_ahead, made when a file first needs it
 };
 
 std::string plural(std::uint64_t count, std::string_view one, std::string_view many) {
