@@ -8,11 +8,12 @@
 // spread_keys); a table without such a key is read with a LIMIT. Never ORDER BY RAND().
 #include <mysql.h>
 
-#include <charconv>
 #include <memory>
 
 #include "db/connection.h"
+#include "db/engine_failure.h"
 #include "db/sql_quote.h"
+#include "db/table_read.h"
 
 namespace tolmark::db {
 namespace {
@@ -20,13 +21,8 @@ namespace {
 std::string error_of(MYSQL* handle) {
   const unsigned code = mysql_errno(handle);
   std::string message = mysql_error(handle);
-  if (code == 2006 || code == 2013) return "the connection to the server was lost: " + message;
-  return message.empty() ? "unknown error" : message;
-}
-
-bool whole_number(std::string_view text, long long& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
+  if (code == 2006 || code == 2013) return lost_connection(message);
+  return or_unknown(message);
 }
 
 ValueKind kind_of(const std::string& type) {
@@ -105,43 +101,18 @@ class MariaDbConnection final : public Connection {
 
   DbResult<void> read(const TableInfo& table, const ReadRequest& request,
                       const RowVisitor& visit) override {
-    std::string select = "SELECT ";
-    for (std::size_t i = 0; i < request.columns.size(); ++i) {
-      const ColumnInfo& column = table.columns[request.columns[i]];
-      const std::size_t limit = column.kind == ValueKind::kJson ? kMaxJsonValue : kMaxTextValue;
-      if (i > 0) select += ", ";
-      select += "LEFT(" + quote_identifier(column.name, '`') + ", " + std::to_string(limit) + ")";
-    }
-    const std::string from = " FROM " + quote_identifier(table.name, '`');
-    select += from;
-    const std::size_t width = request.columns.size();
-    if (request.all_rows) return query(select, width, visit);
-    if (!table.integer_key.empty()) {
-      const std::string key = quote_identifier(table.integer_key, '`');
-      std::optional<std::pair<long long, long long>> bounds;
-      auto found = query(
-          "SELECT MIN(" + key + "), MAX(" + key + ")" + from, 2,
-          [&](const std::vector<std::optional<std::string_view>>& row) {
-            long long low = 0, high = 0;
-            if (row[0] && row[1] && whole_number(*row[0], low) && whole_number(*row[1], high)) {
-              bounds.emplace(low, high);
-            }
-          });
-      if (!found.ok()) return found;
-      // An empty table, or keys beyond 64 bits: the plain read below.
-      if (!bounds)
-        return query(select + " LIMIT " + std::to_string(request.sample_rows), width, visit);
-      const KeySpread spread = spread_keys(bounds->first, bounds->second, request.sample_rows);
-      for (const auto& [first, last] : spread.ranges) {
-        auto part = query(select + " WHERE " + key + " BETWEEN " + std::to_string(first) + " AND " +
-                              std::to_string(last) + " ORDER BY " + key + " LIMIT " +
-                              std::to_string(spread.per_part),
-                          width, visit);
-        if (!part.ok()) return part;
-      }
-      return {};
-    }
-    return query(select + " LIMIT " + std::to_string(request.sample_rows), width, visit);
+    const std::string from = quote_identifier(table.name, '`');
+    const std::string select = select_requested(
+        table, request, '`',
+        [](const std::string& quoted, std::size_t limit) {
+          return "LEFT(" + quoted + ", " + std::to_string(limit) + ")";
+        },
+        from);
+    const std::string key =
+        table.integer_key.empty() ? "" : quote_identifier(table.integer_key, '`');
+    return read_requested(select, from, key, request, visit,
+                          [this](const std::string& sql, std::size_t width,
+                                 const RowVisitor& each) { return query(sql, width, each); });
   }
 
  private:

@@ -16,7 +16,9 @@
 
 #include "db/connection.h"
 #include "db/copy_text.h"
+#include "db/engine_failure.h"
 #include "db/sql_quote.h"
+#include "db/table_read.h"
 
 namespace tolmark::db {
 namespace {
@@ -29,13 +31,12 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 // The first line of a libpq message; a server's primary message never carries row values.
 std::string first_line(const char* text) {
   std::string line = text == nullptr ? "" : text;
-  line = line.substr(0, line.find('\n'));
-  return line.empty() ? "unknown error" : line;
+  return or_unknown(line.substr(0, line.find('\n')));
 }
 
 std::string failure(PGconn* connection, const PGresult* result) {
   if (PQstatus(connection) == CONNECTION_BAD) {
-    return "the connection to the server was lost: " + first_line(PQerrorMessage(connection));
+    return lost_connection(first_line(PQerrorMessage(connection)));
   }
   const char* primary =
       result == nullptr ? nullptr : PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
@@ -111,16 +112,14 @@ class PostgresConnection final : public Connection {
 
   DbResult<void> read(const TableInfo& table, const ReadRequest& request,
                       const RowVisitor& visit) override {
-    std::string select = "SELECT ";
-    for (std::size_t i = 0; i < request.columns.size(); ++i) {
-      const ColumnInfo& column = table.columns[request.columns[i]];
-      const std::size_t limit = column.kind == ValueKind::kJson ? kMaxJsonValue : kMaxTextValue;
-      if (i > 0) select += ", ";
-      select +=
-          "left((" + quote_identifier(column.name, '"') + ")::text, " + std::to_string(limit) + ")";
-    }
-    select +=
-        " FROM " + quote_identifier(table.schema, '"') + "." + quote_identifier(table.name, '"');
+    const std::string from =
+        quote_identifier(table.schema, '"') + "." + quote_identifier(table.name, '"');
+    const std::string select = select_requested(
+        table, request, '"',
+        [](const std::string& quoted, std::size_t limit) {
+          return "left((" + quoted + ")::text, " + std::to_string(limit) + ")";
+        },
+        from);
     if (request.all_rows) return copy(select, request.columns.size(), visit).first;
     const std::string limit = " LIMIT " + std::to_string(request.sample_rows);
     // Page sampling only where the table has many times the rows asked for: on a table of a

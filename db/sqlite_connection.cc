@@ -8,6 +8,7 @@
 
 #include "db/connection.h"
 #include "db/sql_quote.h"
+#include "db/table_read.h"
 
 namespace tolmark::db {
 namespace {
@@ -110,36 +111,18 @@ class SqliteConnection final : public Connection {
 
   DbResult<void> read(const TableInfo& table, const ReadRequest& request,
                       const RowVisitor& visit) override {
-    std::string select = "SELECT ";
-    for (std::size_t i = 0; i < request.columns.size(); ++i) {
-      const ColumnInfo& column = table.columns[request.columns[i]];
-      const std::size_t limit = column.kind == ValueKind::kJson ? kMaxJsonValue : kMaxTextValue;
-      if (i > 0) select += ", ";
-      select += "substr(CAST(" + quote_identifier(column.name, '"') + " AS TEXT), 1, " +
-                std::to_string(limit) + ")";
-    }
-    select += " FROM " + quote_identifier(table.name, '"');
+    const std::string from = quote_identifier(table.name, '"');
+    const std::string select = select_requested(
+        table, request, '"',
+        [](const std::string& quoted, std::size_t limit) {
+          return "substr(CAST(" + quoted + " AS TEXT), 1, " + std::to_string(limit) + ")";
+        },
+        from);
     start_statement();
-    if (request.all_rows) return run(select, request.columns.size(), visit);
-    if (!table.integer_key.empty()) {
-      Statement bounds(handle_,
-                       "SELECT min(rowid), max(rowid) FROM " + quote_identifier(table.name, '"'));
-      if (bounds.get() == nullptr) return query_error(handle_, timed_out_);
-      if (sqlite3_step(bounds.get()) != SQLITE_ROW) return query_error(handle_, timed_out_);
-      if (sqlite3_column_type(bounds.get(), 0) == SQLITE_NULL) return {};  // empty table
-      const KeySpread spread =
-          spread_keys(sqlite3_column_int64(bounds.get(), 0), sqlite3_column_int64(bounds.get(), 1),
-                      request.sample_rows);
-      for (const auto& [first, last] : spread.ranges) {
-        const std::string part = select + " WHERE rowid BETWEEN " + std::to_string(first) +
-                                 " AND " + std::to_string(last) + " ORDER BY rowid LIMIT " +
-                                 std::to_string(spread.per_part);
-        if (auto done = run(part, request.columns.size(), visit); !done.ok()) return done;
-      }
-      return {};
-    }
-    return run(select + " LIMIT " + std::to_string(request.sample_rows), request.columns.size(),
-               visit);
+    // The key is "rowid" (tables() names no other), which SQLite reads as the rowid itself.
+    return read_requested(select, from, table.integer_key, request, visit,
+                          [this](const std::string& sql, std::size_t width,
+                                 const RowVisitor& each) { return run(sql, width, each); });
   }
 
  private:

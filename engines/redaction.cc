@@ -15,9 +15,13 @@
 // stretch of window_bytes / 2 without any of these bytes is cut at the horizon itself.
 //
 // Idempotence. last4 output has X where digits were, which no number kind matches again, and
-// what a pattern kind matches again it maps to itself; label output contains no digits or "@";
-// a token's 16 hex digits could, rarely, all be decimal digits, so a value that is exactly the
-// hex part of a "[LABEL:0123456789abcdef]" token already in the text is left as it is. But a
+// what a pattern kind matches again it maps to itself; label output contains no digits or "@".
+// A token is different: its 16 hex digits may all be decimal digits (a number), and a generic
+// assignment row reads "[AWS_ACCESS_KEY_ID:0123456789abcdef]" as the key "KEY_ID" and its value.
+// So no value that overlaps a "[LABEL:0123456789abcdef]" token already in the text is replaced,
+// whichever rule found it and wherever it starts or ends: our own output is never read as
+// input. (Labels are at most 48 bytes, so a token is always seen whole within a value's context
+// and lookahead, whatever the windows.) But a
 // replacement changes what its neighbours stand next to: in a run of digit groups, a group that
 // continued a number may become "X" and leave a valid number that was not a finding before
 // standing on its own. So each written part is scanned once more, with its context, and what
@@ -45,6 +49,8 @@ constexpr std::size_t kMaxHorizonBytes = 4096;
 constexpr std::size_t kMinWindowBytes = 1024;
 constexpr std::size_t kTokenHexDigits = 16;
 constexpr std::size_t kShownCharacters = 4;
+// Labels are cut to this length, so a token is recognised within the context a window keeps.
+constexpr std::size_t kMaxLabelBytes = 48;
 // Checks of a written part for values that only its own redaction uncovered (see above).
 constexpr int kMaxExtraRounds = 3;
 constexpr std::string_view kQuietBytes = "\n,;\"'()<>=[]{}|";
@@ -73,8 +79,18 @@ std::string last4(std::string_view value) {
     }
   }
   // At most four shown, and never more than half: a value of four letters and digits or fewer
-  // ("a@b.co") would otherwise be shown whole.
-  const std::size_t shown = std::min(kShownCharacters, characters.size() / 2);
+  // ("a@b.co") would otherwise be shown whole. And none before the value's last "@": a local
+  // part is never shown, so an address written twice ("a@b.coa@b.co", whose last half is an
+  // address) shows no more than a domain.
+  const std::size_t last_at = value.rfind('@');
+  const std::size_t after_at =
+      last_at == std::string_view::npos
+          ? characters.size()
+          : static_cast<std::size_t>(
+                characters.end() -
+                std::partition_point(characters.begin(), characters.end(),
+                                     [last_at](const auto& c) { return c.first < last_at; }));
+  const std::size_t shown = std::min({kShownCharacters, characters.size() / 2, after_at});
   const std::size_t hidden = characters.size() - shown;
   std::string out;
   out.reserve(value.size());
@@ -91,6 +107,24 @@ std::string last4(std::string_view value) {
 bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 bool is_label_byte(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
 
+struct Span {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// The "[LABEL:0123456789abcdef]" token whose ':' is at `colon`, if the bytes around it are one.
+std::optional<Span> token_at(std::string_view text, std::size_t colon) {
+  const std::size_t hex_end = colon + 1 + kTokenHexDigits;
+  if (hex_end >= text.size() || text[hex_end] != ']') return std::nullopt;
+  for (std::size_t i = colon + 1; i < hex_end; ++i) {
+    if (!is_lower_hex(text[i])) return std::nullopt;
+  }
+  std::size_t open = colon;
+  while (open > 0 && colon - open < kMaxLabelBytes && is_label_byte(text[open - 1])) --open;
+  if (open == colon || open == 0 || text[open - 1] != '[') return std::nullopt;
+  return Span{open - 1, hex_end + 1};
+}
+
 // The target that spans byte offset `cut` (begins before it and ends after it), if any.
 const RedactionTarget* spanning(const std::vector<RedactionTarget>& targets, std::size_t cut) {
   auto after = std::partition_point(targets.begin(), targets.end(),
@@ -102,20 +136,19 @@ const RedactionTarget* spanning(const std::vector<RedactionTarget>& targets, std
 
 }  // namespace
 
-bool inside_token(std::string_view text, const RedactionTarget& target) {
-  // The value starts at a token's hex part and ends there or at its closing bracket (a generic
-  // assignment rule reads "KEY_ID:0123456789abcdef]" as a key and its value).
-  const std::size_t hex_end = target.begin + kTokenHexDigits;
-  if (target.end < hex_end || target.end > hex_end + 1 || target.begin < 3 ||
-      hex_end >= text.size() || text[hex_end] != ']' || text[target.begin - 1] != ':') {
-    return false;
+bool overlaps_token(std::string_view text, std::size_t begin, std::size_t end) {
+  if (begin >= end || end > text.size()) return false;
+  // A token that overlaps [begin, end) has its ':' at most 17 bytes before `begin` (the value
+  // starts in its hex part or at its bracket) and less than a label's length after `end`.
+  std::size_t colon = begin > kTokenHexDigits + 1 ? begin - kTokenHexDigits - 1 : 0;
+  const std::size_t last = std::min(text.size(), end + kMaxLabelBytes + 1);
+  for (; colon < last; ++colon) {
+    colon = text.find(':', colon);
+    if (colon == std::string_view::npos || colon >= last) return false;
+    const std::optional<Span> token = token_at(text, colon);
+    if (token && token->begin < end && token->end > begin) return true;
   }
-  for (std::size_t i = target.begin; i < hex_end; ++i) {
-    if (!is_lower_hex(text[i])) return false;
-  }
-  std::size_t at = target.begin - 1;
-  while (at > 0 && is_label_byte(text[at - 1])) --at;
-  return at + 1 < target.begin && at > 0 && text[at - 1] == '[';
+  return false;
 }
 
 std::string redacted_value(std::string_view value, const RedactionTarget& target,
@@ -145,6 +178,10 @@ std::string label_from_name(std::string_view name) {
     } else {
       gap = true;
     }
+  }
+  if (label.size() > kMaxLabelBytes) {
+    label.resize(kMaxLabelBytes);
+    if (label.back() == '_') label.pop_back();
   }
   return label;
 }
@@ -196,7 +233,10 @@ bool StreamRedactor::apply(std::string_view text, std::size_t from, std::size_t 
   std::size_t at = from;
   for (const RedactionTarget& target : targets_) {
     if (target.end > to) break;
-    if (target.begin < at || target.begin >= target.end || inside_token(text, target)) continue;
+    if (target.begin < at || target.begin >= target.end ||
+        overlaps_token(text, target.begin, target.end)) {
+      continue;
+    }
     out.append(text.substr(at, target.begin - at));
     out.append(redacted_value(text.substr(target.begin, target.end - target.begin), target,
                               options_.style, options_.token_key));

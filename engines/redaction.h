@@ -2,7 +2,8 @@
 // changed (line endings, invalid UTF-8, a missing final line feed: all pass through as they
 // are). Styles:
 //   last4  every letter or digit of the value but the last four becomes "X" (but the last
-//          half, for a value of fewer than eight: "a@b.co" -> "X@X.co"); separators and
+//          half, for a value of fewer than eight: "a@b.co" -> "X@X.co"; and none before the
+//          value's last "@": "9876543210@ybl" -> "XXXXXXXXXX@ybl"); separators and
 //          punctuation stay ("2345 6789 0123" -> "XXXX XXXX 0123");
 //   label  the value becomes its category in brackets ("[AADHAAR]");
 //   token  "[AADHAAR:3fa1c2d4e5b6a7c8]": the first 16 hex digits of HMAC-SHA256 under a secret
@@ -68,12 +69,13 @@ struct RedactionOptions {
 std::string redacted_value(std::string_view value, const RedactionTarget& target,
                            RedactionStyle style, std::string_view token_key);
 
-// True when `target` is exactly the 16 hex digits of a "[LABEL:0123456789abcdef]" token already
-// in `text`; the filter leaves such a value as it is.
-bool inside_token(std::string_view text, const RedactionTarget& target);
+// True when text[begin, end) shares a byte with a "[LABEL:0123456789abcdef]" token (a label of
+// at most 48 bytes of A-Z, 0-9 and "_") already in `text`; the filter leaves such a value as it
+// is, so that redacting its own output changes nothing.
+bool overlaps_token(std::string_view text, std::size_t begin, std::size_t end);
 
 // The category tag for a rule's display name: ASCII letters upper-cased, digits kept, every run
-// of other bytes one "_" ("AWS Access Key ID" -> "AWS_ACCESS_KEY_ID").
+// of other bytes one "_" ("AWS Access Key ID" -> "AWS_ACCESS_KEY_ID"), cut to 48 bytes.
 std::string label_from_name(std::string_view name);
 
 // A finder over the identifier catalogue that reports the findings `keep` accepts.

@@ -20,33 +20,49 @@
 //
 // Reading never turns a problem into an empty baseline, which would silently report every
 // accepted finding again (or, worse, hide that the file is not the one meant): a missing,
-// unreadable, malformed, other-version or other-key file is an error.
+// unreadable, malformed, other-version, other-key or too large file is an error.
+//
+// Reading streams (baseline_reader.cc): the document goes through a JSON event parser one token
+// at a time, and --baseline keeps each fingerprint as 16 bytes in one sorted vector, never a
+// document tree or a string per entry. A baseline is bounded: at most kMaxBaselineBytes bytes
+// (a regular file's size is checked before its first byte is read, and reading stops one byte
+// past the bound whatever the size said) and kMaxBaselineEntries findings, so the fingerprints
+// of the largest baseline take 64 MiB.
 //
 // Thread-safety: plain values and free functions. Tested by tests/scan/baseline_test.cc;
 // parse_baseline is fuzzed by tests/scan/fuzz/baseline_fuzzer.cc.
 #ifndef TOLMARK_SCAN_BASELINE_H_
 #define TOLMARK_SCAN_BASELINE_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "base/error.h"
+#include "scan/fingerprint.h"
 
 namespace tolmark::scan {
 
 inline constexpr int kBaselineVersion = 1;
-// A baseline larger than this is refused rather than read into memory (about two million
-// findings).
-inline constexpr std::uint64_t kMaxBaselineBytes = 256ull * 1024 * 1024;
+inline constexpr std::size_t kFingerprintBytes = kFingerprintHexDigits / 2;
+// A baseline larger than either bound is refused. A written entry takes 120 to 200 bytes, so
+// the byte bound allows about three million findings.
+inline constexpr std::uint64_t kMaxBaselineBytes = 512ull * 1024 * 1024;
+inline constexpr std::uint64_t kMaxBaselineEntries = 4'000'000;
+
+struct BaselineBounds {
+  std::uint64_t bytes = kMaxBaselineBytes;
+  std::uint64_t entries = kMaxBaselineEntries;
+};
 
 enum class BaselineError {
   kMissing,       // no such file
-  kUnreadable,    // cannot be opened or read, not a regular file, or too large
+  kUnreadable,    // cannot be opened or read, or not a regular file
+  kTooLarge,      // over kMaxBaselineBytes or kMaxBaselineEntries
   kMalformed,     // not JSON, truncated, or not shaped like a baseline
   kOtherVersion,  // a baseline of another format version
   kOtherKey,      // written under another fingerprint key
@@ -64,8 +80,27 @@ struct Baseline {
   std::string key_check;
   std::vector<std::string> rule_sets;
   std::vector<BaselineEntry> entries;  // sorted by fingerprint, no two alike
+};
 
-  std::unordered_set<std::string> fingerprints() const;
+// The fingerprints of a baseline as --baseline uses them: the 16 bytes each stands for, in a
+// sorted vector without duplicates.
+class BaselineFingerprints {
+ public:
+  using Key = std::array<std::uint8_t, kFingerprintBytes>;
+
+  BaselineFingerprints() = default;
+  explicit BaselineFingerprints(std::vector<Key> keys);
+  explicit BaselineFingerprints(const Baseline& baseline);
+
+  // `fingerprint`: 32 lower-case hex digits; anything else is in no baseline.
+  bool contains(std::string_view fingerprint) const;
+  std::size_t size() const { return keys_.size(); }
+
+  // The key of 32 lower-case hex digits, or false when `fingerprint` is not such.
+  static bool key_of(std::string_view fingerprint, Key& key);
+
+ private:
+  std::vector<Key> keys_;
 };
 
 // Collects a scan's findings in output order; the first path seen for a fingerprint is kept.
@@ -87,13 +122,16 @@ class BaselineBuilder {
 // path that are not UTF-8 are written as U+FFFD.
 std::string render_baseline(const Baseline& baseline);
 
-// Checks shape and version, not the key. `name` (the file's path) starts every message.
-base::Result<Baseline, BaselineError> parse_baseline(std::string_view text, std::string_view name);
+// Checks shape, version and the entry bound, not the key. `name` (the file's path) starts
+// every message.
+base::Result<Baseline, BaselineError> parse_baseline(std::string_view text, std::string_view name,
+                                                     const BaselineBounds& bounds = {});
 
-// Reads and parses `path`, then refuses a baseline whose key check value is not
-// `expected_key_check`.
-base::Result<Baseline, BaselineError> read_baseline(const std::string& path,
-                                                    std::string_view expected_key_check);
+// Reads `path` as parse_baseline does, streaming, keeping only the fingerprints; refuses a
+// baseline whose key check value is not `expected_key_check`.
+base::Result<BaselineFingerprints, BaselineError> read_baseline(const std::string& path,
+                                                                std::string_view expected_key_check,
+                                                                const BaselineBounds& bounds = {});
 
 // Replaces `path` atomically with the rendered baseline.
 base::Result<void, BaselineError> write_baseline(const std::string& path, const Baseline& baseline);

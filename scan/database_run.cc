@@ -4,6 +4,7 @@
 
 #include "db/database_scan.h"
 #include "db/database_url.h"
+#include "scan/platform/interrupt.h"
 
 namespace tolmark::scan {
 namespace {
@@ -34,6 +35,7 @@ DatabaseRunCounts run_databases(const ScanOptions& options, const engines::LineS
   scan_options.threads =
       options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   for (const std::string& address : options.databases) {
+    if (platform::interruption() != 0) break;  // the database being scanned is finished first
     auto url = db::parse_database_url(address);
     if (!url.ok()) {
       // The address as typed may hold a password: only its scheme is shown, if it has one.

@@ -1,133 +1,24 @@
-// The pipe mode of tolmark-scan; see pipe_mode.h. Records are parsed with nlohmann::json, which
-// rejects invalid UTF-8, so every text echoed back (the id) is valid JSON; findings are written
-// with the escapes of the JSON printer.
+// The pipe mode of tolmark-scan; see pipe_mode.h. Records are read by json_record.h; findings
+// are written with the escapes of the JSON printer.
 #include "scan/pipe_mode.h"
 
 #include <cerrno>
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "console/platform/console.h"
 #include "console/stdout_sink.h"
 #include "engines/rule_sets.h"
 #include "scan/escape.h"
 #include "scan/json_finding.h"
+#include "scan/json_record.h"
 #include "scan/platform/files.h"
 
 namespace tolmark::scan {
 namespace {
 
 constexpr std::size_t kReadSize = 64 * 1024;
-
-// The id and text of a JSON record, or why there are none (with the id when it was readable).
-struct JsonRecord {
-  std::string id = "null";  // compact JSON
-  std::string text;
-  std::optional<std::string> error;
-};
-
-bool is_scalar(const nlohmann::json& value) {
-  return value.is_string() || value.is_number() || value.is_boolean() || value.is_null();
-}
-
-// Finds the text of a top-level "id" that is a number the parsed value would rewrite: a
-// floating-point number ("1e2" would come back as 100.0, "1.10" as 1.1) or an integer too large
-// for 64 bits. Ids are echoed exactly, so that distinct ids never collide.
-class IdNumberText final : public nlohmann::json_sax<nlohmann::json> {
- public:
-  std::optional<std::string> text;
-
-  bool null() override { return value(); }
-  bool boolean(bool) override { return value(); }
-  bool number_integer(number_integer_t) override { return value(); }
-  bool number_unsigned(number_unsigned_t) override { return value(); }
-  bool number_float(number_float_t, const string_t& raw) override {
-    if (id_next_) text = raw;
-    return value();
-  }
-  bool string(string_t&) override { return value(); }
-  bool binary(binary_t&) override { return value(); }
-  bool start_object(std::size_t) override {
-    id_next_ = false;
-    ++depth_;
-    return true;
-  }
-  bool key(string_t& name) override {
-    id_next_ = depth_ == 1 && name == "id";
-    if (id_next_) text.reset();  // a later "id" is the one the record keeps
-    return true;
-  }
-  bool end_object() override {
-    --depth_;
-    return true;
-  }
-  bool start_array(std::size_t) override {
-    id_next_ = false;
-    ++depth_;
-    return true;
-  }
-  bool end_array() override {
-    --depth_;
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
-
- private:
-  bool value() {
-    id_next_ = false;
-    return true;
-  }
-  int depth_ = 0;
-  bool id_next_ = false;
-};
-
-JsonRecord read_json_record(std::string_view line) {
-  JsonRecord record;
-  nlohmann::json value;
-  try {
-    value = nlohmann::json::parse(line.begin(), line.end());
-  } catch (const nlohmann::json::parse_error& error) {
-    record.error = "malformed JSON at byte " + std::to_string(error.byte);
-    return record;
-  } catch (const nlohmann::json::exception&) {
-    record.error = "malformed JSON";  // e.g. a number out of range
-    return record;
-  }
-  if (!value.is_object()) {
-    record.error = "a record must be a JSON object";
-    return record;
-  }
-  const auto id = value.find("id");
-  if (id == value.end()) {
-    record.error = "the record has no \"id\"";
-    return record;
-  }
-  if (!is_scalar(*id)) {
-    record.error = "\"id\" must be a string, a number, true, false or null";
-    return record;
-  }
-  record.id = id->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  if (id->is_number_float()) {
-    IdNumberText exact;
-    if (nlohmann::json::sax_parse(line.begin(), line.end(), &exact) && exact.text) {
-      record.id = *exact.text;
-    }
-  }
-  const auto text = value.find("text");
-  if (text == value.end()) {
-    record.error = "the record has no \"text\"";
-  } else if (!text->is_string()) {
-    record.error = "\"text\" must be a string";
-  } else {
-    record.text = std::move(text->get_ref<std::string&>());
-  }
-  return record;
-}
 
 void append_error(std::string& out, std::string_view id, std::string_view message) {
   out.append("{\"id\":").append(id).append(",\"error\":");
@@ -136,8 +27,9 @@ void append_error(std::string& out, std::string_view id, std::string_view messag
 }
 
 void append_findings(std::string& out, std::string_view id, std::string_view text,
-                     std::uint64_t number, const engines::LineScanner& scanner,
-                     Suppressor* suppressor, const ScanOptions& reported) {
+                     std::size_t replaced, std::uint64_t number,
+                     const engines::LineScanner& scanner, Suppressor* suppressor,
+                     const ScanOptions& reported) {
   out.append("{\"id\":").append(id).append(",\"findings\":[");
   bool first = true;
   Suppressor::Input input("-", number);
@@ -156,7 +48,9 @@ void append_findings(std::string& out, std::string_view id, std::string_view tex
     append_json_finding_members(out, finding);
     out.push_back('}');
   });
-  out.append("]}\n");
+  out.append("]");
+  if (replaced > 0) out.append(",\"replaced\":").append(std::to_string(replaced));
+  out.append("}\n");
 }
 
 std::string_view without_carriage_return(std::string_view line) {
@@ -171,14 +65,15 @@ void append_pipe_answer(std::string& out, std::string_view record, std::uint64_t
                         const ScanOptions& reported) {
   record = without_carriage_return(record);
   if (input == PipeMode::kPlainLines) {
-    append_findings(out, std::to_string(number), record, number, scanner, suppressor, reported);
+    append_findings(out, std::to_string(number), record, 0, number, scanner, suppressor, reported);
     return;
   }
   const JsonRecord json = read_json_record(record);
   if (json.error) {
     append_error(out, json.id, *json.error);
   } else {
-    append_findings(out, json.id, json.text, number, scanner, suppressor, reported);
+    append_findings(out, json.id, json.text, json.text_replaced, number, scanner, suppressor,
+                    reported);
   }
 }
 

@@ -11,11 +11,14 @@
 // records the findings of all records (path "-").
 //
 // Records: with --pipe a JSON object {"id": ..., "text": "..."} (the id any JSON value, echoed
-// back as it came; other members ignored); with --pipe-plain the line itself, its id the line
-// number (1 for the first). A carriage return before the line feed is not part of a record.
-// A line that is not such a record (not JSON, not an object, no id, a text that is not a
-// string, a line longer than the record limit) gets {"id":<id or null>,"error":"..."} and the
-// stream goes on: one bad record never stops a partition.
+// back as it came; other members ignored; read by json_record.h); with --pipe-plain the line
+// itself, its id the line number (1 for the first). A carriage return before the line feed is
+// not part of a record. A text whose strings held ill-formed UTF-8 or lone surrogate escapes is
+// scanned with U+FFFD in their place, and its answer ends with "replaced":<how many>. A line
+// that is not such a record (not JSON, not an object, no id, a text that is not a string,
+// nested deeper than kMaxRecordDepth, a line longer than the record limit) gets
+// {"id":<id or null>,"error":"..."} and the stream goes on: one bad record never stops a
+// partition.
 //
 // Output is flushed whenever input is about to be waited for, so every record read so far has
 // its answer out before the filter blocks; a consumer that writes one record and waits for its

@@ -81,6 +81,9 @@ class Printer {
   virtual void end_input(std::string_view /*path*/) {}
   // One verdict of a database scan (after every file's findings), in output order.
   virtual void column_verdict(const db::ColumnVerdict& /*verdict*/) {}
+  // The run was stopped early at the user's request (SIGINT, SIGTERM); `message` says so. Comes
+  // before end_run(false), after the last finding.
+  virtual void interrupted(std::string_view /*message*/) {}
   // `complete`: every input was read.
   virtual void end_run(bool /*complete*/) {}
   // Hands what is buffered to the writer (after each piece of a stream, at the end).

@@ -2,7 +2,7 @@
 // that holds the first unwritten byte, so every rule set sees whole lines as in a scan; where
 // two rule sets claim overlapping bytes (an e-mail address in "identifiers" and a token in
 // "secrets"), the value that starts first, or the longer of two that start together, is
-// replaced.
+// replaced. A value glued to more of an address is replaced with it (glued_address_end).
 #include "scan/redact_run.h"
 
 #include <algorithm>
@@ -23,6 +23,27 @@ constexpr std::size_t kReadBytes = 64 * 1024;
 
 std::string error_line(std::string_view message) { return "error: " + std::string(message) + "\n"; }
 
+// How far past a value the bytes glued to it are taken in with it (see glued_address_end).
+constexpr std::size_t kMaxGluedBytes = 128;
+
+bool is_address_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '_' || c == '%' || c == '+' || c == '-' || c == '@';
+}
+
+// Where a value that ends at `end` really ends: a match can stop inside a longer run of address
+// bytes ("ravi@example.inravi@example.in" is matched up to "inravi", the TLD's letters), and
+// then the rest of the run, an address's "@" and domain, would stay in the clear beside the
+// last letters the mask shows: together the whole second address. So a run of address bytes
+// glued to the value that holds an "@" is part of it, up to kMaxGluedBytes.
+std::size_t glued_address_end(std::string_view text, std::size_t end) {
+  const std::size_t last = std::min(text.size(), end + kMaxGluedBytes);
+  std::size_t at = end;
+  bool has_at = false;
+  while (at < last && is_address_byte(text[at])) has_at |= text[at++] == '@';
+  return has_at ? at : end;
+}
+
 }  // namespace
 
 std::vector<engines::RuleSet> redaction_rule_sets(std::vector<engines::RuleSet> sets) {
@@ -38,7 +59,12 @@ engines::RedactionFinder scanner_finder(const engines::LineScanner& scanner,
       const std::size_t feed = start == 0 ? std::string_view::npos : text.rfind('\n', start - 1);
       return feed == std::string_view::npos ? std::size_t{0} : feed + 1;
     }();
-    std::vector<engines::RedactionTarget> found;
+    struct Found {
+      engines::RedactionTarget target;
+      const engines::RuleSet* set;
+      std::size_t rule_index;
+    };
+    std::vector<Found> found;
     scanner.scan(
         text.substr(line_start), engines::TextPosition{1, line_start},
         [&](engines::ScanFinding&& finding) {
@@ -54,15 +80,28 @@ engines::RedactionFinder scanner_finder(const engines::LineScanner& scanner,
                              : engines::label_from_name(finding.rule);
           target.canonical =
               set.canonical ? set.canonical(finding.rule_index, finding.value) : finding.value;
-          found.push_back(std::move(target));
+          found.push_back(Found{std::move(target), &set, finding.rule_index});
         });
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-      if (a.begin != b.begin) return a.begin < b.begin;
-      return a.end > b.end;
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+      if (a.target.begin != b.target.begin) return a.target.begin < b.target.begin;
+      return a.target.end > b.target.end;
     });
     std::size_t covered = start;
-    for (engines::RedactionTarget& target : found) {
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      engines::RedactionTarget& target = found[i].target;
       if (target.begin < covered) continue;
+      // The glued run may hold the start of another value ("ravi.k@example.comravi" and
+      // ".k@example.com"): that value is part of this one.
+      std::size_t end = glued_address_end(text, target.end);
+      if (end > target.end) {
+        for (std::size_t j = i + 1; j < found.size() && found[j].target.begin < end; ++j) {
+          end = std::max(end, found[j].target.end);
+        }
+        target.end = end;
+        const std::string value(text.substr(target.begin, target.end - target.begin));
+        const engines::RuleSet& set = *found[i].set;
+        target.canonical = set.canonical ? set.canonical(found[i].rule_index, value) : value;
+      }
       covered = target.end;
       out.push_back(std::move(target));
     }

@@ -1,5 +1,8 @@
 #include "scan/report_collector.h"
 
+#include <set>
+#include <utility>
+
 #include "scan/column_record.h"
 
 namespace tolmark::scan {
@@ -65,6 +68,9 @@ class ReportCollector final : public Printer {
     row.outside_vault = row.outside_vault || verdict.outside_vault;
     if (inner_) inner_->column_verdict(verdict);
   }
+  void interrupted(std::string_view message) override {
+    if (inner_) inner_->interrupted(message);
+  }
   void end_run(bool complete) override {
     if (inner_) inner_->end_run(complete);
   }
@@ -77,7 +83,39 @@ class ReportCollector final : public Printer {
   report::FindingsTable& table_;
 };
 
+class ReportPrinter final : public Printer {
+ public:
+  ReportPrinter(OutputBuffer& out, report::ReportFacts facts, ReportWriter write)
+      : out_(out),
+        facts_(std::move(facts)),
+        write_(std::move(write)),
+        collector_(nullptr, table_) {}
+
+  void finding(std::string_view path, const engines::ScanFinding& finding) override {
+    collector_.finding(path, finding);
+  }
+  void column_verdict(const db::ColumnVerdict& verdict) override {
+    collector_.column_verdict(verdict);
+    if (databases_.insert(verdict.database).second) facts_.inputs.push_back(verdict.database);
+  }
+  void end_run(bool) override { write_(out_, table_.rows(), facts_); }
+  void flush() override { out_.flush(); }
+
+ private:
+  OutputBuffer& out_;
+  report::ReportFacts facts_;
+  ReportWriter write_;
+  report::FindingsTable table_;
+  ReportCollector collector_;
+  std::set<std::string> databases_;
+};
+
 }  // namespace
+
+std::unique_ptr<Printer> make_report_printer(OutputBuffer& out, report::ReportFacts facts,
+                                             ReportWriter write) {
+  return std::make_unique<ReportPrinter>(out, std::move(facts), std::move(write));
+}
 
 std::unique_ptr<Printer> make_report_collector(std::unique_ptr<Printer> inner,
                                                report::FindingsTable& table) {

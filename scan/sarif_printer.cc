@@ -1,6 +1,7 @@
 // SARIF 2.1.0, written as a stream: the log's head (tool driver with one rule per rule of the
 // chosen sets) before the first result, each result as soon as it is in output order, and the
-// tail (whether the run was complete) at the end. Nothing but one rule table is held.
+// tail (whether the run was complete, and a notification when the user stopped it) at the end.
+// Nothing but one rule table is held.
 //
 // A rule's id is its set and a slug of its name ("secrets.aws-access-key-id"); a result
 // points at the file (a relative URI reference, "-" for standard input) and the region: line,
@@ -231,9 +232,17 @@ class SarifPrinter final : public Printer {
     }
     out_.text()
         .append(",\"invocations\":[{\"executionSuccessful\":")
-        .append(complete ? "true" : "false")
-        .append("}]}]}\n");
+        .append(complete ? "true" : "false");
+    if (!interruption_.empty()) {
+      out_.text().append(
+          ",\"toolExecutionNotifications\":[{\"level\":\"error\",\"message\":{\"text\":");
+      append_json_string(out_.text(), interruption_);
+      out_.text().append("}}]");
+    }
+    out_.text().append("}]}]}\n");
   }
+
+  void interrupted(std::string_view message) override { interruption_ = message; }
 
   void flush() override { out_.flush(); }
 
@@ -244,6 +253,7 @@ class SarifPrinter final : public Printer {
   std::vector<std::pair<std::string, std::string>> rules_;  // (rule set, rule name)
   bool any_result_ = false;
   std::vector<std::string> repositories_;
+  std::string interruption_;  // why the run stopped early, when it did
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "scan/line_reader.h"
 #include "scan/platform/files.h"
+#include "scan/platform/interrupt.h"
 
 #if TOLMARK_HAVE_ARCHIVES
 #include <unistd.h>
@@ -164,9 +165,12 @@ class Worker {
 
   void run(const Job& job) {
     output_.open(job.id, job.item.path);
-    switch (job.item.kind) {
+    // After an interruption, inputs not yet begun are left out (they still pass through the
+    // ordered output, which waits for every number).
+    const bool left_out = platform::interruption() != 0;
+    switch (left_out ? WalkItem::Kind::kNote : job.item.kind) {
       case WalkItem::Kind::kNote:
-        output_.deliver(job.id, message_event(Kind::kNote, job.item.message));
+        if (!left_out) output_.deliver(job.id, message_event(Kind::kNote, job.item.message));
         break;
       case WalkItem::Kind::kError:
         output_.deliver(job.id, message_event(Kind::kError, job.item.message));
@@ -248,7 +252,8 @@ class Worker {
     const LineReader::Source source = [&](char* into, std::size_t size) -> long long {
       if (ahead.pending) return ahead.serve(into, size);
       while (true) {
-        const long long got = platform::read_some(fd, into, size);
+        const long long got = regular ? platform::read_file_some(fd, into, size)
+                                      : platform::read_some(fd, into, size);
         if (got >= 0 || errno != EINTR) return got;
       }
     };
@@ -258,7 +263,10 @@ class Worker {
         });
     if (!from_stdin) platform::close_file(fd);
 
-    if (result.status == ReadResult::Status::kError) {
+    if (result.status == ReadResult::Status::kError && result.error == ECANCELED &&
+        platform::interruption() != 0) {
+      // Stopped by the interruption: what was read is scanned, the summary says the rest.
+    } else if (result.status == ReadResult::Status::kError) {
       add(job.id, message_event(Kind::kError, "read failed: " + reason(result.error)));
     } else if (regular && result.status == ReadResult::Status::kDone &&
                result.bytes < size_at_open) {
@@ -279,7 +287,8 @@ class Worker {
     std::size_t filled = 0;
     ahead.error = 0;
     do {
-      const long long got = platform::read_some(fd, read_ahead_.get() + filled, capacity - filled);
+      const long long got =
+          platform::read_file_some(fd, read_ahead_.get() + filled, capacity - filled);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0 && filled == 0) ahead.error = errno;
       if (got <= 0) break;
@@ -384,6 +393,7 @@ class Worker {
         worker_.add(job_.id, end_event(result, path));
       }
       void problem(const std::string& path, const std::string& text) override {
+        if (platform::interruption() != 0) return;  // the reads were stopped on purpose
         OutputEvent event = message_event(Kind::kError, text);
         event.path = path;
         worker_.add(job_.id, std::move(event));
@@ -395,7 +405,7 @@ class Worker {
     };
     archives::Source source;
     source.read = [fd](char* into, std::size_t size) {
-      return platform::read_some(fd, into, size);
+      return platform::read_file_some(fd, into, size);
     };
     source.seek = [fd](long long offset, int whence) -> long long {
       return ::lseek(fd, offset, whence);
@@ -439,6 +449,7 @@ std::string progress_line(const LiveCounts& live, double seconds) {
 }  // namespace
 
 int RunSummary::exit_status() const {
+  if (interrupted_by != 0) return 128 + interrupted_by;
   if (!complete()) return 3;
   return output.findings > 0 || databases.findings > 0 ? 1 : 0;
 }
@@ -521,7 +532,9 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
   if (threads == 1) {
     // One worker scans on the walking thread: no hand-over, no wake-up, no lock contended.
     Worker worker(options, scanner, printer, output, live, suppressor);
-    while (std::optional<WalkItem> item = walker.next()) {
+    while (platform::interruption() == 0) {
+      std::optional<WalkItem> item = walker.next();
+      if (!item) break;
       worker.run(Job{next_id++, std::move(*item)});
     }
   } else {
@@ -536,7 +549,9 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
       });
     }
     Batcher batcher(queue);
-    while (std::optional<WalkItem> item = walker.next()) {
+    while (platform::interruption() == 0) {
+      std::optional<WalkItem> item = walker.next();
+      if (!item) break;
       batcher.add(Job{next_id++, std::move(*item)});
     }
     batcher.flush();
@@ -558,8 +573,16 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
                      walker.counts(),
                      suppressor != nullptr ? suppressor->counts() : SuppressionCounts{},
                      {}};
-  if (!options.databases.empty()) {
+  if (!options.databases.empty() && platform::interruption() == 0) {
     summary.databases = run_databases(options, scanner, printer, diagnostics);
+  }
+  summary.interrupted_by = platform::interruption();
+  if (summary.interrupted_by != 0) {
+    const std::string message = std::string("interrupted by ") +
+                                platform::interruption_name(summary.interrupted_by) +
+                                "; the scan is partial";
+    diagnostics.error("", message);
+    printer.interrupted(message);
   }
   printer.end_run(summary.complete());
   printer.flush();

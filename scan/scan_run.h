@@ -4,6 +4,11 @@
 // scan them, and the ordered output prints what they find in walk order. Also draws the
 // progress line at most ten times a second when the diagnostics want one.
 //
+// Interruption (platform/interrupt.h, when the caller catches it): the walk stops, inputs not
+// yet begun are left out, an input being read ends at its next read (what was read is scanned
+// and printed), the printer is told and ends its document as usual, and one error line says
+// the scan is partial. Every record printed is whole.
+//
 // Memory: per worker one read buffer (ScanOptions::max_line), and for all workers together
 // at most about kOutputBudget bytes per worker of findings waiting for their turn; the queue
 // holds at most 2 batches (32 inputs) per worker.
@@ -34,8 +39,12 @@ struct RunSummary {
   WalkCounts walk;
   SuppressionCounts suppressed;
   DatabaseRunCounts databases;  // --db, after the PATHs
-  bool complete() const { return output.unreadable == 0 && databases.unreadable == 0; }
-  // 3 when an input could not be read, else 1 when something was found, else 0.
+  int interrupted_by = 0;       // the signal that stopped the run early (platform/interrupt.h)
+  bool complete() const {
+    return output.unreadable == 0 && databases.unreadable == 0 && interrupted_by == 0;
+  }
+  // 128 + the signal when interrupted (130 SIGINT, 143 SIGTERM), else 3 when an input could not
+  // be read, else 1 when something was found, else 0.
   int exit_status() const;
 };
 

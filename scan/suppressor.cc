@@ -14,9 +14,7 @@ std::string suppression_summary(const SuppressionCounts& counts) {
   return text;
 }
 
-Suppressor::Suppressor(Settings settings) : settings_(std::move(settings)) {
-  if (settings_.baseline) baseline_fingerprints_ = settings_.baseline->fingerprints();
-}
+Suppressor::Suppressor(Settings settings) : settings_(std::move(settings)) {}
 
 void Suppressor::see_text(Input& input, std::string_view text, std::uint64_t first_line) const {
   if (!settings_.inline_allows) return;
@@ -46,7 +44,7 @@ Suppressor::Verdict Suppressor::admit(Input& input, std::string_view rule_set,
       entry->second.walk_order = input.walk_order_;
     }
   }
-  if (baseline_fingerprints_.contains(verdict.fingerprint)) {
+  if (settings_.baseline && settings_.baseline->contains(verdict.fingerprint)) {
     baselined_.fetch_add(1, std::memory_order_relaxed);
     verdict.report = false;
   }

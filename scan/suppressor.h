@@ -24,7 +24,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "scan/baseline.h"
@@ -47,7 +46,7 @@ class Suppressor {
   struct Settings {
     std::optional<Fingerprinter> fingerprinter;  // unset: no fingerprints
     bool inline_allows = true;
-    std::optional<Baseline> baseline;    // findings to drop
+    std::optional<BaselineFingerprints> baseline;  // findings to drop
     bool record_baseline = false;        // collect a baseline of this scan (needs the key)
     std::vector<std::string> rule_sets;  // named in the recorded baseline
   };
@@ -95,7 +94,6 @@ class Suppressor {
   };
 
   Settings settings_;
-  std::unordered_set<std::string> baseline_fingerprints_;
   std::atomic<std::uint64_t> inline_allowed_{0};
   std::atomic<std::uint64_t> baselined_{0};
   mutable std::mutex recorded_mutex_;

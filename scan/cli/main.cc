@@ -7,7 +7,7 @@
 // (line_reader.h), scans them on -j workers and prints in walk order (ordered_output.h). The
 // summary goes to standard error (diagnostics.h) and the exit status says what happened:
 // 0 nothing found, 1 something found, 2 usage error, 3 an input could not be read, 101
-// standard output could not be written.
+// standard output could not be written, 130 (SIGINT) or 143 (SIGTERM) the scan was stopped.
 //
 // Where the next features plug in:
 //   - Validated identifiers: the rule set "identifiers" (engines/identifier_rule_set.cc) reports
@@ -40,6 +40,7 @@
 #include "scan/inventory_update.h"
 #include "scan/pipe_mode.h"
 #include "scan/platform/files.h"
+#include "scan/platform/interrupt.h"
 #include "scan/printer.h"
 #include "scan/redact_run.h"
 #include "scan/report_collector.h"
@@ -193,11 +194,22 @@ int run(int argc, char** argv) {
 #endif
   report::FindingsTable found;
   if (options.inventory) printer = make_report_collector(std::move(printer), found);
+  // SIGINT and SIGTERM stop the scan in order (scan_run.h); the other runs above keep the
+  // default action.
+  platform::catch_interruptions();
   const RunSummary summary = run_scan(options, scanner, *printer, diagnostics, &suppressor);
   if (options.format == OutputFormat::kText) diagnostics.summary(summary_line(summary));
   if (options.inventory) {
     auto updated = update_inventory(options, std::move(inventory), found, summary.complete(), date);
     if (!updated.ok()) return fail(updated.error().message);
+  }
+  if (summary.interrupted_by != 0) {
+    // A baseline of part of the tree would report the rest as new next time.
+    if (options.suppressions.write_baseline) {
+      fail("baseline " + *options.suppressions.write_baseline +
+           ": not written, the scan was interrupted");
+    }
+    return summary.exit_status();
   }
   auto written = write_recorded_baseline(options, suppressor);
   if (!written.ok()) return fail(written.error().message);

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 
 #include "scan/platform/files.h"
+#include "scan/platform/interrupt.h"
 
 namespace tolmark::scan::platform {
 namespace {
@@ -61,8 +63,8 @@ void fill_status(const struct stat& status, FileStatus& out) {
 constexpr off_t kSequentialAdviceBytes = 1024 * 1024;
 
 // A regular file stays non-blocking after the open: reads of regular files do not heed
-// O_NONBLOCK, so clearing it would cost two fcntl calls a file for nothing; read_some clears it
-// should a read ever answer EAGAIN.
+// O_NONBLOCK, so clearing it would cost two fcntl calls a file for nothing; read_file_some clears
+// it should a read ever answer EAGAIN.
 void prepare_regular(int fd, const struct stat& status) {
   if (status.st_size >= kSequentialAdviceBytes) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
@@ -195,10 +197,31 @@ int open_file(const std::string& path, bool regular, int& fd, std::uint64_t& siz
 void close_file(int fd) { ::close(fd); }
 
 long long read_some(int fd, char* into, std::size_t size) {
+  // Once interruptions are caught, the read waits for the input or the self-pipe, whichever
+  // comes first (a regular file is always ready, so this costs one poll per read).
+  const int interrupted = interruption_descriptor();
+  if (interrupted >= 0 && fd >= 0) {
+    struct pollfd watched[2] = {{fd, POLLIN, 0}, {interrupted, POLLIN, 0}};
+    while (::poll(watched, 2, -1) < 0 && errno == EINTR) {
+    }
+    if ((watched[1].revents & POLLIN) != 0) {
+      errno = ECANCELED;
+      return -1;
+    }
+  }
+  return ::read(fd, into, size);
+}
+
+long long read_file_some(int fd, char* into, std::size_t size) {
+  // A regular file is never waited on, so the flag is enough: no poll beside each read.
+  if (interruption() != 0) {
+    errno = ECANCELED;
+    return -1;
+  }
   const ssize_t got = ::read(fd, into, size);
-  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && fd != kStandardInput) {
-    // A file opened without blocking (open_file) whose file system does heed it: block from
-    // now on. Standard input's flags belong to whoever handed it over, and stay as they are.
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    // Opened without blocking (open_file) on a file system that does heed it for regular
+    // files: block from now on.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0 && (flags & O_NONBLOCK) != 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
       return ::read(fd, into, size);

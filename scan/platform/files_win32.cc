@@ -29,6 +29,7 @@
 
 #include "base/utf16.h"
 #include "scan/platform/files.h"
+#include "scan/platform/interrupt.h"
 
 namespace tolmark::scan::platform {
 namespace {
@@ -276,12 +277,18 @@ int open_file(const std::string& path, bool regular, int& fd, std::uint64_t& siz
 void close_file(int fd) { ::_close(fd); }
 
 long long read_some(int fd, char* into, std::size_t size) {
+  if (interruption() != 0) {
+    errno = ECANCELED;
+    return -1;
+  }
   const auto count = static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX));
   const int got = ::_read(fd, into, count);
   // A pipe whose writer has gone is the end of the input, as on POSIX.
   if (got < 0 && errno == EPIPE) return 0;
   return got;
 }
+
+long long read_file_some(int fd, char* into, std::size_t size) { return read_some(fd, into, size); }
 
 bool standard_input_is_terminal() {
   DWORD mode = 0;

@@ -4,14 +4,14 @@
 // content, encrypted and damaged archives, names that climb out of the tree, the bomb limits
 // and --no-archives.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/archives/archive_maker.h"
+#include "tests/support/cli_fixture.h"
 #include "tests/support/run_program.h"
 
 namespace tolmark::testing {
@@ -21,10 +21,6 @@ namespace fs = std::filesystem;
 
 const std::string kKey = "key AKIAABCDEFGHIJKLMNOP\n";  // an AWS key ID on line 1, column 5
 const std::string kMail = "id,mail\n7,asha@example.com\n";
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Text that does not compress: the tail of an archive cut short is still unread.
 std::string noise(std::size_t size) {
@@ -41,9 +37,8 @@ std::string noise(std::size_t size) {
 class ArchiveCliTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root_ = fs::temp_directory_path() / ("tolmark_archive_cli_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    folder_ = std::make_unique<WorkFolder>("tolmark-archive-cli");
+    root_ = folder_->path();
     const auto make = [](ArchiveFormat format, ArchiveFilter filter,
                          std::vector<std::pair<std::string, std::string>> members) {
       return make_archive({format, filter, std::move(members), ""});
@@ -76,23 +71,14 @@ class ArchiveCliTest : public ::testing::Test {
     // 20 MiB of one letter: a few hundred bytes of zstd, a ratio far beyond any real export.
     write_file(root_ / "bomb.zst",
                make(ArchiveFormat::kRaw, ArchiveFilter::kZstd, {{"", std::string(20 << 20, 'a')}}));
-    ASSERT_EQ(::chdir(root_.c_str()), 0);
   }
-  static void TearDownTestSuite() { fs::remove_all(root_); }
-  static fs::path root_;
-};
-fs::path ArchiveCliTest::root_;
-
-struct CliCase {
-  std::string name;
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int status;
+  static void TearDownTestSuite() { folder_.reset(); }
+  static inline std::unique_ptr<WorkFolder> folder_;
+  static inline fs::path root_;
 };
 
 TEST_F(ArchiveCliTest, WholeOutputAndStatus) {
-  const std::vector<CliCase> cases = {
+  const std::vector<CliRow> cases = {
       {"nested path through each archive, binary member skipped",
        {"outer.tar.gz"},
        "outer.tar.gz!inner.zip!people.csv:2:3: Email Address (pattern): XXXX@XXXXXXe.com\n"
@@ -181,15 +167,12 @@ TEST_F(ArchiveCliTest, WholeOutputAndStatus) {
        "0 findings in 0 files; 0 files scanned (0 bytes); skipped 2 binary files\n",
        0},
   };
-  for (const CliCase& c : cases) {
+  for (const CliRow& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramRun run;
     run.argv = {TOLMARK_SCAN_BINARY, "-j", "1"};
     run.argv.insert(run.argv.end(), c.args.begin(), c.args.end());
-    const ProgramResult result = run_program(run);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.status, c.status);
+    expect_whole_output(run_program(run), c);
   }
   // Nothing was written outside the fixture, whatever the members' names said.
   EXPECT_FALSE(fs::exists(root_ / "abs"));

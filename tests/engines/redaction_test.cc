@@ -48,7 +48,7 @@ std::string splice_once(std::string_view text, RedactionStyle style) {
   std::string out;
   std::size_t at = 0;
   for (const RedactionTarget& target : targets) {
-    if (inside_token(text, target)) continue;
+    if (overlaps_token(text, target.begin, target.end)) continue;
     out.append(text.substr(at, target.begin - at));
     out.append(
         redacted_value(text.substr(target.begin, target.end - target.begin), target, style, kKey));
@@ -94,6 +94,13 @@ TEST(RedactionTest, ReplacementPerStyle) {
       {"ab@cd", RedactionStyle::kLast4, "UPI", "", "XX@cd"},
       {"a@b.co", RedactionStyle::kLast4, "EMAIL", "", "X@X.co"},
       {"a@bc", RedactionStyle::kLast4, "UPI", "", "X@Xc"},
+      // Nothing before the last "@": an address written twice, whose last half is an address,
+      // shows a domain at most; a short domain hides the end of the local part too.
+      {"a@b.coa@b.co", RedactionStyle::kLast4, "EMAIL", "", "X@X.XXX@b.co"},
+      {"ravi@example.inravi@example.in", RedactionStyle::kLast4, "EMAIL", "",
+       "XXXX@XXXXXXX.XXXXXX@XXXXXle.in"},
+      {"9876543210@ybl", RedactionStyle::kLast4, "UPI", "", "XXXXXXXXXX@ybl"},
+      {"abcdefgh@b.co", RedactionStyle::kLast4, "EMAIL", "", "XXXXXXXX@b.co"},
       {"9\u096e\u096d\u096c\u096b\u096a\u0969\u0968\u0967\u0966", RedactionStyle::kLast4, "MOBILE",
        "", "XXXXXX\u0969\u0968\u0967\u0966"},
       {"9876\u00a05432\u00a01098", RedactionStyle::kLast4, "AADHAAR", "",
@@ -135,6 +142,31 @@ TEST(RedactionTest, LabelsFromRuleNames) {
   EXPECT_EQ(label_from_name("AWS Access Key ID"), "AWS_ACCESS_KEY_ID");
   EXPECT_EQ(label_from_name("RSA / OpenSSH Private Key Header"), "RSA_OPENSSH_PRIVATE_KEY_HEADER");
   EXPECT_EQ(label_from_name("  Indian Phone / Mobile Number "), "INDIAN_PHONE_MOBILE_NUMBER");
+  // Cut to 48 bytes, so that a token of any rule is recognised as one when redacted again.
+  EXPECT_EQ(label_from_name("Internal Customer Relationship Management System Export Key"),
+            "INTERNAL_CUSTOMER_RELATIONSHIP_MANAGEMENT_SYSTEM");
+}
+
+TEST(RedactionTest, NoValueOverlappingATokenIsReplaced) {
+  const std::string text = "x [AADHAAR:0123456789abcdef] y";  // the token is bytes [2, 28)
+  struct Case {
+    std::size_t begin, end;
+    bool overlaps;
+  };
+  const Case cases[] = {{0, 2, false},  {0, 3, true},   {3, 10, true},   {11, 27, true},
+                        {11, 30, true}, {27, 28, true}, {28, 30, false}, {29, 30, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(overlaps_token(text, c.begin, c.end), c.overlaps) << c.begin << ".." << c.end;
+  }
+  const std::string not_tokens[] = {
+      "[AADHAAR:0123456789abcdeF]", "[aadhaar:0123456789abcdef]",
+      "AADHAAR:0123456789abcdef]",  "[:0123456789abcdef]",
+      "[AADHAAR:0123456789abcde]",  "[" + std::string(49, 'A') + ":0123456789abcdef]"};
+  for (const std::string& shape : not_tokens) {
+    EXPECT_FALSE(overlaps_token(shape, 0, shape.size())) << shape;
+  }
+  const std::string longest = "[" + std::string(48, 'A') + ":0123456789abcdef]";
+  EXPECT_TRUE(overlaps_token(longest, 0, 1));
 }
 
 // A text of planted identifiers among words, punctuation, CRLF and LF line ends, invalid UTF-8,

@@ -10,13 +10,13 @@
 //   m   merge of feature (adds nothing of its own)
 //   c4  the key deleted from settings.txt; copied into copy.txt; a submodule "vendor/lib"
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/cli_fixture.h"
 #include "tests/support/run_program.h"
 
 namespace tolmark::testing {
@@ -25,11 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kKey = "key AKIAABCDEFGHIJKLMNOP";
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 class HistoryCliTest : public ::testing::Test {
  protected:
@@ -68,8 +63,8 @@ class HistoryCliTest : public ::testing::Test {
   }
 
   static void SetUpTestSuite() {
-    root_ = fs::temp_directory_path() / ("tolmark_history_cli_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
+    folder_ = std::make_unique<WorkFolder>("tolmark-history-cli");
+    root_ = folder_->path();
     const fs::path repo = root_ / "repo";
     fs::create_directories(repo);
     git(repo, {"init", "-q"});
@@ -114,25 +109,15 @@ class HistoryCliTest : public ::testing::Test {
     write_file(stage / "c.txt", kKey + "\n");
     write_file(root_ / "fp.key", std::string(32, 'k'));
     fs::permissions(root_ / "fp.key", fs::perms::owner_read | fs::perms::owner_write);
-    ASSERT_EQ(::chdir(root_.c_str()), 0);
   }
-  static void TearDownTestSuite() { fs::remove_all(root_); }
-  static fs::path root_;
-  static int day_;
-};
-fs::path HistoryCliTest::root_;
-int HistoryCliTest::day_ = 0;
-
-struct CliCase {
-  std::string name;
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int status;
+  static void TearDownTestSuite() { folder_.reset(); }
+  static inline std::unique_ptr<WorkFolder> folder_;
+  static inline fs::path root_;
+  static inline int day_ = 0;
 };
 
 TEST_F(HistoryCliTest, WholeOutputAndStatus) {
-  const std::vector<CliCase> cases = {
+  const std::vector<CliRow> cases = {
       {"each finding once, with the commit that added it",
        {"--git", "repo"},
        "ddc67da72337:config.txt:1:5: AWS Access Key ID (validated): "
@@ -218,16 +203,10 @@ TEST_F(HistoryCliTest, WholeOutputAndStatus) {
        "[PATH]...\n\nFor more information, try '--help'.\n",
        2},
   };
-  for (const CliCase& c : cases) {
+  for (const CliRow& c : cases) {
     SCOPED_TRACE(c.name);
-    ProgramRun run;
-    run.argv = {TOLMARK_SCAN_BINARY};
-    run.argv.insert(run.argv.end(), c.args.begin(), c.args.end());
-    run.env = {"PATH=/usr/bin:/bin", "HOME=" + root_.string()};
-    const ProgramResult result = run_program(run);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.status, c.status);
+    expect_whole_output(
+        run_cli(TOLMARK_SCAN_BINARY, c.args, {"PATH=/usr/bin:/bin", "HOME=" + root_.string()}), c);
   }
 }
 

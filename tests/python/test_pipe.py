@@ -24,7 +24,7 @@ MALFORMED = [
     b'{"text": "PAN ABCDE1234F"}',
     b'{"id": "no-text"}',
     b'{"id": 3, "text": ["a"]}',
-    b'{"id": 4, "text": "\xff"}',
+    b"[" * 100000,
     b"",
 ]
 
@@ -38,16 +38,25 @@ def expected_findings(text):
     return rows
 
 
+def is_escaped_byte(character):
+    return "\udc80" <= character <= "\udcff"
+
+
 def records():
-    """(input line, expected id, expected findings or None for an error), every kind mixed."""
+    """(input line, expected answer or None for an error), every kind mixed."""
     good, bad = [], []
     for n, text in enumerate(TEXTS):
         line = json.dumps({"id": f"r{n}", "text": text}).encode()
-        if "\\udc" in line.decode():  # a byte that is not UTF-8: JSON cannot carry it
-            bad.append((line, None, None))
-        else:
-            good.append((line, f"r{n}", expected_findings(text)))
-    bad += [(line, None, None) for line in MALFORMED]
+        # A byte that is not UTF-8 reaches JSON as a lone surrogate escape: it is read as U+FFFD
+        # and counted.
+        replaced = sum(1 for c in text if is_escaped_byte(c))
+        readable = "".join("\ufffd" if is_escaped_byte(c) else c for c in text)
+        answer = {"id": f"r{n}", "findings": expected_findings(readable)}
+        if replaced:
+            answer["replaced"] = replaced
+        good.append((line, answer))
+    good.append((b'{"id": 4, "text": "\xff"}', {"id": 4, "findings": [], "replaced": 1}))
+    bad += [(line, None) for line in MALFORMED]
     mixed = []
     for n in range(max(len(good), len(bad))):
         mixed += good[n:n + 1] + bad[n:n + 1]
@@ -72,17 +81,17 @@ def test_json_records_over_partitions(count):
     rows = records()
     size = -(-len(rows) // count)
     partitions = [rows[at:at + size] for at in range(0, len(rows), size)]
-    results = run_partitions([[line for line, _, _ in part] for part in partitions],
+    results = run_partitions([[line for line, _ in part] for part in partitions],
                              ["--pipe", "--rules=" + ",".join(RULES)])
     for part, (status, out, err) in zip(partitions, results):
         assert (status, err) == (0, b"")
         answers = [json.loads(line) for line in out.decode("utf-8").split("\n")[:-1]]
         assert len(answers) == len(part)
-        for (line, identifier, findings), answer in zip(part, answers):
-            if findings is None:
+        for (line, expected), answer in zip(part, answers):
+            if expected is None:
                 assert set(answer) == {"id", "error"}, line
             else:
-                assert answer == {"id": identifier, "findings": findings}, line
+                assert answer == expected, line
 
 
 def test_plain_lines_numbered_per_process():

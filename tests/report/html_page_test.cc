@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/cli_fixture.h"
 #include "tests/support/run_program.h"
 
 namespace tolmark::testing {
@@ -19,25 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void write_file(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class HtmlPageTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(fs::exists(kChromium)) << kChromium << " is missing: apt-get install chromium";
-    dir_ = fs::temp_directory_path() /
-           ("tolmark-html-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    fs::remove_all(dir_);
+    folder_ = std::make_unique<WorkFolder>("tolmark-html");
+    dir_ = folder_->path();
     write_file(dir_ / "d/app.env",
                "AWS_ACCESS_KEY_ID=AKIAZ7Q3LMN4PRST2UVW\nowner=asha.verma@example.com\n");
     write_file(dir_ / "d/<img src=x onerror=alert(1)>.txt", "mail ravi.k@example.com\n");
@@ -65,7 +52,7 @@ class HtmlPageTest : public ::testing::Test {
     net_log_ = read_file(dir_ / "net.json");
     (void)chromium({"--screenshot=" + (dir_ / "shot.png").string(), "--window-size=1000,800"});
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static void TearDownTestSuite() { folder_.reset(); }
 
   // Chromium headless on the page, with no route to any network.
   static ProgramResult chromium(std::vector<std::string> args) {
@@ -89,6 +76,7 @@ class HtmlPageTest : public ::testing::Test {
 
   static constexpr const char* kChromium = "/usr/bin/chromium";
   static constexpr const char* kCanary = "tolmark-canary.invalid";
+  static inline std::unique_ptr<WorkFolder> folder_;
   static inline fs::path dir_;
   static inline std::string page_, dom_, net_log_;
 };

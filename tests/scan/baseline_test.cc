@@ -58,7 +58,12 @@ TEST(BaselineTest, RendersSortedFirstPathDocumentAndReadsItBack) {
   auto parsed = parse_baseline(kSampleText, "b.json");
   ASSERT_TRUE(parsed.ok()) << parsed.error().message;
   EXPECT_EQ(render_baseline(parsed.value()), kSampleText);
-  EXPECT_EQ(parsed.value().fingerprints(), (std::unordered_set<std::string>{kFp1, kFp2}));
+  const BaselineFingerprints fingerprints(parsed.value());
+  EXPECT_EQ(fingerprints.size(), 2u);
+  EXPECT_TRUE(fingerprints.contains(kFp1));
+  EXPECT_TRUE(fingerprints.contains(kFp2));
+  EXPECT_FALSE(fingerprints.contains("1111111111111111aaaaaaaaaaaaaaab"));
+  EXPECT_FALSE(fingerprints.contains(kFp1.substr(1)));
 }
 
 TEST(BaselineTest, RefusesWhatIsNotAVersionOneBaseline) {
@@ -119,6 +124,55 @@ TEST(BaselineTest, RefusesWhatIsNotAVersionOneBaseline) {
   }
 }
 
+// The reader streams the document, yet judges it whole: keys may come in any order, and what
+// a later key says (another version) outranks a bad entry met before it.
+TEST(BaselineTest, KeysInAnyOrderAndTheDocumentJudgedWhole) {
+  const std::string entries = R"([{"path": "data/a.csv", "rule": "Indian Aadhaar UIDAI Number",
+      "rule_set": "pii", "fingerprint": ")" +
+                              kFp1 + R"("}, {"fingerprint": ")" + kFp2 +
+                              R"(", "rule_set": "secrets", "rule": "Stripe Secret Key",
+      "path": "src/b.py"}])";
+  const std::string reordered = R"({"findings": )" + entries +
+                                R"(, "rule_sets": ["pii", "secrets"], "key_check": ")" + kCheck +
+                                R"(", "version": 1, "format": "tolmark-scan baseline"})";
+  auto parsed = parse_baseline(reordered, "b.json");
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  EXPECT_EQ(render_baseline(parsed.value()), kSampleText);
+
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {R"({"findings": [{"fingerprint": "x"}], "format": "tolmark-scan baseline", "version": 2})",
+       "baseline b.json: format version 2; this tolmark-scan reads version 1"},
+      {R"({"format": "tolmark-scan baseline", "version": 1, "key_check": ")" + kCheck +
+           R"(", "rule_sets": [], "findings": [{"fingerprint": ")" + kFp1 +
+           R"(", "rule_set": "a", "rule": "b", "path": "c"}, {"fingerprint": ")" + kFp2 +
+           R"(", "rule_set": "a", "rule": ["b"], "path": "c"}, 7]})",
+       "baseline b.json: malformed: findings[1].rule is not a string"},
+      {R"({"format": "tolmark-scan baseline", "version": 1, "x": {"y": [1, {"z": 2}]}})",
+       "baseline b.json: malformed: unknown key \"x\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto refused = parse_baseline(c.text, "b.json");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, c.message);
+  }
+}
+
+TEST(BaselineTest, EntryBoundStopsTheReading) {
+  BaselineBounds bounds;
+  bounds.entries = 2;
+  EXPECT_TRUE(parse_baseline(kSampleText, "b.json", bounds).ok());
+  bounds.entries = 1;
+  auto refused = parse_baseline(kSampleText, "b.json", bounds);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.code(), BaselineError::kTooLarge);
+  EXPECT_EQ(refused.error().message,
+            "baseline b.json: more than 1 findings, the most a baseline may hold");
+}
+
 class BaselineFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -151,7 +205,7 @@ TEST_F(BaselineFileTest, WritesAtomicallyAndReadsUnderTheSameKeyOnly) {
 
   auto same_key = read_baseline(path, kCheck);
   ASSERT_TRUE(same_key.ok()) << same_key.error().message;
-  EXPECT_EQ(same_key.value().entries.size(), 2u);
+  EXPECT_EQ(same_key.value().size(), 2u);
 
   auto other_key = read_baseline(path, "00000000000000000000000000000000");
   ASSERT_FALSE(other_key.ok());
@@ -231,6 +285,44 @@ TEST_F(BaselineFileTest, MissingAndUnreadableFiles) {
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.code(), BaselineError::kUnreadable);
   EXPECT_EQ(read.error().message, "baseline " + dir_.string() + ": not a regular file");
+}
+
+// The byte bound is checked from the file's size before anything is read: a sparse file one byte
+// over it (no disk used) is refused at once.
+TEST_F(BaselineFileTest, ByteBoundFromTheFileSize) {
+  const std::string path = (dir_ / "b.json").string();
+  ASSERT_TRUE(write_baseline(path, sample()).ok());
+  const std::uint64_t size = fs::file_size(path);
+  BaselineBounds bounds;
+  bounds.bytes = size;
+  EXPECT_TRUE(read_baseline(path, kCheck, bounds).ok());
+  bounds.bytes = size - 1;
+  auto refused = read_baseline(path, kCheck, bounds);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.code(), BaselineError::kTooLarge);
+  EXPECT_EQ(refused.error().message, "baseline " + path + ": more than " +
+                                         std::to_string(size - 1) +
+                                         " bytes, the most a baseline may hold");
+
+  const std::string huge = (dir_ / "huge.json").string();
+  std::ofstream(huge) << "{";
+  fs::resize_file(huge, kMaxBaselineBytes + 1);
+  refused = read_baseline(huge, kCheck);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message,
+            "baseline " + huge + ": more than 536870912 bytes, the most a baseline may hold");
+}
+
+// A file whose size says nothing (a /proc file claims 0 bytes) is still read only to one byte
+// past the bound.
+TEST(BaselineTest, ByteBoundWhileReading) {
+  BaselineBounds bounds;
+  bounds.bytes = 10;
+  auto refused = read_baseline("/proc/self/status", kCheck, bounds);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.code(), BaselineError::kTooLarge);
+  EXPECT_EQ(refused.error().message,
+            "baseline /proc/self/status: more than 10 bytes, the most a baseline may hold");
 }
 
 }  // namespace

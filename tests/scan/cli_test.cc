@@ -7,17 +7,10 @@
 // The same rows run against tolmark-scan.exe under Wine (scripts/test-windows) when
 // TOLMARK_SCAN_UNDER_TEST names it; rows that need what Windows does not have are skipped there,
 // each with its reason.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,10 +19,11 @@
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/terminal_run.h"
 
 namespace tolmark::testing {
 namespace {
@@ -350,103 +344,17 @@ TEST_F(ScanCliTest, StdoutThatCannotBeWritten) {
   }
 }
 
-struct TerminalRun {
-  std::string screen;  // everything written to the terminal (stdout and stderr)
-  int status = -1;
-};
-
-// One piece of standard input, and what the terminal must show before the next piece is sent
-// (or the input is closed), so that a test waits for the program instead of racing it.
-struct Feed {
-  std::string chunk;
-  std::string then_shown;  // a regular expression searched in the whole screen; empty: none
-  // A quiet spell after the condition, for checks that something is NOT drawn. It only ever
-  // lets the program run longer: on a loaded machine such a check sees fewer chances to fail,
-  // it never fails a correct program.
-  std::chrono::milliseconds then_hold{0};
-};
-
-// Reads what the program writes to the terminal until `shown` matches the screen, or until the
-// program has closed the terminal. The long limit only keeps a broken program from hanging
-// the test run; a correct one is waited for, however busy the machine.
-bool read_until(int controller, std::string& screen, const std::optional<std::regex>& shown) {
-  constexpr int kHangLimitMs = 120000;
-  char buffer[4096];
-  for (;;) {
-    if (shown && std::regex_search(screen, *shown)) return true;
-    pollfd ready{controller, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, kHangLimitMs);
-    if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) {
-      ADD_FAILURE() << "the program showed nothing for two minutes; screen so far:\n" << screen;
-      return false;
-    }
-    const ssize_t n = ::read(controller, buffer, sizeof buffer);
-    if (n > 0) {
-      screen.append(buffer, static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return !shown;  // EIO once the program has closed the terminal
-    }
-  }
-}
-
-// Runs the program with standard output and standard error on one pseudo-terminal in raw mode.
-// Standard input is the terminal too when `feeds` is unset; otherwise a pipe that gets each
-// feed in turn, waiting for what it says the terminal shows, before it is closed.
-TerminalRun run_on_terminal(const std::vector<std::string>& args,
-                            const std::optional<std::vector<Feed>>& feeds) {
-  int controller = -1;
-  int terminal = -1;
-  EXPECT_EQ(::openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
-  termios mode{};
-  ::tcgetattr(terminal, &mode);
-  ::cfmakeraw(&mode);
-  ::tcsetattr(terminal, TCSANOW, &mode);
-  int input[2] = {-1, -1};
-  if (feeds) {
-    EXPECT_EQ(::pipe2(input, O_CLOEXEC), 0);
-  }
-
-  std::vector<std::string> words = {kProgram};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::string term = "TERM=xterm";
-  char* envp[] = {term.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, feeds ? input[0] : terminal, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, terminal, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, terminal, STDERR_FILENO);
-  posix_spawn_file_actions_addclose(&actions, controller);
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(terminal);
-  TerminalRun run;
-  if (spawned != 0) return run;
-  if (feeds) {
-    ::close(input[0]);
-    for (const Feed& feed : *feeds) {
-      EXPECT_EQ(::write(input[1], feed.chunk.data(), feed.chunk.size()),
-                static_cast<ssize_t>(feed.chunk.size()));
-      if (!feed.then_shown.empty()) {
-        EXPECT_TRUE(read_until(controller, run.screen, std::regex(feed.then_shown)))
-            << "never shown: " << feed.then_shown;
-      }
-      std::this_thread::sleep_for(feed.then_hold);
-    }
-    ::close(input[1]);
-  }
-  read_until(controller, run.screen, std::nullopt);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  ::close(controller);
-  return run;
+// tolmark-scan with standard output and standard error on one pseudo-terminal, as a user's
+// shell starts it.
+TerminalRun scan_on_terminal(const std::vector<std::string>& args,
+                             std::optional<std::vector<Feed>> feeds) {
+  TerminalProgramRun run;
+  run.argv = {kProgram};
+  run.argv.insert(run.argv.end(), args.begin(), args.end());
+  run.env = {"TERM=xterm"};
+  run.stderr_on_terminal = true;
+  run.feeds = std::move(feeds);
+  return run_on_terminal(run);
 }
 
 // On a terminal: findings are styled, the progress line is drawn while the scan runs and
@@ -461,7 +369,7 @@ TEST_F(ScanCliTest, OnATerminal) {
 
   // The second line is sent only once a progress line is on the screen, so the scan is still
   // reading its input when it draws one, whatever the machine's load.
-  const TerminalRun slow = run_on_terminal(
+  const TerminalRun slow = scan_on_terminal(
       {"--rules=pii,secrets", "-"},
       std::vector<Feed>{{"mail asha@example.com\n", "\r\x1b\\[K0 files, 0\\.0 MiB, "},
                         {"ABCDE1234F\n", ""}});
@@ -479,13 +387,13 @@ TEST_F(ScanCliTest, OnATerminal) {
   // With --quiet the finding is waited for, then the input stays open for a few of the
   // progress line's ticks (ten a second) before it is closed.
   const TerminalRun quiet =
-      run_on_terminal({"--quiet", "--rules=pii,secrets", "-"},
-                      std::vector<Feed>{{"mail asha@example.com\n", "asha@example\\*\\*\\*\\*\n",
-                                         std::chrono::milliseconds(300)}});
+      scan_on_terminal({"--quiet", "--rules=pii,secrets", "-"},
+                       std::vector<Feed>{{"mail asha@example.com\n", "asha@example\\*\\*\\*\\*\n",
+                                          std::chrono::milliseconds(300)}});
   EXPECT_EQ(quiet.screen, finding);
   EXPECT_EQ(quiet.status, 1);
 
-  const TerminalRun no_path = run_on_terminal({}, std::nullopt);
+  const TerminalRun no_path = scan_on_terminal({}, std::nullopt);
   EXPECT_EQ(no_path.screen,
             "\x1b[1m\x1b[31merror:\x1b[0m no PATH given and standard input is a terminal\n\n"
             "  \x1b[32mtip:\x1b[0m name files or directories to scan, or pipe text in\n\n"

@@ -3,28 +3,22 @@
 // and exit status. The servers' own behaviour is covered by tests/db/database_scan_test.cc.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/db/fixture.h"
+#include "tests/support/cli_fixture.h"
 #include "tests/support/run_program.h"
 
 namespace tolmark::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
 class DatabaseCliTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root_ = fs::temp_directory_path() / ("tolmark_db_cli_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    ASSERT_EQ(::chdir(root_.c_str()), 0);
+    folder_ = std::make_unique<WorkFolder>("tolmark-db-cli");
     sqlite3* handle = nullptr;
     ASSERT_EQ(sqlite3_open("shop.db", &handle), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(handle, db::fixture::statements(db::fixture::Dialect::kSqlite).c_str(),
@@ -37,24 +31,15 @@ class DatabaseCliTest : public ::testing::Test {
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(handle);
-    std::ofstream("note.txt") << "mail asha@example.com\n";
-    std::ofstream("not-a-db") << "plain text, not a database\n";
+    write_file("note.txt", "mail asha@example.com\n");
+    write_file("not-a-db", "plain text, not a database\n");
   }
-  static void TearDownTestSuite() { fs::remove_all(root_); }
-  static fs::path root_;
-};
-fs::path DatabaseCliTest::root_;
-
-struct CliCase {
-  std::string name;
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int status;
+  static void TearDownTestSuite() { folder_.reset(); }
+  static inline std::unique_ptr<WorkFolder> folder_;
 };
 
 TEST_F(DatabaseCliTest, WholeOutputStatusAndErrors) {
-  const CliCase cases[] = {
+  const CliRow cases[] = {
       {"text: one verdict per column and kind, traps left out",
        {"--db", "sqlite://shop.db"},
        "sqlite://shop.db Kunden \xc3\xbc\"s.contact \"at\" here: Email Address (pattern, "
@@ -209,15 +194,10 @@ TEST_F(DatabaseCliTest, WholeOutputStatusAndErrors) {
        "more information, try '--help'.\n",
        2},
   };
-  for (const CliCase& c : cases) {
+  for (const CliRow& c : cases) {
     SCOPED_TRACE(c.name);
-    ProgramRun run;
-    run.argv = {TOLMARK_SCAN_BINARY};
-    run.argv.insert(run.argv.end(), c.args.begin(), c.args.end());
-    const ProgramResult result = run_program(run);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.status, c.status);
+    const ProgramResult result = run_cli(TOLMARK_SCAN_BINARY, c.args);
+    expect_whole_output(result, c);
     EXPECT_EQ(result.out.find("s3cret"), std::string::npos);
     EXPECT_EQ(result.err.find("s3cret"), std::string::npos);
   }

@@ -3,14 +3,13 @@
 // --redact that must not obey them), options that a mode would silently ignore, and inputs that
 // cannot be read. Each row compares the whole standard output, standard error and exit status.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/support/cli_fixture.h"
 #include "tests/support/run_program.h"
 
 namespace tolmark::testing {
@@ -30,24 +29,10 @@ std::string utf16le(std::string_view ascii) {
   return out;
 }
 
-void write_file(const fs::path& path, const std::string& bytes) {
-  if (path.has_parent_path()) fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 class HostileCliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tolmark-hostile-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    ASSERT_EQ(::chdir(root_.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(::chdir("/"), 0);
-    fs::remove_all(root_);
-  }
-  fs::path root_;
+  WorkFolder folder_{"tolmark-hostile"};
+  const fs::path root_ = folder_.path();
 };
 
 struct Row {
@@ -163,10 +148,7 @@ TEST_F(HostileCliTest, ProjectFilesInTheTreeAndIgnoredOptions) {
     ProgramRun run;
     run.argv = {kProgram};
     run.argv.insert(run.argv.end(), row.args.begin(), row.args.end());
-    const ProgramResult result = run_program(run);
-    EXPECT_EQ(result.out, row.out);
-    EXPECT_EQ(result.err, row.err);
-    EXPECT_EQ(result.status, row.status);
+    expect_whole_output(run_program(run), row);
   }
 }
 
@@ -180,6 +162,47 @@ TEST_F(HostileCliTest, UnreadableStandardInputIsNotCountedAsScanned) {
             "error: -: read failed: Is a directory\n"
             "0 findings in 0 files; 0 files scanned (0 bytes); 1 input could not be read\n");
   EXPECT_EQ(result.status, 3);
+}
+
+// Pipe records that are hard to read, and values whose redaction must cover them whole: what
+// comes out of the program for each, from standard input.
+TEST_F(HostileCliTest, HostileRecordsAndValuesFromStandardInput) {
+  struct StdinRow {
+    std::string name;
+    std::vector<std::string> args;
+    std::string in;
+    std::string out;
+  };
+  const std::string nested =
+      "{\"id\":\"deep\",\"text\":\"\",\"x\":" + std::string(100000, '[') + "\n";
+  const std::vector<StdinRow> rows = {
+      {"a lone surrogate and ill-formed bytes are replaced, the rest scanned, the id as written",
+       {"--pipe"},
+       "{\"id\":\"r\\ud800\",\"text\":\"\\udbff\xff PAN ABCPK4821Q\"}\n",
+       "{\"id\":\"r\\ud800\",\"findings\":[{\"line\":1,\"column\":12,\"offset\":11,"
+       "\"rule_set\":\"identifiers\",\"rule\":\"PAN\",\"sample\":\"XXXXXX821Q\","
+       "\"confidence\":\"validated\"}],\"replaced\":2}\n"},
+      {"an address written twice is redacted whole",
+       {"--redact"},
+       "mail ravi@example.inravi@example.in, a@b.coa@b.co, r.k@x.comr.k@x.com\n",
+       "mail XXXX@XXXXXXX.XXXXXX@XXXXXle.in, X@X.XXX@b.co, X.X@X.XXXX.X@x.com\n"},
+      {"a record nested too deep is answered, and the stream goes on",
+       {"--pipe"},
+       nested + "{\"id\":2,\"text\":\"\"}\n",
+       "{\"id\":\"deep\",\"error\":\"the record nests more than 512 arrays and objects deep\"}\n"
+       "{\"id\":2,\"findings\":[]}\n"},
+  };
+  for (const StdinRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProgramRun run;
+    run.argv = {kProgram};
+    run.argv.insert(run.argv.end(), row.args.begin(), row.args.end());
+    run.stdin_text = row.in;
+    const ProgramResult result = run_program(run);
+    EXPECT_EQ(result.out, row.out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+  }
 }
 
 }  // namespace

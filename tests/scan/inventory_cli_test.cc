@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/cli_fixture.h"
 #include "tests/support/run_program.h"
 
 namespace tolmark::testing {
@@ -20,30 +19,8 @@ const std::string kHeader =
     "location_kind,location,rule_set,rule,confidence,count,first_seen,last_seen,status,"
     "gone_since,purpose,lawful_basis,data_principals,retention,recipients,notes\r\n";
 
-void write_file(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class InventoryCliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() /
-        ("tolmark-inventory-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs tolmark-scan in the test directory on `date` (seconds since the epoch).
   ProgramResult scan(std::vector<std::string> args, const std::string& date = "1765000000") {
     ProgramRun run;
@@ -53,7 +30,8 @@ class InventoryCliTest : public ::testing::Test {
     return run_program(run);
   }
 
-  fs::path dir_;
+  WorkFolder folder_{"tolmark-inventory"};
+  const fs::path dir_ = folder_.path();
 };
 
 // 1765000000 is 2025-12-06, 1767000000 is 2025-12-29.

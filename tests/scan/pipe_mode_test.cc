@@ -37,6 +37,16 @@ std::string findings(const std::string& id, const std::string& list) {
   return "{\"id\":" + id + ",\"findings\":[" + list + "]}\n";
 }
 
+std::string replaced(const std::string& id, const std::string& list, int count) {
+  return "{\"id\":" + id + ",\"findings\":[" + list + "],\"replaced\":" + std::to_string(count) +
+         "}\n";
+}
+
+// The PAN after one replaced character and a space (columns count bytes).
+constexpr char kPanAfterReplacement[] =
+    R"({"line":1,"column":9,"offset":8,"rule_set":"pii","rule":"Indian Income Tax PAN Card",)"
+    R"("sample":"ABCDE1****","confidence":"pattern"})";
+
 std::string error(const std::string& id, const std::string& message) {
   return "{\"id\":" + id + ",\"error\":\"" + message + "\"}\n";
 }
@@ -71,8 +81,35 @@ const AnswerCase kAnswerCases[] = {
     {"empty line", PipeMode::kJsonRecords, "", error("null", "malformed JSON at byte 1")},
     {"trailing garbage", PipeMode::kJsonRecords, R"({"id":1,"text":""} x)",
      error("null", "malformed JSON at byte 20")},
-    {"invalid UTF-8 in a string", PipeMode::kJsonRecords, "{\"id\":1,\"text\":\"\xff\"}",
-     error("null", "malformed JSON at byte 17")},
+    // What cannot be read is replaced by U+FFFD (3 bytes: offsets count in the repaired text)
+    // and counted; the rest is scanned.
+    {"invalid UTF-8 in the text replaced", PipeMode::kJsonRecords,
+     "{\"id\":1,\"text\":\"\xff PAN ABCDE1234F\"}", replaced("1", kPanAfterReplacement, 1)},
+    {"a lone surrogate escape in the text replaced", PipeMode::kJsonRecords,
+     R"({"id":1,"text":"\ud800 PAN ABCDE1234F"})", replaced("1", kPanAfterReplacement, 1)},
+    {"a lone low surrogate and a cut sequence, each replaced", PipeMode::kJsonRecords,
+     "{\"id\":1,\"text\":\"\\udc00\xe0\xa4 x\"}", replaced("1", "", 2)},
+    {"a surrogate pair is a character", PipeMode::kJsonRecords,
+     R"({"id":1,"text":"\ud83d\ude00 PAN ABCDE1234F"})",
+     findings("1", R"({"line":1,"column":10,"offset":9,"rule_set":"pii",)"
+                   R"("rule":"Indian Income Tax PAN Card","sample":"ABCDE1****",)"
+                   R"("confidence":"pattern"})")},
+    {"an id with a lone surrogate comes back as written", PipeMode::kJsonRecords,
+     R"({"id":"a\ud800\u00e9","text":""})", findings(R"("a\ud800\u00e9")", "")},
+    {"an id's ill-formed bytes come back as \\udcNN", PipeMode::kJsonRecords,
+     "{\"id\":\"a\xff\xc3\",\"text\":\"\"}", findings(R"("a\udcff\udcc3")", "")},
+    {"ill-formed bytes elsewhere do not count", PipeMode::kJsonRecords,
+     "{\"id\":1,\"x\":\"\xff\",\"text\":\"\"}", findings("1", "")},
+    {"invalid UTF-8 outside strings, its byte as written", PipeMode::kJsonRecords,
+     "{\"id\":\"\xff\xff\",\"text\":\"x\"} \xfe", error("null", "malformed JSON at byte 24")},
+    {"512 arrays and objects deep is read", PipeMode::kJsonRecords,
+     R"({"id":1,"text":"","x":)" + std::string(511, '[') + std::string(511, ']') + "}",
+     findings("1", "")},
+    {"deeper is refused, its id kept", PipeMode::kJsonRecords,
+     R"({"id":1,"text":"","x":)" + std::string(512, '[') + std::string(512, ']') + "}",
+     error("1", "the record nests more than 512 arrays and objects deep")},
+    {"deep without an id", PipeMode::kJsonRecords, std::string(100000, '['),
+     error("null", "the record nests more than 512 arrays and objects deep")},
     {"an array", PipeMode::kJsonRecords, "[1,2]", error("null", "a record must be a JSON object")},
     {"no id", PipeMode::kJsonRecords, R"({"text":"x"})",
      error("null", R"(the record has no \"id\")")},

@@ -21,7 +21,7 @@ TEST(SuppressorTest, InlineAllowsComeFirstThenTheBaseline) {
   accepted.add(fingerprinter.fingerprint("secrets", "R", "old"), "secrets", "R", "x");
 
   Suppressor::Settings settings = settings_with_key();
-  settings.baseline = std::move(accepted).finish();
+  settings.baseline = BaselineFingerprints(std::move(accepted).finish());
   settings.record_baseline = true;
   settings.rule_sets = {"secrets"};
   Suppressor suppressor(std::move(settings));

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,9 +10,39 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <regex>
 #include <thread>
 
 namespace tolmark::testing {
+namespace {
+
+// Reads what the program writes to the terminal until `shown` matches the screen, or until the
+// program has closed the terminal. The long limit only keeps a broken program from hanging
+// the test run; a correct one is waited for, however busy the machine.
+bool read_until(int controller, std::string& screen, const std::optional<std::regex>& shown) {
+  constexpr int kHangLimitMs = 120000;
+  char buffer[4096];
+  for (;;) {
+    if (shown && std::regex_search(screen, *shown)) return true;
+    pollfd ready{controller, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, kHangLimitMs);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) {
+      ADD_FAILURE() << "the program showed nothing for two minutes; screen so far:\n" << screen;
+      return false;
+    }
+    const ssize_t n = ::read(controller, buffer, sizeof buffer);
+    if (n > 0) {
+      screen.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return !shown;  // EIO once the program has closed the terminal
+    }
+  }
+}
+
+}  // namespace
 
 TerminalRun run_on_terminal(const TerminalProgramRun& run) {
   int controller = -1;
@@ -22,7 +53,7 @@ TerminalRun run_on_terminal(const TerminalProgramRun& run) {
   ::cfmakeraw(&mode);
   ::tcsetattr(terminal, TCSANOW, &mode);
   int input[2] = {-1, -1};
-  if (run.stdin_chunks) {
+  if (run.feeds) {
     EXPECT_EQ(::pipe2(input, O_CLOEXEC), 0);
   }
 
@@ -36,7 +67,7 @@ TerminalRun run_on_terminal(const TerminalProgramRun& run) {
   envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, run.stdin_chunks ? input[0] : terminal, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, run.feeds ? input[0] : terminal, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, terminal, STDOUT_FILENO);
   if (run.stderr_on_terminal) {
     posix_spawn_file_actions_adddup2(&actions, terminal, STDERR_FILENO);
@@ -51,25 +82,20 @@ TerminalRun run_on_terminal(const TerminalProgramRun& run) {
   ::close(terminal);
   if (input[0] >= 0) ::close(input[0]);
   TerminalRun result;
-  if (spawned == 0 && run.stdin_chunks) {
-    for (const std::string& chunk : *run.stdin_chunks) {
-      EXPECT_EQ(::write(input[1], chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
-      std::this_thread::sleep_for(run.hold);
+  if (spawned == 0 && run.feeds) {
+    for (const Feed& feed : *run.feeds) {
+      EXPECT_EQ(::write(input[1], feed.chunk.data(), feed.chunk.size()),
+                static_cast<ssize_t>(feed.chunk.size()));
+      if (!feed.then_shown.empty()) {
+        EXPECT_TRUE(read_until(controller, result.screen, std::regex(feed.then_shown)))
+            << "never shown: " << feed.then_shown;
+      }
+      std::this_thread::sleep_for(feed.then_hold);
     }
   }
   if (input[1] >= 0) ::close(input[1]);
   if (spawned == 0) {
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = ::read(controller, buffer, sizeof buffer);
-      if (n > 0) {
-        result.screen.append(buffer, static_cast<std::size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        break;  // EIO once the program has closed the terminal
-      }
-    }
+    read_until(controller, result.screen, std::nullopt);
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

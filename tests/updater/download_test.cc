@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <regex>
 #include <thread>
 
 #include "base/crypto/sha256.h"
@@ -463,14 +464,22 @@ TEST_F(DownloadTest, StopsWhenTheRuntimeShutsDown) {
   EXPECT_EQ(result.code(), ErrorCode::kCancelled);
 }
 
+// The slow body never ends by itself, so only the time limit can end this download. The limit
+// covers connecting and the headers too; it is set far beyond what they take on a busy machine,
+// and the cause shows the cut came in the body, after the headers and some of its bytes.
 TEST_F(DownloadTest, TimeLimitEndsASlowBody) {
   auto output = std::make_shared<RecordingUpdateOutput>();
-  auto context = make_context(output, Setup{.timeout = std::chrono::seconds(1)});
+  auto context = make_context(output, Setup{.timeout = std::chrono::seconds(5)});
   Result<ByteBuffer> result =
       download_and_verify(*context, signed_record(server_->http_url("/slow"), 10));
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().message, "Error reading response chunk");
   EXPECT_EQ(result.code(), ErrorCode::kReadFailed);
+  EXPECT_TRUE(std::regex_match(
+      result.error().cause,
+      std::regex("Operation timed out after [0-9]+ milliseconds with [1-9][0-9]* out of 1000000 "
+                 "bytes received")))
+      << result.error().cause;
 }
 
 TEST(ReleaseStatementTest, ExactText) {

@@ -25,18 +25,6 @@ namespace {
 
 }  // namespace
 
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tolmark-updater-XXXXXX");
-  if (::mkdtemp(pattern.data()) == nullptr) die("mkdtemp failed");
-  // The real path: the running executable's path is reported with symbolic links resolved.
-  path_ = std::filesystem::canonical(pattern);
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 LoopbackServer::LoopbackServer() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tolmark-server-XXXXXX");
   if (::mkdtemp(pattern.data()) == nullptr) die("mkdtemp failed");

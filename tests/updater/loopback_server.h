@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace tolmark::testing {
 
 class LoopbackServer {
@@ -36,19 +38,6 @@ class LoopbackServer {
   int stdin_fd_ = -1;
   int http_port_ = 0;
   int https_port_ = 0;
-};
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
 };
 
 }  // namespace tolmark::testing

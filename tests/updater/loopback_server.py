@@ -16,7 +16,8 @@ Paths (the same on both ports):
   /drop/N           declares Content-Length N, sends half of it, then drops the connection
   /redirect?to=URL  302 to URL
   /loop             302 to itself, without end
-  /slow             declares 1000000 bytes and sends 10 bytes every 0.2 s, for at most 30 s
+  /slow             declares 1000000 bytes and sends 10 bytes every 0.2 s until the client goes
+                    (at most 10 minutes): only a time limit or a cancellation ends it
   /static/NAME      the file WORKDIR/static/NAME
 The test pattern: byte i is i % 251.
 """
@@ -137,7 +138,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_head(302, 0, [("Location", "/loop")])
         elif kind == "slow":
             self.send_head(200, 1000000)
-            deadline = time.monotonic() + 30
+            deadline = time.monotonic() + 600
             while time.monotonic() < deadline:
                 self.wfile.write(b"0123456789")
                 self.wfile.flush()

@@ -113,7 +113,7 @@ std::string pass(std::string_view text, RedactionStyle style, bool rejected) {
   std::size_t at = 0;
   for (const RedactionTarget& target : targets) {
     check(target.begin >= at && target.end <= text.size(), "targets overlap");
-    if (tolmark::engines::inside_token(text, target)) continue;
+    if (tolmark::engines::overlaps_token(text, target.begin, target.end)) continue;
     out.append(text.substr(at, target.begin - at));
     out.append(tolmark::engines::redacted_value(
         text.substr(target.begin, target.end - target.begin), target, style, kKey));

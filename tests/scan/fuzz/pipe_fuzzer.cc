@@ -1,6 +1,9 @@
 // libFuzzer harness for the record reader of tolmark-scan --pipe: any bytes as one input line,
 // read as a JSON record and as a plain line. The answer must be exactly one line, itself a JSON
-// object with an "id" and either "findings" (an array) or "error" (a string), never both.
+// object with an "id" and either "findings" (an array) or "error" (a string), never both, and
+// "replaced" (a positive count) only with findings. An id echoed as written may hold lone
+// surrogate escapes, which Python's json takes and nlohmann's does not: the answer is checked
+// with them written \ufffd.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "engines/rule_sets.h"
+#include "scan/json_record.h"
 #include "scan/pipe_mode.h"
 
 namespace {
@@ -18,11 +22,16 @@ void check_answer(const std::string& answer) {
   if (answer.empty() || answer.back() != '\n' || answer.find('\n') != answer.size() - 1) {
     std::abort();
   }
-  const nlohmann::json value = nlohmann::json::parse(answer, nullptr, false);
+  const nlohmann::json value =
+      nlohmann::json::parse(tolmark::scan::repaired_json(answer), nullptr, false);
   if (!value.is_object() || !value.contains("id")) std::abort();
   const bool found = value.contains("findings") && value["findings"].is_array();
   const bool failed = value.contains("error") && value["error"].is_string();
-  if (found == failed || value.size() != 2) std::abort();
+  const bool replaced = value.contains("replaced");
+  if (replaced && !(found && value["replaced"].is_number_unsigned() && value["replaced"] > 0)) {
+    std::abort();
+  }
+  if (found == failed || value.size() != 2u + (replaced ? 1u : 0u)) std::abort();
 }
 
 }  // namespace
