@@ -18,8 +18,16 @@
 // The corpus also plants the forms people type (lower-case PAN, GSTIN, passport and EPIC;
 // Aadhaar numbers and Virtual IDs grouped by colons and dots or written in Devanagari digits)
 // and, as confusers, the traps of real text (short commit hashes, user@host, padded counters,
-// spreadsheet ranges, numbers in URLs and versions, YYYYMMDDhhmm timestamps). After the table,
-// the planted identifiers that --redact (default options) leaves in the clear, per kind.
+// spreadsheet ranges, numbers in URLs and versions, YYYYMMDDhhmm timestamps, names shaped like
+// old vehicle marks such as "ARM 64" or "MNG-6181"); card numbers are sometimes written in
+// Devanagari digits and vehicle marks in the old three-letter series ("DLA 1234"). After the
+// table, the planted identifiers that --redact (default options) leaves in the clear, per kind.
+//
+// The per-file chance-rate rule: files of bare twelve- and sixteen-digit ids (order numbers, one
+// in ten passing Verhoeff by chance), files of real Aadhaar numbers and Virtual IDs, and files
+// that mix 30 real ones into 70 ids, each scanned as tolmark-scan scans a file (the chance-rate
+// hold of scan/); the table counts what is reported as Aadhaar or Virtual ID in each, without and
+// with the rule.
 //
 // Redaction: the default rule sets (identifiers, secrets) scan the corpus once as tolmark-scan
 // does (line scanner), then redact it through the streaming filter (last4, 64 KiB writes); the
@@ -35,6 +43,7 @@
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +53,7 @@
 #include "engines/line_scanner.h"
 #include "engines/redaction.h"
 #include "engines/rule_sets.h"
+#include "scan/chance_rate_hold.h"
 #include "scan/options.h"
 #include "scan/redact_run.h"
 #include "tests/engines/identifier_examples.h"
@@ -152,8 +162,9 @@ class Generator {
       const std::string prefix = one_of(kPrefixes);
       const std::size_t length = prefix == "37" ? 15 : 16;
       const std::string number = examples::card(prefix, length, seed());
-      const std::string shown =
+      std::string shown =
           length == 16 && pick(2) == 0 ? examples::grouped(number, " -"[pick(2)]) : number;
+      if (pick(8) == 0) shown = devanagari(shown);
       return {shown, one_of({"card {} exp 09/27", "paid with card no {}", "CC: {}"})};
     }
     if (kind == "IFSC") {
@@ -181,6 +192,10 @@ class Generator {
         return {std::to_string(21 + pick(5)) + " BH " + digits(4) + " " +
                     letters(2, "ABCDEFGHJKLMNPQRSTUVWXYZ"),
                 "vehicle no {}"};
+      }
+      if (pick(6) == 0) {  // the old three-letter series of before 1989
+        return {one_of(kStates) + letters(1) + " " + std::to_string(1 + pick(9)) + digits(3),
+                one_of({"old car {} (1978 model)", "reg. no. {}"})};
       }
       const std::string sep = pick(2) ? " " : "";
       return {one_of(kStates) + sep + std::to_string(1 + pick(99)) + sep + letters(1 + pick(3)) +
@@ -279,11 +294,34 @@ class Generator {
 
   // What real text no one here wrote holds by the thousand: short commit hashes in changelogs
   // (all digits, or hexadecimal shaped like a PAN or EPIC), user@host addresses, padded
-  // counters and spreadsheet ranges, numbers inside URLs and versions.
+  // counters and spreadsheet ranges, numbers inside URLs and versions; and from test reports,
+  // rows of four-digit numbers, bug ids shaped like an EPIC, tests named after their bug
+  // (shaped like a passport) and library names shaped like a PAN.
   std::pair<std::string, std::string> real_text_trap(std::string& type) {
     type = "real-text trap";
     const std::string hash = std::to_string(6 + pick(4)) + digits(9);
-    switch (pick(8)) {
+    switch (pick(13)) {
+      case 9: {
+        std::string row = std::to_string(1 + pick(9)) + digits(3);
+        for (int group = 1; group < 10; ++group)
+          row += " " + std::to_string(1 + pick(9)) + digits(3);
+        return {row, "  {} "};
+      }
+      case 10: {
+        const std::string bug = "bug" + digits(7);
+        return {bug, pick(2) ? "keywords={} othervm" : "<td>{} bug" + digits(7) + "</td>"};
+      }
+      case 11: {
+        const std::string test = "B" + std::to_string(1 + pick(9)) + digits(6);
+        return {test, "<li>sun/net/" + test + ".java: wrong separator {}"};
+      }
+      case 12:
+        return {"lib" + letters(1, "abcdefghijklmnopqrstuvwxyz") + "p" + digits(4) +
+                    letters(1, "abcdefghijklmnopqrstuvwxyz"),
+                "PASS: Build {}.so"};
+      case 8:  // shaped like an old three-letter vehicle mark
+        return {one_of({"ARM 64", "APU 0405", "MNG-6181", "ASN1", "DDR4", "UPS 2019", "ISO 9001"}),
+                "see {} notes"};
       case 0:
         return {hash, "* [`{}`](https://github.com/o/r/commit/" + hash + "ab12cd) - fix"};
       case 1:
@@ -421,6 +459,76 @@ std::string percent(std::size_t part, std::size_t whole) {
   return text;
 }
 
+// Aadhaar numbers and Virtual IDs reported in files, without and with the per-file rule.
+struct FileRuleTally {
+  std::size_t files = 0, planted = 0;
+  std::size_t true_without = 0, false_without = 0, true_with = 0, false_with = 0;
+};
+
+void scan_file(const engines::LineScanner& scanner, const std::string& text,
+               const std::set<std::string>& real, FileRuleTally& tally) {
+  const std::vector<std::string>& labels = scanner.sets()[0].labels;
+  for (const bool rule : {false, true}) {
+    scan::ChanceRateHold hold(scanner, rule);
+    std::size_t true_found = 0, false_found = 0;
+    const scan::ChanceRateHold::Emit emit = [&](engines::ScanFinding&& f) {
+      const std::string& label = labels[f.rule_index];
+      if (f.confidence != engines::Confidence::kValidated ||
+          (label != "AADHAAR" && label != "AADHAAR_VID")) {
+        return;
+      }
+      ++(real.count(f.value) ? true_found : false_found);
+    };
+    scanner.scan(text, engines::TextPosition{}, [&](engines::ScanFinding&& f) {
+      hold.count(f);
+      hold.offer(std::move(f), emit);
+    });
+    hold.finish(emit);
+    (rule ? tally.true_with : tally.true_without) += true_found;
+    (rule ? tally.false_with : tally.false_without) += false_found;
+  }
+  ++tally.files;
+  tally.planted += real.size();
+}
+
+std::map<std::string, FileRuleTally> file_rule_tallies() {
+  Generator g(20261216);
+  const engines::LineScanner scanner({engines::identifiers_rule_set()});
+  std::map<std::string, FileRuleTally> tallies;
+  auto id = [&](std::size_t length) {
+    return std::to_string(1 + g.pick(9)) + g.digits(length - 1);
+  };
+  for (unsigned file = 0; file < 100; ++file) {
+    const std::size_t length = file % 2 == 0 ? 12 : 16;
+    std::string ids;
+    for (int i = 0; i < 100; ++i) ids += "row " + id(length) + "\n";
+    scan_file(scanner, ids, {}, tallies["100 ids"]);
+
+    std::set<std::string> real;
+    std::string text;
+    for (int i = 0; i < 20; ++i) {
+      const std::string value =
+          length == 12 ? examples::aadhaar(g.seed()) : examples::virtual_id(g.seed());
+      real.insert(value);
+      text += "row " + value + "\n";
+    }
+    scan_file(scanner, text, real, tallies["20 real"]);
+
+    real.clear();
+    std::vector<std::string> lines;
+    for (int i = 0; i < 70; ++i) lines.push_back(id(length));
+    for (int i = 0; i < 30; ++i) {
+      lines.push_back(length == 12 ? examples::aadhaar(g.seed()) : examples::virtual_id(g.seed()));
+      real.insert(lines.back());
+    }
+    std::shuffle(lines.begin(), lines.end(), std::mt19937(file));
+    text.clear();
+    for (const std::string& line : lines) text += "row " + line + "\n";
+    scan_file(scanner, text, real, tallies["30 real, 70 ids"]);
+  }
+  return tallies;
+}
+
 template <typename Work>
 double best_seconds(Work work) {
   double best = 1e300;
@@ -467,6 +575,14 @@ int main(int argc, char** argv) {
     std::printf("%9s %9s (FP %6zu)\n",
                 percent(c.true_positive, c.true_positive + c.false_positive).c_str(),
                 percent(c.found_planted, planted).c_str(), c.false_positive);
+  }
+
+  std::printf("\nper-file chance rate: Aadhaar and Virtual IDs reported (true, false)\n");
+  std::printf("%-16s %6s %8s | %-22s | %-22s\n", "files of", "files", "planted", "without the rule",
+              "with the rule");
+  for (const auto& [name, t] : file_rule_tallies()) {
+    std::printf("%-16s %6zu %8zu | %8zu %12zu | %8zu %12zu\n", name.c_str(), t.files, t.planted,
+                t.true_without, t.false_without, t.true_with, t.false_with);
   }
 
   // Redaction against the plain scan, both with the default rule sets.

@@ -4,6 +4,7 @@
 
 #include "db/json_leaves.h"
 #include "db/name_hints.h"
+#include "engines/chance_rate_tally.h"
 #include "engines/check_digit_rate.h"
 
 namespace tolmark::db {
@@ -14,23 +15,6 @@ using engines::IdentifierKind;
 
 constexpr std::uint64_t key_of(std::size_t set, std::size_t rule) {
   return (static_cast<std::uint64_t>(set) << 32) | static_cast<std::uint64_t>(rule);
-}
-
-// How often an arbitrary value of the kind's shape passes its check: one check digit in ten
-// (Verhoeff, Luhn), the PAN's holder-type letter (10 of 26 letters), GSTIN's check character.
-std::optional<double> chance_of(IdentifierKind kind) {
-  switch (kind) {
-    case IdentifierKind::kAadhaar:
-    case IdentifierKind::kAadhaarVirtualId:
-    case IdentifierKind::kPaymentCard:
-      return 0.1;
-    case IdentifierKind::kPan:
-      return 10.0 / 26.0;
-    case IdentifierKind::kGstin:
-      return 1.0 / 36.0;
-    default:
-      return std::nullopt;
-  }
 }
 
 void keep_sample(std::vector<std::string>& samples, const std::string& sample) {
@@ -55,7 +39,7 @@ std::optional<double> ClassifierContext::check_chance(std::size_t set, std::size
   if (set != identifiers_set_ || rule >= catalogue_.entries().size()) return std::nullopt;
   const engines::IdentifierEntry& entry = catalogue_.entries()[rule];
   if (entry.check == nullptr) return std::nullopt;
-  return chance_of(entry.kind);
+  return engines::chance_of_passing(entry.kind);
 }
 
 bool ClassifierContext::is_aadhaar(std::size_t set, std::size_t rule) const {

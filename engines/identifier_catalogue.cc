@@ -14,6 +14,10 @@
 // ("2345 6789 0123 9876543210" is an Aadhaar number and a mobile number). A UPI address
 // followed by a dot and a letter is the start of an e-mail address, not an address of its own.
 // Those drops are part of what the kind looks like, so even --show-rejected never shows them.
+// A value whose neighbouring groups do belong to values of their own is reported only when the
+// whole run of groups splits into such values, one space between each; otherwise it is rejected
+// as inside a longer number: a table of four-digit numbers ("2079 2098 2118 2138 2158 ...")
+// offers many three-group splits, and one in ten passes Verhoeff.
 // The rules look only at digits, letters and brackets next to the value, which redaction of a
 // neighbouring value keeps as they were, so redacting twice finds nothing new.
 //
@@ -56,9 +60,17 @@
 // commit hash whose full form is on the same line (see inside_token); otherwise it is a pattern
 // finding.
 //
-// Digits and case. Aadhaar numbers and Virtual IDs are read in the decimal digits of any script
-// (\d: Devanagari, Bengali, ...) and may be grouped by spaces, hyphens, colons or dots; PAN,
-// GSTIN, passport and EPIC in either case, checked and sampled upper-cased.
+// Digits and case. Aadhaar numbers, Virtual IDs and card numbers are read in the decimal digits of
+// any script (\d: Devanagari, Bengali, ...; their checks read the digits' values), Aadhaar numbers
+// and Virtual IDs grouped by spaces, hyphens, colons or dots; PAN,
+// GSTIN, passport and EPIC in either case, checked and sampled upper-cased. Passport and EPIC have
+// no check digit, so a value of theirs not in capitals and not named by its word is rejected
+// ("not in capitals") where it reads as a name of another kind: mixed case, a key's value or an
+// element's text, a command-line option, or one of a list opening with the same letters
+// ("keywords=bug8237352", "<td>bug4011163 bug4026910</td>", the bug ids of a test report).
+// PAN, GSTIN, passport and EPIC are codes: not reported when joined to a path or file name
+// ("libpr2404a.so"), and rejected as inside a token when their line also holds them as a file
+// name ("http/B6641309.java: wrong cookie separator B6641309", a test named after its bug).
 //
 // The email row is the personal-data sniffer's pattern, unchanged.
 // Each check's source is given in identifier_checks.cc; the pattern-only kinds:
@@ -124,9 +136,9 @@ constexpr EntrySource kEntries[] = {
     {IdentifierKind::kPaymentCard,
      "Payment Card Number",
      "CARD",
-     R"(\b(?:[0-9]{13,19}|[0-9]{4} [0-9]{4} [0-9]{4} [0-9]{4}(?: [0-9]{1,3})?)"
-     R"(|[0-9]{4}-[0-9]{4}-[0-9]{4}-[0-9]{4}(?:-[0-9]{1,3})?)"
-     R"(|[0-9]{4} [0-9]{6} [0-9]{4,5}|[0-9]{4}-[0-9]{6}-[0-9]{4,5})\b)",
+     R"(\b(?:\d{13,19}|\d{4} \d{4} \d{4} \d{4}(?: \d{1,3})?)"
+     R"(|\d{4}-\d{4}-\d{4}-\d{4}(?:-\d{1,3})?)"
+     R"(|\d{4} \d{6} \d{4,5}|\d{4}-\d{6}-\d{4,5})\b)",
      payment_card_valid,
      Rejection::kCheckFailed,
      CanonicalForm::kWithoutSeparators,
@@ -150,7 +162,7 @@ constexpr EntrySource kEntries[] = {
      pan_valid,
      Rejection::kCheckFailed,
      CanonicalForm::kUpperCase,
-     Surroundings::kWord,
+     Surroundings::kCode,
      {"pan", "permanent account"}},
     {IdentifierKind::kGstin,
      "GSTIN",
@@ -159,7 +171,7 @@ constexpr EntrySource kEntries[] = {
      gstin_valid,
      Rejection::kCheckFailed,
      CanonicalForm::kUpperCase,
-     Surroundings::kWord,
+     Surroundings::kCode,
      {"gstin", "gst"}},
     {IdentifierKind::kIfsc,
      "IFSC",
@@ -220,7 +232,7 @@ constexpr EntrySource kEntries[] = {
      "Vehicle Registration Number",
      "VEHICLE",
      R"(\b(?:[A-Z]{2}[ -]?[0-9]{1,2}[ -]?[A-Z](?:[ -]?[A-Z]){0,2}[ -]?[0-9]{4})"
-     R"(|[2-9][0-9][ -]?BH[ -]?[0-9]{4}[ -]?[A-HJ-NP-Z]{1,2})\b)",
+     R"(|[2-9][0-9][ -]?BH[ -]?[0-9]{4}[ -]?[A-HJ-NP-Z]{1,2}|[A-Z]{3} [1-9][0-9]{3})\b)",
      vehicle_registration_valid,
      Rejection::kUnknownStateCode,
      CanonicalForm::kWithoutSeparators,
@@ -369,8 +381,75 @@ bool looks_hexadecimal(std::string_view value) {
   return lower_letters;
 }
 
-// How far around a bare mobile number inside_token looks for its token and line.
+// How far around a value inside_token and names_a_file look for its token and line.
 constexpr std::size_t kTokenReach = 256;
+
+// The line around [begin, end), cut at kTokenReach bytes on either side: only the bytes near
+// the value are read, so a long line of values costs linear time.
+Span line_near(std::string_view text, std::size_t begin, std::size_t end) {
+  const std::size_t near_begin = begin > kTokenReach ? begin - kTokenReach : 0;
+  const std::size_t near_end = std::min(text.size(), end + kTokenReach);
+  const std::size_t feed_before = text.substr(near_begin, begin - near_begin).rfind('\n');
+  const std::size_t feed_after = text.substr(end, near_end - end).find('\n');
+  return Span{feed_before == std::string_view::npos ? near_begin : near_begin + feed_before + 1,
+              feed_after == std::string_view::npos ? near_end : end + feed_after};
+}
+
+// True when the code [begin, end) is also written elsewhere on its line as the name of a file or
+// part of a path ("sun/net/www/http/B6641309.java: wrong separator B6641309", a test named after
+// its bug): it names that file or test, not a person's document.
+bool names_a_file(std::string_view text, std::size_t begin, std::size_t end) {
+  const Span line = line_near(text, begin, end);
+  const std::string_view value = text.substr(begin, end - begin);
+  for (std::size_t found = text.substr(0, line.end).find(value, line.begin);
+       found != std::string_view::npos; found = text.substr(0, line.end).find(value, found + 1)) {
+    if (found == begin) continue;
+    const bool whole =
+        (found == 0 || !is_alnum(text[found - 1])) &&
+        (found + value.size() >= text.size() || !is_alnum(text[found + value.size()]));
+    if (whole && joined_to_code(text, found, found + value.size())) return true;
+  }
+  return false;
+}
+
+// True when a code of letters and digits [begin, end), not written in capitals, reads as the name
+// of something else rather than a document typed into a form: its letters mix the cases
+// ("Bug6543842"); it is a key's value or an element's text ("keywords=bug8237352",
+// "<td>bug0000000</td>"); it follows the "-" that opens a command-line option ("-w9999999"); or
+// a neighbouring word, one space away, opens with the same letters and a digit (a list of names
+// in one scheme: "bug4011163 bug4026910").
+bool named_otherwise(std::string_view text, std::size_t begin, std::size_t end) {
+  const std::string_view value = text.substr(begin, end - begin);
+  const bool upper =
+      std::any_of(value.begin(), value.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  const bool lower =
+      std::any_of(value.begin(), value.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  if (upper && lower) return true;
+  const char before = begin > 0 ? text[begin - 1] : '\0';
+  if (before == '=' || before == '>') return true;
+  if (before == '-' && (begin < 2 || std::isspace(static_cast<unsigned char>(text[begin - 2])))) {
+    return true;
+  }
+  const std::size_t letters =
+      static_cast<std::size_t>(std::find_if(value.begin(), value.end(), is_digit) - value.begin());
+  auto opens_alike = [&](std::size_t word) {
+    return word + letters < text.size() &&
+           text.compare(word, letters, value.substr(0, letters)) == 0 &&
+           is_digit(text[word + letters]);
+  };
+  if (end < text.size() && text[end] == ' ' && opens_alike(end + 1)) return true;
+  if (begin > 1 && text[begin - 1] == ' ') {
+    std::size_t word = begin - 1;
+    while (word > 0 && is_alnum(text[word - 1])) --word;
+    if (word < begin - 1 && opens_alike(word)) return true;
+  }
+  return false;
+}
+
+// True when a value has no lower-case letter: EPIC and passport numbers are issued in capitals.
+bool in_capitals(std::string_view value) {
+  return std::none_of(value.begin(), value.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
 
 // True when a bare mobile number [begin, end) is part of something else: a URL or path (a "/"
 // before it, "://" in its whitespace-delimited token), a version or token it is joined to by
@@ -387,17 +466,9 @@ bool inside_token(std::string_view text, std::size_t begin, std::size_t end) {
   if ((joiner(at(end)) || at(end) == '/') && is_alnum(at(end + 1))) return true;
   const std::size_t after_quote = at(end) == '`' ? end + 1 : end;
   if (at(after_quote) == ']' && at(after_quote + 1) == '(') return true;
-  // Only the bytes near the value are read, so a long line of numbers costs linear time.
-  const std::size_t near_begin = begin > kTokenReach ? begin - kTokenReach : 0;
-  const std::size_t near_end = std::min(text.size(), end + kTokenReach);
-  const std::size_t line_begin = [&] {
-    const std::size_t feed = text.substr(near_begin, begin - near_begin).rfind('\n');
-    return feed == std::string_view::npos ? near_begin : near_begin + feed + 1;
-  }();
-  const std::size_t line_end = [&] {
-    const std::size_t feed = text.substr(end, near_end - end).find('\n');
-    return feed == std::string_view::npos ? near_end : end + feed;
-  }();
+  const Span near_line = line_near(text, begin, end);
+  const std::size_t line_begin = near_line.begin;
+  const std::size_t line_end = near_line.end;
   std::size_t token_begin = begin;
   while (token_begin > line_begin &&
          !std::isspace(static_cast<unsigned char>(text[token_begin - 1])))
@@ -592,9 +663,51 @@ class ValueSpans {
     return false;
   }
 
+  // True when [from, to) is empty or these values cover it end to end, one space between each
+  // and the next: "4111 1111 1111 1111 2345 6789 0123" is a card and an Aadhaar number.
+  bool cover(std::size_t from, std::size_t to) const {
+    if (from >= to) return true;
+    std::vector<std::size_t> reached{from};  // where a value may start, in increasing order
+    auto it = std::partition_point(spans_.begin(), spans_.end(),
+                                   [&](const Span& s) { return s.begin < from; });
+    for (; it != spans_.end() && it->begin < to; ++it) {
+      if (it->end > to || !std::binary_search(reached.begin(), reached.end(), it->begin)) continue;
+      if (it->end == to) return true;
+      const auto next = std::lower_bound(reached.begin(), reached.end(), it->end + 1);
+      if (next == reached.end() || *next != it->end + 1) reached.insert(next, it->end + 1);
+    }
+    return false;
+  }
+
  private:
   std::vector<Span> spans_;
 };
+
+// The run of digit groups, joined by single spaces, that the number value [begin, end) is part
+// of: groups of four to six digits before it, of one to six after it (see number_neighbours),
+// within kRunReach bytes, so that a long line of numbers costs linear time.
+constexpr std::size_t kRunReach = 1024;
+
+Span digit_group_run(std::string_view text, std::size_t begin, std::size_t end) {
+  Span run{begin, end};
+  while (run.begin > 1 && text[run.begin - 1] == ' ' && begin - run.begin < kRunReach) {
+    std::size_t from = run.begin - 1;
+    while (from > 0 && is_digit(text[from - 1])) --from;
+    const std::size_t length = run.begin - 1 - from;
+    if (length < kMinLeadingGroup || length > kMaxDigitGroup) break;
+    if (from > 0 && is_alnum(text[from - 1])) break;
+    run.begin = from;
+  }
+  while (run.end < text.size() && text[run.end] == ' ' && run.end - end < kRunReach) {
+    std::size_t to = run.end + 1;
+    while (to < text.size() && is_digit(text[to])) ++to;
+    const std::size_t length = to - run.end - 1;
+    if (length < 1 || length > kMaxDigitGroup) break;
+    if (to < text.size() && is_alnum(text[to])) break;
+    run.end = to;
+  }
+  return run;
+}
 
 }  // namespace
 
@@ -618,6 +731,10 @@ std::string_view rejection_name(Rejection rejection) {
       return "commit hash";
     case Rejection::kChanceRate:
       return "chance rate";
+    case Rejection::kInsideLongerNumber:
+      return "inside a longer number";
+    case Rejection::kNotInCapitals:
+      return "not in capitals";
   }
   return "";
 }
@@ -631,6 +748,8 @@ bool masked_by_redaction(Confidence confidence, Rejection rejection) {
     case Rejection::kInsideToken:
     case Rejection::kCommitHash:
     case Rejection::kChanceRate:
+    case Rejection::kInsideLongerNumber:
+    case Rejection::kNotInCapitals:
       return true;
     case Rejection::kCheckFailed:
     case Rejection::kUnknownHandle:
@@ -715,6 +834,11 @@ std::vector<IdentifierFinding> IdentifierCatalogue::scan(std::string_view text, 
           rejection = named;
         }
       }
+      if (entry.kind == IdentifierKind::kVehicleRegistration &&
+          confidence == Confidence::kValidated && old_series_mark_reads_as_year(value)) {
+        confidence = Confidence::kRejected;
+        rejection = Rejection::kDateTime;
+      }
       if (source.surroundings == Surroundings::kMobile) {
         // A trunk "0" is a prefix only where the number stands on its own ("3.0907891417...").
         if (value[0] == '+' || context_word_before(source, text, match->begin)) {
@@ -733,6 +857,20 @@ std::vector<IdentifierFinding> IdentifierCatalogue::scan(std::string_view text, 
                  !context_word_before(source, text, match->begin)) {
         confidence = Confidence::kRejected;
         rejection = Rejection::kInsideToken;
+      }
+      // A code with no check digit has only its shape. Written in lower or mixed case, that shape
+      // is a bug or ticket name ("keywords=bug8237352", "Bug6543842") or an option ("-w9999999")
+      // far more often than a document typed into a form, unless its name stands before it.
+      if (source.surroundings == Surroundings::kCode && confidence != Confidence::kRejected &&
+          !context_word_before(source, text, match->begin)) {
+        if (entry.check == nullptr && !in_capitals(value) &&
+            named_otherwise(text, match->begin, match->end)) {
+          confidence = Confidence::kRejected;
+          rejection = Rejection::kNotInCapitals;
+        } else if (names_a_file(text, match->begin, match->end)) {
+          confidence = Confidence::kRejected;
+          rejection = Rejection::kInsideToken;
+        }
       }
       const Candidate candidate{
           IdentifierFinding{index, match->begin, match->end, confidence, rejection},
@@ -762,10 +900,23 @@ std::vector<IdentifierFinding> IdentifierCatalogue::scan(std::string_view text, 
     }
     const ValueSpans values(std::move(spans));
     for (const Conditional& c : conditionals) {
-      if (values.own_value(c.neighbours.group_before, c.candidate.finding) &&
-          values.own_value(c.neighbours.group_after, c.candidate.finding)) {
-        candidates.push_back(c.candidate);
+      if (!values.own_value(c.neighbours.group_before, c.candidate.finding) ||
+          !values.own_value(c.neighbours.group_after, c.candidate.finding)) {
+        continue;
       }
+      // The rest of the run must split into values too. A table of four-digit numbers
+      // ("2079 2098 2118 2138 2158 ...") offers many ways to pick three groups, and one in ten
+      // passes Verhoeff; the values that leave groups over are pieces of a longer number.
+      Candidate candidate = c.candidate;
+      IdentifierFinding& f = candidate.finding;
+      const Span run = digit_group_run(text, f.begin, f.end);
+      if (f.confidence != Confidence::kRejected &&
+          !(values.cover(run.begin, f.begin - (f.begin > run.begin ? 1 : 0)) &&
+            values.cover(f.end + (run.end > f.end ? 1 : 0), run.end))) {
+        f.confidence = Confidence::kRejected;
+        f.rejection = Rejection::kInsideLongerNumber;
+      }
+      candidates.push_back(candidate);
     }
   }
   return without_overlaps(std::move(candidates));

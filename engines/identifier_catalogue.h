@@ -43,17 +43,21 @@ enum class Rejection {
   kInsideToken,           // part of a URL, a version or a hexadecimal token (see the .cc)
   kCommitHash,            // a run of digits that the word before names a commit ("merge 7328...")
   kChanceRate,            // the check passed by chance: the input's candidates pass at chance rate
+  kInsideLongerNumber,    // carved out of a longer run of digit groups that no values split
+  kNotInCapitals,         // a lower-case code with no check digit read as another name (.cc)
 };
 
 // Every reason but kNone, in declaration order.
 inline constexpr Rejection kRejections[] = {
     Rejection::kCheckFailed,          Rejection::kUnknownHandle, Rejection::kUnknownStateCode,
     Rejection::kTransactionReference, Rejection::kDateTime,      Rejection::kInsideToken,
-    Rejection::kCommitHash,           Rejection::kChanceRate,
+    Rejection::kCommitHash,           Rejection::kChanceRate,    Rejection::kInsideLongerNumber,
+    Rejection::kNotInCapitals,
 };
 
 // "", "check failed", "unknown handle", "unknown state code", "transaction reference",
-// "date and time", "inside a token", "commit hash" or "chance rate".
+// "date and time", "inside a token", "commit hash", "chance rate", "inside a longer number" or
+// "not in capitals".
 std::string_view rejection_name(Rejection rejection);
 
 // Whether redaction replaces a finding: every one whose value passes its own check, whatever its

@@ -39,6 +39,19 @@
 // number, as the Ministry's Sarathi system issues it, is the state code, the two-digit RTO code,
 // the four-digit year of issue and a seven-digit serial ("MH14 20110062821").
 //
+// Marks issued before the Motor Vehicles Act 1988 took effect (1 July 1989) follow the scheme of
+// the Motor Vehicles Act 1939: three letters naming the state and the registering office, then
+// up to four figures, with no RTO number ("DLA 1234", "MHX 4321"). The 1939 scheme has no
+// published list of state letters that still applies; the two letters that open the series are
+// read against the two-letter state codes above (S.O. 444(E), 12 June 1989; Delhi's "DLA",
+// Maharashtra's "MHX" and Madhya Pradesh's "MPJ" series opened with what became their codes),
+// so "DLA 1234" is validated while a series that opened with other letters (Bombay's "BMC") and
+// capitals such as "ISO 9001" are rejected as of no state code. The catalogue takes an old mark
+// only as plates and papers print it, three letters, a space and four figures, the first not 0
+// (numbers were not padded): shorter or padded figures and other separators are mostly names and
+// keys of other things ("ARM 64", "APU 0405", "ASN1", "MNG-6181"), and figures that read as a
+// year make it a date ("AND 2003"). So an old mark of fewer than four figures is not found.
+
 // Digits of other scripts: Unicode encodes the decimal digits (general category Nd) of every
 // script as runs of ten consecutive code points from zero to nine, so a digit's value is its
 // distance from the start of its run, modulo ten where runs adjoin.
@@ -352,6 +365,13 @@ bool reads_as_date_time(std::string_view digits) {
   return true;
 }
 
+bool old_series_mark_reads_as_year(std::string_view value) {
+  if (value.size() != 8 || value[3] != ' ' || !all_digits(value.substr(4))) return false;
+  if (!std::all_of(value.begin(), value.begin() + 3, is_upper)) return false;
+  const int year = std::stoi(std::string(value.substr(4)));
+  return year >= 1900 && year <= 2099;
+}
+
 bool aadhaar_number_valid(std::string_view value) {
   const std::string digits = without_separators(value);
   return digits.size() == 12 && digits[0] >= '2' && verhoeff_valid(digits);
@@ -389,6 +409,7 @@ bool payment_card_valid(std::string_view value) {
 }
 
 bool vehicle_registration_valid(std::string_view value) {
+  // The state series and the old series alike open with the state's two letters.
   const std::string mark = without_separators(value);
   if (mark.size() >= 4 && mark.substr(2, 2) == "BH" && is_digit(mark[0])) return true;
   return mark.size() >= 2 &&

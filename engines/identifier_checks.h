@@ -33,6 +33,10 @@ std::string without_separators(std::string_view value);
 // the seconds (fractions) are not looked at. Runs shorter than eight digits never do.
 bool reads_as_date_time(std::string_view digits);
 
+// True when `value` is a vehicle mark of the old three-letter series ("DLA 1234") whose figures
+// read as a year from 1900 to 2099 ("AND 2003").
+bool old_series_mark_reads_as_year(std::string_view value);
+
 // 12 digits, the first 2 to 9, Verhoeff check digit last; groups of four may be separated.
 bool aadhaar_number_valid(std::string_view value);
 // 16 digits, Verhoeff check digit last; groups of four may be separated.
@@ -46,8 +50,9 @@ bool gstin_valid(std::string_view value);
 // 13 to 19 digits (separators allowed) of a known issuer range at one of its lengths, Luhn.
 bool payment_card_valid(std::string_view value);
 // A vehicle registration mark of the state/UT series (state code, RTO number, series letters,
-// four digits; separators allowed) whose state code is a state's or union territory's, or a
-// Bharat (BH) series mark (its shape is the pattern's).
+// four digits; separators allowed) or of the old three-letter series (three letters, a space,
+// four digits) whose first two letters are a state's or union territory's code, or a Bharat (BH)
+// series mark (its shape is the pattern's).
 bool vehicle_registration_valid(std::string_view value);
 // A driving licence number (state code, two-digit RTO code, year of issue, seven digits;
 // separators allowed) whose state code is a state's or union territory's and year is 1950-2099.

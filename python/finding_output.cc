@@ -197,14 +197,16 @@ void FindingColumns::take(const FoundBatch& batch) {
     texts_.push_back(static_cast<std::int64_t>(f.text));
     append(samples_, to_str(batch.sample(i)).ptr());
     append(confidences_, names_.confidence(f.confidence));
+    append(rejections_, names_.rejection(f.rejection));
     if (keyed_) append(fingerprints_, to_str(batch.fingerprint(i)).ptr());
   }
 }
 
 py::tuple FindingColumns::result() {
-  return py::make_tuple(
-      rule_sets_, rules_, packed(lines_), packed(columns_), packed(offsets_), samples_,
-      confidences_, keyed_ ? py::object(fingerprints_) : py::object(py::none()), packed(texts_));
+  return py::make_tuple(rule_sets_, rules_, packed(lines_), packed(columns_), packed(offsets_),
+                        samples_, confidences_,
+                        keyed_ ? py::object(fingerprints_) : py::object(py::none()), rejections_,
+                        packed(texts_));
 }
 
 }  // namespace tolmark::python

@@ -103,14 +103,14 @@ class FindingColumns {
   FindingColumns(const FindingNames& names, bool keyed);
   // Needs the interpreter lock.
   void take(const FoundBatch& batch);
-  // (rule_set, rule, line, column, offset, sample, confidence, fingerprint, text): lists, but
-  // line, column, offset and text (which text of several each finding is in) as bytes of
-  // native int64; fingerprint None without a key.
+  // (rule_set, rule, line, column, offset, sample, confidence, fingerprint, rejection, text):
+  // lists, but line, column, offset and text (which text of several each finding is in) as
+  // bytes of native int64; fingerprint None without a key; a rejection None unless rejected.
   pybind11::tuple result();
 
  private:
   const FindingNames& names_;
-  pybind11::list rule_sets_, rules_, samples_, confidences_, fingerprints_;
+  pybind11::list rule_sets_, rules_, samples_, confidences_, fingerprints_, rejections_;
   std::vector<std::int64_t> lines_, columns_, offsets_, texts_;
   bool keyed_;
 };

@@ -36,6 +36,7 @@
 #include "engines/redaction.h"
 #include "engines/rule_sets.h"
 #include "finding_output.h"
+#include "scan/chance_rate_hold.h"
 #include "scan/fingerprint.h"
 #include "scan/line_reader.h"
 #include "scan/options.h"
@@ -280,7 +281,16 @@ class NativeLineScanner {
         open_error = errno;
       } else {
         scan::LineReader reader(scan::kDefaultReadSize, scan::kDefaultMaxLine);
-        const auto visit = collector.visitor();
+        // As tolmark-scan judges a file: check-digit numbers that pass at chance rate are
+        // rejected at the file's end (scan/chance_rate_hold.h).
+        scan::ChanceRateHold hold(scanner_, true);
+        const scan::ChanceRateHold::Emit to_collector = [&](engines::ScanFinding&& finding) {
+          collector.add(finding);
+        };
+        const engines::LineScanner::Visitor visit = [&](engines::ScanFinding&& finding) {
+          hold.count(finding);
+          if (reported_.reports(finding.confidence)) hold.offer(std::move(finding), to_collector);
+        };
         result = reader.read_fd(fd, true, [&](const scan::LineRun& run) {
           if (run.piece) {
             scanner_.scan_line(run.text, run.start.line, run.start.offset, *run.piece, visit);
@@ -288,6 +298,7 @@ class NativeLineScanner {
             scanner_.scan(run.text, run.start, visit);
           }
         });
+        hold.finish(to_collector);
         ::close(fd);
       }
     }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "scan/chance_rate_hold.h"
 #include "scan/line_reader.h"
 #include "scan/platform/files.h"
 #include "scan/platform/interrupt.h"
@@ -325,14 +326,10 @@ class Worker {
     add(job.id, std::move(begin));
     Suppressor::Input suppression_input(path, job.id);
     std::uint64_t findings_in_run = 0;
-    const engines::LineScanner::Visitor on_finding = [&](engines::ScanFinding&& finding) {
-      if (!options_.reports(finding.confidence)) return;
-      if (suppressor_ != nullptr) {
-        Suppressor::Verdict verdict = suppressor_->admit(suppression_input, finding.rule_set,
-                                                         finding.rule, finding.value, finding.line);
-        if (!verdict.report) return;
-        finding.fingerprint = std::move(verdict.fingerprint);
-      }
+    // Findings of check-digit kinds wait in `hold` until the text's end, unless it is a stream.
+    ChanceRateHold hold(scanner_, !stream);
+    const ChanceRateHold::Emit emit = [&](engines::ScanFinding&& finding) {
+      if (!options_.reports(finding.confidence)) return;  // rejected by the hold's verdict
       ++findings_in_run;
       // Findings formatted one after another share one event: one string for many findings.
       if (!batch_.empty() && batch_.back().kind == Kind::kFinding && batch_.back().formatted) {
@@ -352,7 +349,18 @@ class Worker {
       }
       add(job.id, std::move(event));
     };
-    return read([&](const LineRun& run) {
+    const engines::LineScanner::Visitor on_finding = [&](engines::ScanFinding&& finding) {
+      hold.count(finding);
+      if (!options_.reports(finding.confidence)) return;
+      if (suppressor_ != nullptr) {
+        Suppressor::Verdict verdict = suppressor_->admit(suppression_input, finding.rule_set,
+                                                         finding.rule, finding.value, finding.line);
+        if (!verdict.report) return;
+        finding.fingerprint = std::move(verdict.fingerprint);
+      }
+      hold.offer(std::move(finding), emit);
+    };
+    const ReadResult result = read([&](const LineRun& run) {
       live_.bytes.fetch_add(run.text.size(), std::memory_order_relaxed);
       findings_in_run = 0;
       if (suppressor_ != nullptr)
@@ -370,6 +378,10 @@ class Worker {
         send(job.id);
       }
     });
+    findings_in_run = 0;
+    hold.finish(emit);
+    live_.findings.fetch_add(findings_in_run, std::memory_order_relaxed);
+    return result;
   }
 
 #if TOLMARK_HAVE_ARCHIVES

@@ -30,7 +30,8 @@ from . import _native
 
 __all__ = ["PathScan", "scan_column", "scan_paths", "walk"]
 
-# A finding of a file: the members of a tolmark-scan JSON line, in the same order.
+# A finding of a file: the members of a tolmark-scan JSON line, in the same order; rejection is
+# None unless the finding is rejected (shown with show_rejected=True), then the reason.
 FINDING_COLUMNS = {
     "path": "object",
     "line": "int64",
@@ -40,6 +41,7 @@ FINDING_COLUMNS = {
     "rule": "object",
     "sample": "object",
     "confidence": "object",
+    "rejection": "object",
 }
 # With a fingerprint key, as in tolmark-scan's JSON: the keyed fingerprint last.
 FINGERPRINT_COLUMN = {"fingerprint": "object"}
@@ -124,7 +126,7 @@ def walk(paths_or_glob, excludes: Sequence[str] = (), follow: bool = False):
 
 # The columns the native scanner gives (LineScanner.scan_file_columns and scan_texts), in order.
 _NATIVE_COLUMNS = ("rule_set", "rule", "line", "column", "offset", "sample", "confidence",
-                   "fingerprint", "text")
+                   "fingerprint", "rejection", "text")
 _PACKED_COLUMNS = ("line", "column", "offset", "text")  # native int64, packed in bytes
 
 

@@ -240,28 +240,13 @@ TEST(IdentifierCatalogueTest, TransactionIdsOfSixteenDigitsAreRejected) {
   }
 }
 
-// Each digit written in Devanagari (U+0966 is zero).
-std::string devanagari(const std::string& ascii) {
-  std::string out;
-  for (char c : ascii) {
-    if (c < '0' || c > '9') {
-      out.push_back(c);
-      continue;
-    }
-    const char32_t code_point = 0x0966 + static_cast<char32_t>(c - '0');
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-  return out;
-}
-
 // Forms people type and shapes that real text holds by the thousand, each with its verdict and,
 // when rejected, the reason.
 TEST(IdentifierCatalogueTest, WrittenFormsAndLookAlikes) {
   static const IdentifierCatalogue catalogue;
   const std::string uid = examples::aadhaar(21);
   const std::string vid = examples::virtual_id(22);
+  const std::string visa = examples::card("4", 16, 23);
   constexpr Rejection kNone = Rejection::kNone;
   struct Case {
     std::string name;
@@ -289,10 +274,19 @@ TEST(IdentifierCatalogueTest, WrittenFormsAndLookAlikes) {
       {"colon groups that go on", grouped(uid, ':') + "::1", "", "", kPattern, kNone},
       {"virtual id grouped by colons", "VID " + grouped(vid, ':'), "AADHAAR_VID", grouped(vid, ':'),
        kValidated, kNone},
-      {"aadhaar in devanagari digits", "आधार " + devanagari(grouped(uid, ' ')), "AADHAAR",
-       devanagari(grouped(uid, ' ')), kValidated, kNone},
-      {"aadhaar in devanagari digits, check wrong", devanagari(broken_check(uid)), "AADHAAR",
-       devanagari(broken_check(uid)), kRejected, Rejection::kCheckFailed},
+      {"aadhaar in devanagari digits", "आधार " + examples::in_script(grouped(uid, ' ')), "AADHAAR",
+       examples::in_script(grouped(uid, ' ')), kValidated, kNone},
+      {"aadhaar in devanagari digits, check wrong", examples::in_script(broken_check(uid)),
+       "AADHAAR", examples::in_script(broken_check(uid)), kRejected, Rejection::kCheckFailed},
+      {"card in devanagari digits", "card " + examples::in_script(visa, examples::kDevanagariZero),
+       "CARD", examples::in_script(visa, examples::kDevanagariZero), kValidated, kNone},
+      {"card in bengali digits, grouped",
+       "debit " + examples::in_script(grouped(visa, ' '), examples::kBengaliZero), "CARD",
+       examples::in_script(grouped(visa, ' '), examples::kBengaliZero), kValidated, kNone},
+      {"card in devanagari digits, check wrong",
+       "card " + examples::in_script(broken_check(visa), examples::kDevanagariZero), "CARD",
+       examples::in_script(broken_check(visa), examples::kDevanagariZero), kRejected,
+       Rejection::kCheckFailed},
       {"timestamp that passes the aadhaar check", "201710290245", "AADHAAR", "201710290245",
        kRejected, Rejection::kDateTime},
       {"the same named an aadhaar number", "Aadhaar: 201710290245", "AADHAAR", "201710290245",
@@ -339,6 +333,24 @@ TEST(IdentifierCatalogueTest, WrittenFormsAndLookAlikes) {
       {"subversion revision", "svn, version 1.10.3 (r1842928)", "PASSPORT", "r1842928", kRejected,
        Rejection::kInsideToken},
       {"epic in a file name", "Units/tex.r/bug2886870.tex.t/", "", "", kPattern, kNone},
+      {"bug id as a key's value", "keywords=bug8237352 othervm", "EPIC", "bug8237352", kRejected,
+       Rejection::kNotInCapitals},
+      {"bug id as a table cell", "<td style=\"text-align:left;\">bug0000000</td>", "EPIC",
+       "bug0000000", kRejected, Rejection::kNotInCapitals},
+      {"bug ids in a list", "bug4011163 bug43587", "EPIC", "bug4011163", kRejected,
+       Rejection::kNotInCapitals},
+      {"epic-shaped word in mixed case", "see Bug6543842 too", "EPIC", "Bug6543842", kRejected,
+       Rejection::kNotInCapitals},
+      {"command-line option", "od -c -w9999999 no longer fails", "PASSPORT", "w9999999", kRejected,
+       Rejection::kNotInCapitals},
+      {"named an epic, as a key's value", "epic=wkh1186253", "EPIC", "wkh1186253", kPattern, kNone},
+      {"epic in capitals as a key's value", "id=WKH1186253", "EPIC", "WKH1186253", kPattern, kNone},
+      {"test named after its bug", "http/B6641309.java: bad separator B6641309", "PASSPORT",
+       "B6641309", kRejected, Rejection::kInsideToken},
+      {"named a passport beside its scan", "passport K4821937 in K4821937.pdf", "PASSPORT",
+       "K4821937", kPattern, kNone},
+      {"pan-shaped library name", "PASS: Build libpr2404a.so", "", "", kPattern, kNone},
+      {"pan-shaped git version", "rtmpdump (2.4+20151223.gitfa8646d.1-2)", "", "", kPattern, kNone},
       {"vehicle registration", "vehicle KA53ME3456 parked", "VEHICLE", "KA53ME3456", kValidated,
        kNone},
       {"delhi registration", "DL3CJI0001", "VEHICLE", "DL3CJI0001", kValidated, kNone},
@@ -348,6 +360,16 @@ TEST(IdentifierCatalogueTest, WrittenFormsAndLookAlikes) {
       {"bharat series letters never I or O", "22 BH 1234 IO", "", "", kPattern, kNone},
       {"registration of no state", "XY12AB1234", "VEHICLE", "XY12AB1234", kRejected,
        Rejection::kUnknownStateCode},
+      {"old three-letter series", "car DLA 1234 sold", "VEHICLE", "DLA 1234", kValidated, kNone},
+      {"old series of maharashtra", "MHX 4321", "VEHICLE", "MHX 4321", kValidated, kNone},
+      {"old series of no state code", "BMC 8259", "VEHICLE", "BMC 8259", kRejected,
+       Rejection::kUnknownStateCode},
+      {"old series shape, figures a year", "AND 2003", "VEHICLE", "AND 2003", kRejected,
+       Rejection::kDateTime},
+      {"three letters and a short number", "ARM 64 build", "", "", kPattern, kNone},
+      {"three letters and a padded number", "Custom APU 0405", "", "", kPattern, kNone},
+      {"issue key, not an old mark", "fixed MNG-6181", "", "", kPattern, kNone},
+      {"letters glued to digits", "ASN1 DDR4", "", "", kPattern, kNone},
       {"driving licence", "DL no MH14 20110062821", "DRIVING_LICENCE", "MH14 20110062821",
        kValidated, kNone},
       {"driving licence with hyphen", "HR-0619850034761", "DRIVING_LICENCE", "HR-0619850034761",
@@ -369,6 +391,29 @@ TEST(IdentifierCatalogueTest, WrittenFormsAndLookAlikes) {
     EXPECT_EQ(f.confidence, c.confidence) << c.name;
     EXPECT_EQ(f.rejection, c.rejection) << c.name;
   }
+}
+
+// A table of four-digit numbers offers many ways to pick three groups, and one in ten passes
+// Verhoeff; none is an Aadhaar number, since the rest of the row splits into no values.
+TEST(IdentifierCatalogueTest, RowOfDigitGroupsIsNoAadhaarNumber) {
+  static const IdentifierCatalogue catalogue;
+  const std::string rows =
+      "  2079 2098 2118 2138 2158 2178 2198 2218 2238 2258 \n"
+      "  5917 5953 5989 6025 6062 6098 6135 6171 6208 6245 \n";
+  const std::vector<IdentifierFinding> found = catalogue.scan(rows);
+  ASSERT_FALSE(found.empty());
+  bool longer_number = false;
+  for (const IdentifierFinding& f : found) {
+    EXPECT_EQ(f.confidence, kRejected) << rows.substr(f.begin, f.end - f.begin);
+    longer_number = longer_number || f.rejection == Rejection::kInsideLongerNumber;
+  }
+  EXPECT_TRUE(longer_number);
+  // The same Aadhaar numbers, each followed by a card, split the row and are reported.
+  const std::string uid = grouped(examples::aadhaar(31), ' ');
+  const std::string visa = grouped(examples::card("4", 16, 32), ' ');
+  EXPECT_EQ(scan(uid + " " + visa + " " + uid), (std::vector<Found>{{"AADHAAR", uid, kValidated},
+                                                                    {"CARD", visa, kValidated},
+                                                                    {"AADHAAR", uid, kValidated}}));
 }
 
 // Redaction replaces every value whose own check passes, whatever its context says.
@@ -404,7 +449,7 @@ TEST(IdentifierCatalogueTest, CanonicalForms) {
   EXPECT_EQ(canonical_value("abcpk4821q", CanonicalForm::kUpperCase), "ABCPK4821Q");
   EXPECT_EQ(canonical_value("09876543210", CanonicalForm::kNationalNumber), "9876543210");
   EXPECT_EQ(canonical_value("2345:6789.0123", CanonicalForm::kWithoutSeparators), "234567890123");
-  EXPECT_EQ(canonical_value(devanagari("2345 6789"), CanonicalForm::kWithoutSeparators),
+  EXPECT_EQ(canonical_value(examples::in_script("2345 6789"), CanonicalForm::kWithoutSeparators),
             "23456789");
 }
 

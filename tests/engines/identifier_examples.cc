@@ -93,4 +93,19 @@ std::string card_and_virtual_id(unsigned seed) {
   }
 }
 
+std::string in_script(const std::string& ascii, char32_t zero) {
+  std::string out;
+  for (char c : ascii) {
+    if (c < '0' || c > '9') {
+      out.push_back(c);
+      continue;
+    }
+    const char32_t code_point = zero + static_cast<char32_t>(c - '0');
+    out += static_cast<char>(0xE0 | (code_point >> 12));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+  return out;
+}
+
 }  // namespace tolmark::engines::examples

@@ -12,6 +12,11 @@ std::string digits(std::size_t length, unsigned seed);
 std::string with_verhoeff(const std::string& payload);
 std::string with_luhn(const std::string& payload);
 std::string with_gstin_check(const std::string& payload);  // payload: 14 characters
+// The code points of the digit zero of two scripts whose ten digits follow it.
+inline constexpr char32_t kDevanagariZero = 0x0966;
+inline constexpr char32_t kBengaliZero = 0x09E6;
+// `ascii` with each ASCII digit written in the script whose zero is `zero` (UTF-8).
+std::string in_script(const std::string& ascii, char32_t zero = kDevanagariZero);
 // Four-digit groups joined by `separator`.
 std::string grouped(const std::string& digits, char separator);
 

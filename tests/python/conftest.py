@@ -46,3 +46,13 @@ def tolmark_scan_json(paths, rules, *options):
                             "--rules=" + ",".join(rules), *options, *map(str, paths)])
     assert status in (0, 1), err
     return [json.loads(line) for line in out.decode("utf-8").splitlines()]
+
+
+def chance_ids(path):
+    """Writes to `path` 100 random twelve-digit ids, about one in ten passing Verhoeff by
+    chance, as a file of order numbers would hold; returns `path`."""
+    import random
+
+    rng = random.Random(25)
+    path.write_text("".join(f"row {rng.randrange(2 * 10**11, 10**12)}\n" for _ in range(100)))
+    return path

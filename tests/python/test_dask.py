@@ -10,9 +10,14 @@ import pytest
 from dask.distributed import Client, LocalCluster, default_client
 
 import tolmark.dask
-from conftest import FIXTURES, TREE, tolmark_scan_json
+from conftest import FIXTURES, TREE, chance_ids, tolmark_scan_json
 
 RULES = ("pii", "secrets", "sql")
+
+
+def frame_rows(rows):
+    """tolmark-scan's JSON findings as the frame's records: rejection None where JSON has none."""
+    return [dict(row, rejection=row.get("rejection")) for row in rows]
 
 
 @pytest.fixture(scope="module")
@@ -26,7 +31,7 @@ def test_scan_paths_finds_what_tolmark_scan_finds(client):
     # One file per task, so the files are spread over both workers.
     result = tolmark.dask.scan_paths(str(TREE), rules=RULES, client=client, files_per_task=1)
     findings, inventory, skipped = dask.compute(*result)
-    expected = tolmark_scan_json([TREE], RULES)
+    expected = frame_rows(tolmark_scan_json([TREE], RULES))
     assert findings.to_dict("records") == expected
     counts = collections.Counter((row["path"], row["rule_set"], row["rule"]) for row in expected)
     assert sorted(map(tuple, inventory.values.tolist())) == sorted(
@@ -102,8 +107,8 @@ def test_fingerprints_on_the_cluster(client, tmp_path):
     path = TREE / "notes.txt"
     findings = tolmark.dask.scan_paths(str(path), rules=RULES, fingerprint_key_file=key,
                                        client=client).findings.compute()
-    assert findings.to_dict("records") == tolmark_scan_json(
-        [path], RULES, f"--fingerprint-key-file={key}")
+    assert findings.to_dict("records") == frame_rows(tolmark_scan_json(
+        [path], RULES, f"--fingerprint-key-file={key}"))
     people = dd.read_csv(FIXTURES / "people.csv", blocksize=None).set_index("id", sorted=True)
     found = tolmark.dask.scan_column(people, "comment", rules=RULES,
                                      fingerprint_key_file=key).compute()
@@ -121,7 +126,8 @@ def test_many_findings_on_the_cluster(client, tmp_path):
     path.write_text("".join(line + "\n" for line in lines))
     findings = tolmark.dask.scan_paths(str(path), rules=("pii", "secrets"), client=client,
                                        fingerprint_key_file=key).findings.compute()
-    expected = tolmark_scan_json([path], ("pii", "secrets"), f"--fingerprint-key-file={key}")
+    expected = frame_rows(
+        tolmark_scan_json([path], ("pii", "secrets"), f"--fingerprint-key-file={key}"))
     assert len(expected) > 10000 and findings.to_dict("records") == expected
     # The same lines as cells of one partition, some empty, one a number.
     cells = [None if n % 7 == 0 else 8 if n == 1 else line for n, line in enumerate(lines)]
@@ -131,7 +137,7 @@ def test_many_findings_on_the_cluster(client, tmp_path):
     scanner = tolmark.Scanner(("pii", "secrets"), fingerprint_key_file=key)
     assert [(index, *row) for index, row in zip(found.index, found.values.tolist())] == [
         (n, f.line, f.column, f.offset, f.rule_set, f.rule, f.sample, f.confidence,
-         f.fingerprint)
+         f.rejection, f.fingerprint)
         for n, cell in enumerate(cells) if isinstance(cell, str) for f in scanner.scan(cell)]
 
 
@@ -142,10 +148,19 @@ def test_many_findings_on_the_cluster(client, tmp_path):
 def test_confidence_choices_on_the_cluster(client, options, flags):
     path = FIXTURES / "ids.txt"  # one Aadhaar number checks out, one does not
     findings = tolmark.dask.scan_paths(str(path), client=client, **options).findings.compute()
-    # The frame has FINDING_COLUMNS; why a finding was rejected is in the JSON and the Scanner.
-    expected = [{k: v for k, v in row.items() if k != "rejection"}
-                for row in tolmark_scan_json([path], tolmark.DEFAULT_RULES, *flags)]
+    # The frame has FINDING_COLUMNS, the reason of a rejected finding among them.
+    expected = frame_rows(tolmark_scan_json([path], tolmark.DEFAULT_RULES, *flags))
     assert findings.to_dict("records") == expected
     lines = dd.from_dict({"text": path.read_bytes().split(b"\n")}, npartitions=2)
     found = tolmark.dask.scan_column(lines, "text", **options).compute()
     assert found["confidence"].tolist() == [row["confidence"] for row in findings.to_dict("records")]
+    assert found["rejection"].tolist() == [row["rejection"] for row in findings.to_dict("records")]
+
+
+def test_chance_rate_rejections_on_the_cluster(client, tmp_path):
+    path = chance_ids(tmp_path / "ids.txt")
+    findings = tolmark.dask.scan_paths(str(path), rules=("identifiers",), client=client,
+                                       show_rejected=True).findings.compute()
+    expected = frame_rows(tolmark_scan_json([path], ("identifiers",), "--show-rejected"))
+    assert findings.to_dict("records") == expected
+    assert "chance rate" in set(findings["rejection"])

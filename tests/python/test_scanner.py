@@ -9,7 +9,7 @@ import pickle
 import pytest
 
 import tolmark
-from conftest import FIXTURES, RULE_CHOICES, TREE, tolmark_scan_json
+from conftest import FIXTURES, RULE_CHOICES, TREE, chance_ids, tolmark_scan_json
 
 FILES = sorted(path for path in TREE.rglob("*") if path.is_file()) + [FIXTURES / "people.csv"]
 
@@ -168,6 +168,15 @@ def test_confidence_choices_report_what_tolmark_scan_reports(options, flags, con
     assert as_rows(scanner.scan_file(path)) == expected
     assert as_rows(scanner.scan(path.read_bytes())) == expected
     assert pickle.loads(pickle.dumps(scanner)).scan_file(path) == scanner.scan_file(path)
+
+
+def test_a_file_whose_ids_pass_at_chance_rate_is_judged_as_tolmark_scan_judges_it(tmp_path):
+    path = chance_ids(tmp_path / "ids.txt")
+    expected = without_path(tolmark_scan_json([path], ("identifiers",), "--show-rejected"))
+    assert {row["rejection"] for row in expected} == {"check failed", "chance rate"}
+    scanner = tolmark.Scanner(("identifiers",), show_rejected=True)
+    assert as_rows(scanner.scan_file(path)) == expected
+    assert tolmark.Scanner(("identifiers",)).scan_file(path) == []
 
 
 @pytest.mark.parametrize("options,error,message", [

@@ -29,6 +29,7 @@ const std::string kKey = "a test key of more than thirty-two bytes";
 
 const std::string kUid = examples::grouped(examples::aadhaar(11), ' ');
 const std::string kBadUid = kUid.substr(0, 13) + (kUid.back() == '9' ? '0' : char(kUid.back() + 1));
+const std::string kCard = examples::card("4", 16, 41);
 const std::string kLine1 = "UID " + kUid + " and " + kBadUid + "\r\n";
 const std::string kLine2 = "PAN ABCPK4821Q, mail ravi.k@example.in\n";
 const std::string kText = kLine1 + kLine2 + "\xff tail";
@@ -213,6 +214,36 @@ TEST_F(IdentifiersCliTest, WholeOutputStatusAndErrors) {
        "\"rejection\":\"unknown handle\"}\n",
        "",
        1},
+      {"a row of four-digit numbers: a three-group split that passes is no Aadhaar number",
+       {"-q", "--rules=identifiers", "-"},
+       "2079 2098 2118 2138 2158 2178 2198\n",
+       "",
+       "",
+       0},
+      {"the same row, with the reasons",
+       {"--format=json", "--show-rejected", "--rules=identifiers", "-"},
+       "2079 2098 2118 2138 2158 2178 2198\n",
+       "{\"path\":\"-\",\"line\":1,\"column\":1,\"offset\":0,\"rule_set\":\"identifiers\","
+       "\"rule\":\"Aadhaar Number\",\"sample\":\"XXXX XXXX 2118\",\"confidence\":\"rejected\","
+       "\"rejection\":\"inside a longer number\"}\n"
+       "{\"path\":\"-\",\"line\":1,\"column\":16,\"offset\":15,\"rule_set\":\"identifiers\","
+       "\"rule\":\"Payment Card Number\",\"sample\":\"XXXX XXXX XXXX 2198\","
+       "\"confidence\":\"rejected\",\"rejection\":\"check failed\"}\n",
+       "",
+       1},
+      {"a card in devanagari digits: found by the digits' values, masked and redacted",
+       {"--rules=identifiers", "-q", "-"},
+       "card " + examples::in_script(kCard) + "\n",
+       "-:1:6: Payment Card Number (validated): XXXXXXXXXXXX" +
+           examples::in_script(kCard.substr(12)) + "\n",
+       "",
+       1},
+      {"redact: the same card",
+       {"--redact", "--rules=identifiers", "-"},
+       "card " + examples::in_script(examples::grouped(kCard, '-')) + "\n",
+       "card XXXX-XXXX-XXXX-" + examples::in_script(kCard.substr(12)) + "\n",
+       "",
+       0},
       {"lower-case identifiers, shown upper-cased",
        {"-q", "--rules=identifiers", "-"},
        "pan acupa7085r gstin 27aapfu0939f1zv\n",
@@ -280,6 +311,103 @@ TEST_F(IdentifiersCliTest, WholeOutputStatusAndErrors) {
        "",
        "error: cannot redact missing.txt: No such file or directory\n",
        3},
+  };
+  for (const CliCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run;
+    run.argv = {kProgram};
+    run.argv.insert(run.argv.end(), c.args.begin(), c.args.end());
+    run.stdin_text = c.stdin_text;
+    const ProgramResult result = run_program(run);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+  }
+}
+
+// Twelve-digit numbers of one file: one in ten passes Verhoeff, as ids of another kind would,
+// the rest are one digit off a passing number (so fail it).
+std::vector<std::string> chance_numbers() {
+  std::vector<std::string> numbers;
+  for (unsigned i = 0; i < 100; ++i) {
+    std::string number =
+        examples::with_verhoeff(std::to_string(2 + i % 8) + examples::digits(10, 700 + i));
+    if (i % 10 != 3) number.back() = static_cast<char>('0' + (number.back() - '0' + 1) % 10);
+    numbers.push_back(number);
+  }
+  return numbers;
+}
+
+// A file whose twelve-digit numbers pass Verhoeff at chance rate: its passing ones are rejected
+// for it, in every format; the file's other findings keep their place; real numbers, and the
+// same numbers read as a stream, are not judged so.
+TEST_F(IdentifiersCliTest, ChanceRatePerFile) {
+  const std::vector<std::string> numbers = chance_numbers();
+  const std::string mail = "mail ravi.k@example.in\n";
+  std::string chance_text;
+  std::string chance_json;
+  std::string stream_out;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const bool passes = i % 10 == 3;
+    const std::string line = std::to_string(i + (i < 50 ? 1 : 2));  // the mail is line 51
+    chance_json += "{\"path\":\"chance.txt\",\"line\":" + line +
+                   ",\"column\":4,\"offset\":" + std::to_string(chance_text.size() + 3) +
+                   ",\"rule_set\":\"identifiers\",\"rule\":\"Aadhaar Number\",\"sample\":"
+                   "\"XXXXXXXX" +
+                   numbers[i].substr(8) + "\",\"confidence\":\"rejected\",\"rejection\":\"" +
+                   (passes ? "chance rate" : "check failed") + "\"}\n";
+    if (passes) {
+      stream_out += "-:" + std::to_string(i + 1) + ":4: Aadhaar Number (validated): XXXXXXXX" +
+                    numbers[i].substr(8) + "\n";
+    }
+    chance_text += "id " + numbers[i] + "\n";
+    if (i == 49) {
+      chance_json += "{\"path\":\"chance.txt\",\"line\":51,\"column\":6,\"offset\":" +
+                     std::to_string(chance_text.size() + 5) +
+                     ",\"rule_set\":\"identifiers\",\"rule\":\"Email Address\",\"sample\":"
+                     "\"XXXX.X@XXXXXle.in\",\"confidence\":\"pattern\"}\n";
+      chance_text += mail;
+    }
+  }
+  std::ofstream(root_ / "chance.txt", std::ios::binary) << chance_text;
+  std::string real_text;
+  std::string real_out;
+  for (unsigned i = 0; i < 20; ++i) {
+    const std::string uid = examples::aadhaar(300 + i);
+    real_text += "id " + uid + "\n";
+    real_out += "real.txt:" + std::to_string(i + 1) + ":4: Aadhaar Number (validated): XXXXXXXX" +
+                uid.substr(8) + "\n";
+  }
+  std::ofstream(root_ / "real.txt", std::ios::binary) << real_text;
+  const std::string mail_line = "chance.txt:51:6: Email Address (pattern): XXXX.X@XXXXXle.in\n";
+
+  const std::vector<CliCase> cases = {
+      {"passing at chance rate: not reported", {"-q", "chance.txt"}, "", mail_line, "", 1},
+      {"the reason in json, every finding in its place",
+       {"--format=json", "--show-rejected", "chance.txt"},
+       "",
+       chance_json,
+       "",
+       1},
+      {"csv counts the rejected ones",
+       {"--format=csv", "--show-rejected", "--rules=identifiers", "chance.txt"},
+       "",
+       "path,rule_set,rule,confidence,count\r\n"
+       "chance.txt,identifiers,Aadhaar Number,rejected,100\r\n"
+       "chance.txt,identifiers,Email Address,pattern,1\r\n",
+       "",
+       1},
+      {"real numbers pass", {"-q", "real.txt"}, "", real_out, "", 1},
+      {"a stream is not held back, so not judged",
+       {"-q", "--rules=identifiers", "-"},
+       [&] {
+         std::string text;
+         for (const std::string& n : numbers) text += "id " + n + "\n";
+         return text;
+       }(),
+       stream_out,
+       "",
+       1},
   };
   for (const CliCase& c : cases) {
     SCOPED_TRACE(c.name);

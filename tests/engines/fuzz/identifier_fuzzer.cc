@@ -14,7 +14,8 @@
 //   - the streaming filter writes exactly what whole-text passes give, each pass replacing the
 //     findings of a scan of the whole text and copying every other byte, repeated until a pass
 //     changes nothing: no byte outside a finding changes, whatever the writes and the window;
-//   - redacting the output again gives the same bytes.
+//   - redacting the output again gives the same bytes;
+//   - the chance-rate tally counts every validated finding of a checked kind as passing.
 // A broken invariant aborts, which libFuzzer reports as a crash with the input saved.
 // Built only with TOLMARK_FUZZ=ON under clang; run by scripts/fuzz.
 #include <cstddef>
@@ -25,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engines/chance_rate_tally.h"
 #include "engines/identifier_catalogue.h"
 #include "engines/redaction.h"
 
@@ -61,10 +63,31 @@ bool card_and_virtual_id(const IdentifierFinding& a, const IdentifierFinding& b)
          second == IdentifierKind::kAadhaarVirtualId;
 }
 
+// The chance-rate tally of the findings counts every validated value of a checked kind as
+// passing: its check and the catalogue's agree, whatever digits or separators the value uses.
+void check_tally(std::string_view text, const std::vector<IdentifierFinding>& findings) {
+  tolmark::engines::ChanceRateTally tally;
+  std::size_t validated[static_cast<std::size_t>(IdentifierKind::kDrivingLicence) + 1] = {};
+  for (const IdentifierFinding& f : findings) {
+    const IdentifierKind kind = catalogue().entry(f).kind;
+    tally.count(kind, text.substr(f.begin, f.end - f.begin));
+    if (f.confidence == Confidence::kValidated) ++validated[static_cast<std::size_t>(kind)];
+  }
+  for (const IdentifierKind kind :
+       {IdentifierKind::kAadhaar, IdentifierKind::kAadhaarVirtualId, IdentifierKind::kPaymentCard,
+        IdentifierKind::kPan, IdentifierKind::kGstin}) {
+    check(tally.passed(kind) <= tally.candidates(kind), "more passes than candidates");
+    check(tally.passed(kind) >= validated[static_cast<std::size_t>(kind)],
+          "a validated value that the tally does not count as passing");
+    (void)tally.at_chance_rate(kind);
+  }
+}
+
 void check_findings(std::string_view text) {
   std::size_t previous_end = 0;
   const IdentifierFinding* previous = nullptr;
   const std::vector<IdentifierFinding> findings = catalogue().scan(text);
+  check_tally(text, findings);
   for (const IdentifierFinding& f : findings) {
     check(f.entry < catalogue().entries().size(), "finding of an unknown kind");
     check(f.begin >= previous_end || (previous != nullptr && card_and_virtual_id(*previous, f)),
