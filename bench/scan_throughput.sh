@@ -20,6 +20,19 @@
 #                   files (default 32); their rate is still a rate
 #   --runs N        time every rate N times and keep the best (default 2): the machine may be
 #                   shared, and the best run is the one least disturbed
+#   --small-files N the many-small-files case: N files of 2 KiB (default 20000)
+#   --large-mb N    the single-large-file case: one file of N MiB (default 200)
+#   --corpora-only  only the section "source code, many small files, one large file" (below)
+#
+# Source code, many small files, one large file: bench/make_code_corpus.py writes Python-like
+# files (identifiers, hex strings, numbers, string literals; few matches) into the build
+# directory: 400 files of 50 KiB, --small-files files of 2 KiB, and the 400 files repeated into
+# one file of --large-mb MiB. On each, tolmark-scan --rules pii,secrets --format json -j 1 runs
+# against rg -j1 --json -f (every match printed, the same work) and rg -j1 -c -f (counts only),
+# with the same ten patterns; both CPU time (user + system) and wall time are shown, best of
+# --runs, with "rg/scan" ratios (above 1: tolmark-scan is faster). Then tolmark-scan -j 2
+# against -j 1 on the same files: the wall-time speed-up (CPU time shows the cost of the
+# second thread). On a busy machine wall times say little; CPU times hold better.
 #
 # Rates: "RegexSet" is RegexSet::for_each_matching_line alone (bench/regex_set_bench, text in
 # memory, one thread) and "Hyperscan" its raw counterpart (bench/hyperscan_scan, in memory,
@@ -36,6 +49,9 @@ multi_mb=256
 stream_mb=10240
 slow_mb=32
 runs=2
+small_files=20000
+large_mb=200
+corpora_only=0
 corpus=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -46,7 +62,10 @@ while [[ $# -gt 0 ]]; do
     --stream-mb) stream_mb=$2; shift 2 ;;
     --slow-mb) slow_mb=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
-    *) echo "usage: $0 [--build DIR] [--corpus DIR] [--ascii-mb N] [--multi-mb N] [--stream-mb N] [--slow-mb N] [--runs N]" >&2; exit 2 ;;
+    --small-files) small_files=$2; shift 2 ;;
+    --large-mb) large_mb=$2; shift 2 ;;
+    --corpora-only) corpora_only=1; shift ;;
+    *) echo "usage: $0 [--build DIR] [--corpus DIR] [--ascii-mb N] [--multi-mb N] [--stream-mb N] [--slow-mb N] [--runs N] [--small-files N] [--large-mb N] [--corpora-only]" >&2; exit 2 ;;
   esac
 done
 corpus=${corpus:-$build/scan-corpus-$ascii_mb-$multi_mb}
@@ -61,7 +80,7 @@ scan="$build/bin/tolmark-scan"
 if ! cmake --build "$build" --target tolmark-scan -j "$jobs" >/dev/null 2>&1; then
   scan=""
 fi
-if [[ ! -d "$corpus/ascii" || ! -d "$corpus/multilingual" ]]; then
+if [[ $corpora_only == 0 && ( ! -d "$corpus/ascii" || ! -d "$corpus/multilingual" ) ]]; then
   echo "writing the corpus to $corpus ..."
   python3 "$root/bench/make_scan_corpus.py" "$corpus" --ascii-mb "$ascii_mb" --multi-mb "$multi_mb"
 fi
@@ -95,6 +114,69 @@ harness_rate() { for ((r = 0; r < runs; r++)); do "$@" | awk '{ print $3 }'; don
 
 row() { printf '%-13s %-12s %-34s %10s %12s\n' "$@"; }
 
+# Runs a command as a whole process --runs times; prints its best CPU time (user + system) and
+# its best wall time, in seconds.
+process_times() {
+  local r
+  for ((r = 0; r < runs; r++)); do
+    /usr/bin/time -f '%U %S %e' -o "$work/time" "$@" >/dev/null 2>&1 || true
+    tail -n 1 "$work/time"
+  done | awk '{ c = $1 + $2; if (NR == 1 || c < cpu) cpu = c; if (NR == 1 || $3 < wall) wall = $3 }
+              END { printf "%.2f %.2f\n", cpu, wall }'
+}
+code_row() { printf '%-22s %-36s %8s %8s %18s\n' "$@"; }
+# The three corpora of make_code_corpus.py, each against ripgrep, and -j 1 against -j 2.
+code_corpora() {
+  local code="$build/code-corpus"
+  if [[ ! -d "$code/source" ]]; then
+    echo "writing the source-code corpus to $code/source ..."
+    python3 "$root/bench/make_code_corpus.py" "$code/source"
+  fi
+  if [[ ! -d "$code/small-$small_files" ]]; then
+    echo "writing $small_files small files to $code/small-$small_files ..."
+    python3 "$root/bench/make_code_corpus.py" "$code/small-$small_files" --files "$small_files" \
+      --file-bytes 2048
+  fi
+  if [[ ! -f "$code/large/all-$large_mb.py" ]]; then
+    mkdir -p "$code/large"
+    mapfile -t sources < <(find "$code/source" -type f | sort)
+    local source_bytes rounds i
+    source_bytes=$(bytes_of "${sources[@]}")
+    rounds=$(((large_mb << 20) / source_bytes + 1))
+    for ((i = 0; i < rounds; i++)); do cat "${sources[@]}"; done |
+      head -c $((large_mb << 20)) >"$code/large/all-$large_mb.py" || true  # cat stops on SIGPIPE
+  fi
+  echo
+  echo "source code, many small files, one large file: CPU time (user+sys) and wall time in seconds, best of $runs runs; rg/scan above 1: tolmark-scan faster"
+  code_row corpus tool "CPU s" "wall s" "rg/scan CPU, wall"
+  local name dir
+  for name in "source 400x50KiB" "small ${small_files}x2KiB" "large 1x${large_mb}MiB"; do
+    case $name in
+      source*) dir="$code/source" ;;
+      small*) dir="$code/small-$small_files" ;;
+      large*) dir="$code/large" ;;
+    esac
+    cat $(find "$dir" -type f) >/dev/null  # warm the page cache
+    read -r s_cpu s_wall < <(process_times "$scan" --rules pii,secrets --format json -j 1 "$dir")
+    read -r j_cpu j_wall < <(process_times rg -j1 --json -f "$work/pii,secrets.pat" "$dir")
+    read -r c_cpu c_wall < <(process_times rg -j1 -c -f "$work/pii,secrets.pat" "$dir")
+    read -r s2_cpu s2_wall < <(process_times "$scan" --rules pii,secrets --format json -j 2 "$dir")
+    code_row "$name" "tolmark-scan -j 1 --format json" "$s_cpu" "$s_wall" ""
+    code_row "$name" "ripgrep -j1 --json (every match)" "$j_cpu" "$j_wall" \
+      "$(ratio "$j_cpu" "$s_cpu"), $(ratio "$j_wall" "$s_wall")"
+    code_row "$name" "ripgrep -j1 -c (counts only)" "$c_cpu" "$c_wall" \
+      "$(ratio "$c_cpu" "$s_cpu"), $(ratio "$c_wall" "$s_wall")"
+    code_row "$name" "tolmark-scan -j 2 --format json" "$s2_cpu" "$s2_wall" \
+      "-j 2 is $(ratio "$s_wall" "$s2_wall") -j 1 (wall)"
+  done
+}
+
+if [[ $corpora_only == 1 ]]; then
+  [[ -z "$scan" ]] && { echo "tolmark-scan is not built on this tree" >&2; exit 1; }
+  echo "scan throughput on $(hostname) at $(date -u +%FT%TZ), $(nproc) logical processors"
+  code_corpora
+  exit 0
+fi
 echo "scan throughput, one run on $(hostname) at $(date -u +%FT%TZ), $(nproc) logical processors"
 echo "corpus: $corpus (ascii $(( $(cat "$corpus"/ascii/* | wc -c) >> 20 )) MiB, multilingual $(( $(cat "$corpus"/multilingual/* | wc -c) >> 20 )) MiB); best of $runs runs"
 [[ -z "$scan" ]] && echo "note: tolmark-scan is not built on this tree; its rows are skipped"
@@ -135,6 +217,8 @@ for part in ascii multilingual; do
     fi
   done
 done
+
+[[ -n "$scan" ]] && code_corpora
 
 echo
 echo "peak memory (max RSS)"

@@ -65,6 +65,8 @@ class LineReader {
   // Reads descriptor `fd`, retrying interrupted reads; text marked as UTF-16 or UTF-32 is read
   // decoded to UTF-8 (text_encoding.h), and `bytes` counts the file's own bytes.
   ReadResult read_fd(int fd, bool sniff_binary, const RunVisitor& visit);
+  // As read_fd, from `raw` (the file's own bytes) instead of a descriptor.
+  ReadResult read_raw(const Source& raw, bool sniff_binary, const RunVisitor& visit);
 
  private:
   std::size_t read_size_;

@@ -1,10 +1,12 @@
 #include "scan/scan_run.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -35,42 +37,78 @@ struct Job {
   WalkItem item;
 };
 
-// A queue of inputs with room for a fixed number, so the walk never runs far ahead.
-class JobQueue {
- public:
-  explicit JobQueue(std::size_t capacity) : capacity_(capacity) {}
+// Consecutive inputs handed to one worker together, so that many small files cost one lock and
+// at most one wake-up between them, not one each. A batch ends after kBatchInputs inputs, once
+// its files reach kBatchBytes (a large file goes nearly alone, and the other workers are not
+// left idle behind it), or after a stream, which should be read as soon as it is walked.
+using Batch = std::vector<Job>;
+constexpr std::size_t kBatchInputs = 16;
+constexpr std::uint64_t kBatchBytes = 256 * 1024;
 
-  void push(Job job) {
+// A queue of batches with room for a fixed number, so the walk never runs far ahead (each
+// file waiting here keeps its directory open).
+class BatchQueue {
+ public:
+  explicit BatchQueue(std::size_t capacity) : capacity_(capacity) {}
+
+  void push(Batch batch) {
     std::unique_lock<std::mutex> lock(mutex_);
-    has_room_.wait(lock, [&] { return jobs_.size() < capacity_; });
-    jobs_.push_back(std::move(job));
-    has_job_.notify_one();
+    has_room_.wait(lock, [&] { return batches_.size() < capacity_; });
+    batches_.push_back(std::move(batch));
+    has_batch_.notify_one();
   }
 
   void close() {
     std::lock_guard<std::mutex> lock(mutex_);
     closed_ = true;
-    has_job_.notify_all();
+    has_batch_.notify_all();
   }
 
-  // The next job in push order, or nullopt once the queue is closed and empty.
-  std::optional<Job> pop() {
+  // The next batch in push order, or nullopt once the queue is closed and empty.
+  std::optional<Batch> pop() {
     std::unique_lock<std::mutex> lock(mutex_);
-    has_job_.wait(lock, [&] { return !jobs_.empty() || closed_; });
-    if (jobs_.empty()) return std::nullopt;
-    Job job = std::move(jobs_.front());
-    jobs_.pop_front();
+    has_batch_.wait(lock, [&] { return !batches_.empty() || closed_; });
+    if (batches_.empty()) return std::nullopt;
+    Batch batch = std::move(batches_.front());
+    batches_.pop_front();
     has_room_.notify_one();
-    return job;
+    return batch;
   }
 
  private:
   std::size_t capacity_;
   std::mutex mutex_;
   std::condition_variable has_room_;
-  std::condition_variable has_job_;
-  std::deque<Job> jobs_;
+  std::condition_variable has_batch_;
+  std::deque<Batch> batches_;
   bool closed_ = false;
+};
+
+// Collects walked inputs into batches for the queue.
+class Batcher {
+ public:
+  explicit Batcher(BatchQueue& queue) : queue_(queue) {}
+
+  void add(Job job) {
+    const WalkItem& item = job.item;
+    const bool stream = item.kind == WalkItem::Kind::kStdin ||
+                        (item.kind == WalkItem::Kind::kFile && !item.regular);
+    if (item.kind == WalkItem::Kind::kFile) bytes_ += item.size;
+    batch_.push_back(std::move(job));
+    if (stream || batch_.size() >= kBatchInputs || bytes_ >= kBatchBytes) flush();
+  }
+
+  void flush() {
+    if (batch_.empty()) return;
+    queue_.push(std::move(batch_));
+    batch_ = Batch();
+    bytes_ = 0;
+  }
+
+ private:
+  BatchQueue& queue_;
+  Batch batch_;
+  std::uint64_t bytes_ = 0;
 };
 
 // What the progress line shows, updated live by the workers.
@@ -88,6 +126,29 @@ OutputEvent message_event(Kind kind, std::string text) {
   event.text = std::move(text);
   return event;
 }
+
+// Bytes read from a file before the reader starts, handed to the reader as its first bytes.
+struct ReadAhead {
+  const char* bytes = nullptr;
+  long long size = 0;  // -1: the read failed with `error`
+  int error = 0;
+  std::size_t served = 0;
+  bool pending = false;  // not all handed to the reader yet (a failure or the end included)
+
+  // As LineReader::Source.
+  long long serve(char* into, std::size_t room) {
+    if (size < 0) {
+      pending = false;
+      errno = error;
+      return -1;
+    }
+    const std::size_t count = std::min(room, static_cast<std::size_t>(size) - served);
+    std::memcpy(into, bytes + served, count);
+    served += count;
+    pending = served < static_cast<std::size_t>(size);
+    return static_cast<long long>(count);
+  }
+};
 
 // Scans inputs one at a time. Findings are formatted here, in parallel with the other
 // workers, and handed to the ordered output in batches.
@@ -176,16 +237,30 @@ class Worker {
       }
       if (!regular) size_at_open = 0;
     }
+    ReadAhead ahead;
 #if TOLMARK_HAVE_ARCHIVES
-    if (regular && !options_.no_archives && scan_if_archive(job, fd)) {
-      platform::close_file(fd);
-      return;
+    if (regular && !options_.no_archives) {
+      // The first read of the file serves the archive sniff and then the reader: one read
+      // where a look at the head and a read would be two calls.
+      read_ahead(fd, ahead);
+      if (ahead.size > 0 && scan_if_archive(job, fd, ahead)) {
+        platform::close_file(fd);
+        return;
+      }
     }
 #endif
     const bool stream = !regular;
+    const LineReader::Source source = [&](char* into, std::size_t size) -> long long {
+      if (ahead.pending) return ahead.serve(into, size);
+      while (true) {
+        const long long got = regular ? platform::read_file_some(fd, into, size)
+                                      : platform::read_some(fd, into, size);
+        if (got >= 0 || errno != EINTR) return got;
+      }
+    };
     const ReadResult result =
         scan_text(job, std::string(), stream, [&](const LineReader::RunVisitor& visit) {
-          return reader_.read_fd(fd, !from_stdin, visit);
+          return reader_.read_raw(source, !from_stdin, visit);
         });
     if (!from_stdin) platform::close_file(fd);
 
@@ -202,6 +277,30 @@ class Worker {
     }
     add(job.id, end_event(result, std::string()));
   }
+
+#if TOLMARK_HAVE_ARCHIVES
+  // Reads the file's first read_size bytes, and at least the archive sniff's (reads may be
+  // short, and a tiny read size is allowed). A failure after some bytes is left for the reader
+  // to meet again at its own read.
+  void read_ahead(int fd, ReadAhead& ahead) {
+    const std::size_t capacity = std::max(options_.read_size, archives::kSniffBytes);
+    if (!read_ahead_) read_ahead_.reset(new char[capacity]);
+    std::size_t filled = 0;
+    ahead.error = 0;
+    do {
+      const long long got =
+          platform::read_file_some(fd, read_ahead_.get() + filled, capacity - filled);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && filled == 0) ahead.error = errno;
+      if (got <= 0) break;
+      filled += static_cast<std::size_t>(got);
+    } while (filled < archives::kSniffBytes);
+    ahead.size = ahead.error != 0 ? -1 : static_cast<long long>(filled);
+    ahead.bytes = read_ahead_.get();
+    ahead.served = 0;
+    ahead.pending = true;
+  }
+#endif
 
   static OutputEvent end_event(const ReadResult& result, std::string path) {
     OutputEvent end;
@@ -289,10 +388,11 @@ class Worker {
   // An input whose first bytes are an archive's: each member is scanned as a text of its own
   // (binary members skipped as files are), problems are errors of the member. False when the
   // input is no archive.
-  bool scan_if_archive(const Job& job, int fd) {
-    char head[archives::kSniffBytes];
-    const ssize_t have = ::pread(fd, head, sizeof head, 0);
-    if (have <= 0 || !archives::looks_like_archive(std::string_view(head, have))) return false;
+  bool scan_if_archive(const Job& job, int fd, const ReadAhead& ahead) {
+    const std::string_view head(
+        ahead.bytes,
+        std::min<std::size_t>(static_cast<std::size_t>(ahead.size), archives::kSniffBytes));
+    if (!archives::looks_like_archive(head) || ::lseek(fd, 0, SEEK_SET) != 0) return false;
 
     class Members final : public archives::Visitor {
      public:
@@ -317,7 +417,7 @@ class Worker {
     };
     archives::Source source;
     source.read = [fd](char* into, std::size_t size) {
-      return platform::read_some(fd, into, size);
+      return platform::read_file_some(fd, into, size);
     };
     source.seek = [fd](long long offset, int whence) -> long long {
       return ::lseek(fd, offset, whence);
@@ -340,6 +440,7 @@ class Worker {
   LineReader reader_;
   std::vector<OutputEvent> batch_;
   std::size_t batch_bytes_ = 0;
+  std::unique_ptr<char[]> read_ahead_;  // for read_ahead, made when a file first needs it
 };
 
 std::string plural(std::uint64_t count, std::string_view one, std::string_view many) {
@@ -421,16 +522,7 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
 
   OrderedOutput output(printer, diagnostics, kOutputBudget * threads);
   LiveCounts live;
-  JobQueue queue(threads * 4);
   printer.begin_run();
-
-  std::vector<std::thread> workers;
-  for (std::size_t i = 0; i < threads; ++i) {
-    workers.emplace_back([&] {
-      Worker worker(options, scanner, printer, output, live, suppressor);
-      while (const std::optional<Job> job = queue.pop()) worker.run(*job);
-    });
-  }
 
   std::mutex progress_mutex;
   std::condition_variable progress_stop;
@@ -449,13 +541,35 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
 
   Walker walker(options);
   std::uint64_t next_id = 0;
-  while (platform::interruption() == 0) {
-    std::optional<WalkItem> item = walker.next();
-    if (!item) break;
-    queue.push(Job{next_id++, std::move(*item)});
+  if (threads == 1) {
+    // One worker scans on the walking thread: no hand-over, no wake-up, no lock contended.
+    Worker worker(options, scanner, printer, output, live, suppressor);
+    while (platform::interruption() == 0) {
+      std::optional<WalkItem> item = walker.next();
+      if (!item) break;
+      worker.run(Job{next_id++, std::move(*item)});
+    }
+  } else {
+    BatchQueue queue(threads * 2);
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < threads; ++i) {
+      workers.emplace_back([&] {
+        Worker worker(options, scanner, printer, output, live, suppressor);
+        while (const std::optional<Batch> batch = queue.pop()) {
+          for (const Job& job : *batch) worker.run(job);
+        }
+      });
+    }
+    Batcher batcher(queue);
+    while (platform::interruption() == 0) {
+      std::optional<WalkItem> item = walker.next();
+      if (!item) break;
+      batcher.add(Job{next_id++, std::move(*item)});
+    }
+    batcher.flush();
+    queue.close();
+    for (std::thread& worker : workers) worker.join();
   }
-  queue.close();
-  for (std::thread& worker : workers) worker.join();
 
   if (progress.joinable()) {
     {

@@ -97,7 +97,8 @@ inline constexpr int kStandardInput = 0;
 // Opens `path` for reading as a descriptor for read_some() and close_file(). With `regular`,
 // the file was seen as a regular file: it is opened without blocking (it may have been replaced
 // by a FIFO since) and fails with ENODEV when it is not a regular file any more; `size` is then
-// its size at opening. A directory fails with EISDIR. Returns 0 or an errno value.
+// its size at opening, and the descriptor may stay non-blocking (read_file_some copes). A directory
+// fails with EISDIR. Returns 0 or an errno value.
 int open_file(const std::string& path, bool regular, int& fd, std::uint64_t& size);
 // Opens entry `name` of `parent`, found regular by the listing, as open_file does for a
 // regular file, following a link only with `follow`; the file opened must be the one the
@@ -110,6 +111,10 @@ void close_file(int fd);
 // the caller to retry). Once the run is interrupted (interrupt.h), -1 with ECANCELED, also for a
 // read that was waiting (on Windows, one that was waiting ends as the system lets it).
 long long read_some(int fd, char* into, std::size_t size);
+// As read_some, for a regular file from open_file or open_file_at: it is never waited on, so
+// only the interruption flag is checked before the read (no poll beside it), and a read that
+// answers EAGAIN switches the file to blocking reads and is made again.
+long long read_file_some(int fd, char* into, std::size_t size);
 
 // Whether standard input is a terminal (a console on Windows).
 bool standard_input_is_terminal();

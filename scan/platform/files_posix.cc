@@ -52,8 +52,21 @@ void fill_status(const struct stat& status, FileStatus& out) {
   out.size = static_cast<std::uint64_t>(status.st_size);
   out.identity = FileIdentity{static_cast<std::uint64_t>(status.st_dev),
                               static_cast<std::uint64_t>(status.st_ino)};
-  out.owned = status.st_uid == ::geteuid();
+  // Asked once: the program never changes its user, and a listing would otherwise ask per entry.
+  static const uid_t effective_user = ::geteuid();
+  out.owned = status.st_uid == effective_user;
   out.world_readable = (status.st_mode & S_IROTH) != 0;
+}
+
+// Files this large are read with a wider read-ahead, which pays for its call on a cold cache;
+// for a smaller file the kernel's own read-ahead already covers it.
+constexpr off_t kSequentialAdviceBytes = 1024 * 1024;
+
+// A regular file stays non-blocking after the open: reads of regular files do not heed
+// O_NONBLOCK, so clearing it would cost two fcntl calls a file for nothing; read_file_some clears
+// it should a read ever answer EAGAIN.
+void prepare_regular(int fd, const struct stat& status) {
+  if (status.st_size >= kSequentialAdviceBytes) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 FileIdentity identity_of(const struct stat& status) {
@@ -159,8 +172,7 @@ int open_file_at(const DirectoryHandle& parent, const std::string& name, bool fo
     return error;
   }
   size = static_cast<std::uint64_t>(status.st_size);
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  prepare_regular(fd, status);
   return 0;
 }
 
@@ -178,10 +190,7 @@ int open_file(const std::string& path, bool regular, int& fd, std::uint64_t& siz
     return regular ? ENODEV : EISDIR;
   }
   size = static_cast<std::uint64_t>(status.st_size);
-  if (regular) {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  }
+  if (regular) prepare_regular(fd, status);
   return 0;
 }
 
@@ -201,6 +210,25 @@ long long read_some(int fd, char* into, std::size_t size) {
     }
   }
   return ::read(fd, into, size);
+}
+
+long long read_file_some(int fd, char* into, std::size_t size) {
+  // A regular file is never waited on, so the flag is enough: no poll beside each read.
+  if (interruption() != 0) {
+    errno = ECANCELED;
+    return -1;
+  }
+  const ssize_t got = ::read(fd, into, size);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    // Opened without blocking (open_file) on a file system that does heed it for regular
+    // files: block from now on.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) != 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+      return ::read(fd, into, size);
+    }
+    errno = EAGAIN;
+  }
+  return got;
 }
 
 bool standard_input_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }

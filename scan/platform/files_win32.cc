@@ -288,6 +288,8 @@ long long read_some(int fd, char* into, std::size_t size) {
   return got;
 }
 
+long long read_file_some(int fd, char* into, std::size_t size) { return read_some(fd, into, size); }
+
 bool standard_input_is_terminal() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;

@@ -107,6 +107,12 @@ TEST_F(ArchiveCliTest, WholeOutputAndStatus) {
        "fake.zip:1:5: AWS Access Key ID (validated): AKIA****\n",
        "2 findings in 2 files; 2 files scanned (50 bytes)\n",
        1},
+      {"recognised however short the reads (the first read is also the sniff)",
+       {"--testing-only-read-size", "1", "export.txt", "fake.zip"},
+       "export.txt!e:1:5: AWS Access Key ID (validated): AKIA****\n"
+       "fake.zip:1:5: AWS Access Key ID (validated): AKIA****\n",
+       "2 findings in 2 files; 2 files scanned (50 bytes)\n",
+       1},
       {"csv rows per member",
        {"--format", "csv", "outer.tar.gz"},
        "path,rule_set,rule,confidence,count\r\n"

@@ -290,6 +290,37 @@ TEST_F(ScanCliTest, OutputDoesNotDependOnThreads) {
   }
 }
 
+// Many small files go to the workers in batches, and large ones nearly alone: whatever worker
+// finishes first, findings, the binary file's skip, the missing path's error and the summary
+// come out as with one thread. Every tenth file is large enough to end a batch early, so that
+// batches differ in length and finish out of order.
+TEST_F(ScanCliTest, BatchesKeepWalkOrder) {
+  std::string findings;
+  std::uint64_t bytes = 0;
+  for (int i = 0; i < 100; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "many/f%03d.txt", i);
+    std::string text = "mail asha@example.com\n";
+    if (i % 10 == 0) text += std::string(300 * 1024, 'x') + "\n";
+    write_file(root_ / name, text);
+    bytes += text.size();
+    findings += std::string(name) + ":1:6: Customer Personal Email (pattern): asha@example****\n";
+    if (i == 50) write_file(root_ / "many" / "f050.zz.dat", std::string("\0binary", 7));
+  }
+  for (const char* threads : {"1", "2", "3"}) {
+    SCOPED_TRACE(threads);
+    const ProgramResult result =
+        run_cli(kProgram, {"-j", threads, "--rules=pii,secrets", "many", "missing", "many"});
+    EXPECT_EQ(result.out, findings + findings);
+    EXPECT_EQ(result.err,
+              "error: missing: No such file or directory\n200 findings in 200 files; "
+              "200 files scanned (" +
+                  std::to_string(2 * bytes) +
+                  " bytes); skipped 2 binary files; 1 input could not be read\n");
+    EXPECT_EQ(result.status, 3);
+  }
+}
+
 TEST_F(ScanCliTest, StdoutThatCannotBeWritten) {
   struct Case {
     std::string name;

@@ -90,6 +90,16 @@ TEST(LineReaderTest, RunsOfWholeLinesAndPiecesOfOverlongOnes) {
   }
 }
 
+TEST(LineReaderTest, LinesCountedInARunOfThousandsPlaceTheNextRun) {
+  // 10,000 lines in one run, the first 5,000 of them empty (a byte lane of the count sees a
+  // line feed in every block), then lines of every length modulo 7.
+  std::string lines(5000, '\n');
+  for (int i = 0; i < 5000; ++i) lines += std::string(i % 7, 'a') + "\n";
+  const Outcome outcome = read_all(lines + "z", 1 << 16, 1 << 16, false);
+  ASSERT_EQ(outcome.runs.size(), 2u);
+  EXPECT_EQ(outcome.runs[1], "10001+" + std::to_string(lines.size()) + ":z");
+}
+
 TEST(LineReaderTest, BinaryInputAndFailedReads) {
   using Status = ReadResult::Status;
   // A NUL among the first 8 KiB: nothing is handed out, however small the reads.
