@@ -180,7 +180,11 @@ TEST(ScanPropertyTest, FindingsEqualTheEnginesLineByLine) {
       RecordingPrinter printer;
       RecordingDiagnostics diagnostics;
       const RunSummary summary = run_scan(options, scanner, printer, diagnostics);
-      EXPECT_TRUE(summary.complete());
+      EXPECT_TRUE(summary.complete()) << [&] {
+        std::string said;
+        for (const std::string& line : diagnostics.lines) said += line + "\n";
+        return said;
+      }();
       ASSERT_EQ(printer.findings.size(), expected.size());
       for (std::size_t i = 0; i < expected.size(); ++i) {
         const Recorded& got = printer.findings[i];
