@@ -9,14 +9,10 @@
 #include "engines/line_scanner.h"
 
 #include <algorithm>
-#include <bit>
 #include <optional>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "base/line_feeds.h"
 #include "engines/secret_scanner.h"
 
 namespace tolmark::engines {
@@ -30,25 +26,6 @@ bool is_utf8_continuation(char byte) { return (static_cast<unsigned char>(byte) 
 std::uint64_t count_chars(std::string_view text) {
   return static_cast<std::uint64_t>(
       std::count_if(text.begin(), text.end(), [](char c) { return !is_utf8_continuation(c); }));
-}
-
-// Line feeds in `text`. Counted over all the text before each matching line, so 16 bytes at a
-// time where the target has SSE2 (the compiler leaves std::count a byte at a time).
-std::uint64_t count_line_feeds(std::string_view text) {
-  const auto* d = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  std::uint64_t count = 0;
-  std::size_t p = 0;
-#if defined(__SSE2__)
-  const __m128i line_feed = _mm_set1_epi8('\n');
-  for (; p + 16 <= n; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, line_feed)));
-    count += static_cast<std::uint64_t>(std::popcount(mask));
-  }
-#endif
-  for (; p < n; ++p) count += d[p] == '\n' ? 1 : 0;
-  return count;
 }
 
 // How many letters and digits of `value` a sample shows: those at the same place as in the value,
@@ -237,7 +214,7 @@ void LineScanner::scan(std::string_view text, TextPosition start, const Visitor&
   std::uint64_t line_number = start.line;
   std::size_t counted_to = 0;
   any_rule_->for_each_matching_line(text, [&](std::size_t begin, std::string_view line) {
-    line_number += count_line_feeds(text.substr(counted_to, begin - counted_to));
+    line_number += base::count_line_feeds(text.substr(counted_to, begin - counted_to));
     counted_to = begin;
     scan_line(line, line_number, start.offset + begin, LinePiece{}, visit);
   });

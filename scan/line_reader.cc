@@ -5,10 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#if defined(__x86_64__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
+#include "base/line_feeds.h"
 #include "scan/platform/files.h"
 #include "scan/text_encoding.h"
 
@@ -40,29 +37,6 @@ std::size_t piece_end(const char* data, std::size_t size) {
   }
   if (!is_continuation(data[start]) && start + sequence_length(data[start]) > end) end = start;
   return end == 0 ? size : end;
-}
-
-// The line feeds in data[0, size): sixteen bytes at a time where the processor allows, as the
-// reader counts every line of its input.
-std::uint64_t count_line_feeds(const char* data, std::size_t size) {
-  std::uint64_t total = 0;
-  std::size_t at = 0;
-#if defined(__x86_64__) || defined(_M_X64)
-  const __m128i feed = _mm_set1_epi8('\n');
-  while (size - at >= 16) {
-    // Each byte lane counts up to 255 blocks before the lanes are summed.
-    const std::size_t blocks = std::min<std::size_t>((size - at) / 16, 255);
-    __m128i lanes = _mm_setzero_si128();
-    for (std::size_t block = 0; block < blocks; ++block, at += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, feed));
-    }
-    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-    total += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
-             static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-  }
-#endif
-  return total + static_cast<std::uint64_t>(std::count(data + at, data + size, '\n'));
 }
 
 std::uint64_t count_chars(const char* data, std::size_t size) {
@@ -145,7 +119,7 @@ ReadResult LineReader::read(const Source& source, bool sniff_binary, const RunVi
         const std::size_t end = last + 1;
         const std::string_view lines(data, end);
         visit(LineRun{lines, at, std::nullopt});
-        at.line += count_line_feeds(lines.data(), lines.size());
+        at.line += base::count_line_feeds(lines);
         consume(end);
       }
     }
