@@ -14,6 +14,7 @@
 #include "base/crypto/hmac_sha256.h"
 #include "base/hex.h"
 #include "tests/engines/identifier_examples.h"
+#include "tests/support/cli_fixture.h"
 #include "tests/support/run_program.h"
 
 namespace tolmark::testing {
@@ -75,6 +76,18 @@ struct CliCase {
   std::string err;
   int status;
 };
+
+// Runs every case of a table and checks its whole output and status.
+void run_cases(const std::vector<CliCase>& cases) {
+  for (const CliCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run;
+    run.argv = {kProgram};
+    run.argv.insert(run.argv.end(), c.args.begin(), c.args.end());
+    run.stdin_text = c.stdin_text;
+    expect_whole_output(run_program(run), c);
+  }
+}
 
 TEST_F(IdentifiersCliTest, WholeOutputStatusAndErrors) {
   const std::string uid_line = "ids.txt:1:" + column(kLine1, kUid) +
@@ -312,17 +325,7 @@ TEST_F(IdentifiersCliTest, WholeOutputStatusAndErrors) {
        "error: cannot redact missing.txt: No such file or directory\n",
        3},
   };
-  for (const CliCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ProgramRun run;
-    run.argv = {kProgram};
-    run.argv.insert(run.argv.end(), c.args.begin(), c.args.end());
-    run.stdin_text = c.stdin_text;
-    const ProgramResult result = run_program(run);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.status, c.status);
-  }
+  run_cases(cases);
 }
 
 // Twelve-digit numbers of one file: one in ten passes Verhoeff, as ids of another kind would,
@@ -409,17 +412,7 @@ TEST_F(IdentifiersCliTest, ChanceRatePerFile) {
        "",
        1},
   };
-  for (const CliCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ProgramRun run;
-    run.argv = {kProgram};
-    run.argv.insert(run.argv.end(), c.args.begin(), c.args.end());
-    run.stdin_text = c.stdin_text;
-    const ProgramResult result = run_program(run);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.status, c.status);
-  }
+  run_cases(cases);
 }
 
 }  // namespace
