@@ -1,7 +1,7 @@
 // Search for the next place where a match of a RegexSet's patterns may begin, by the start
 // anchors of its patterns (start_anchor.h): the skip of a set whose patterns have no literal
-// prefix. The set looks for each anchor's factor (SSE2: 16 positions at once, one load per
-// byte of the factor, each byte tested against a few ranges) and answers the earliest start
+// prefix. The set looks for each anchor's factor (nibble_search.h: 32 or 16 positions at
+// once, each byte of the factor told by two table lookups) and answers the earliest start
 // the anchors allow before the hits. The DFA walks from there and comes back here each time
 // it is left with no thread alive, so text far from the factors is passed over without being
 // stepped through.
@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "regex/nibble_search.h"
 #include "regex/start_anchor.h"
 
 namespace tolmark::regex {
@@ -58,9 +59,11 @@ class StartSearch {
 
  private:
   struct Search {
-    // The factor's bytes in the order the SIMD loop tests them (rarest first): each one's
-    // offset in the factor and the ranges that cover its set, every range byte repeated 16
-    // times (a vector constant).
+    // The factor's tables for the wide kernels (nibble_search.h).
+    NibbleFactor nibbles;
+    // For processors without them, the factor's bytes in the order the SSE2 loop tests them
+    // (rarest first): each one's offset in the factor and the ranges that cover its set, every
+    // range byte repeated 16 times (a vector constant).
     std::size_t offset[StartAnchor::kMaxFactor] = {};
     std::size_t ranges[StartAnchor::kMaxFactor] = {};
     alignas(16) unsigned char lo[StartAnchor::kMaxFactor][kMaxRanges][16] = {};
@@ -73,6 +76,7 @@ class StartSearch {
 
   std::vector<StartAnchor> anchors_;
   std::vector<Search> searches_;
+  SimdLevel level_ = best_simd_level();
 };
 
 }  // namespace tolmark::regex
