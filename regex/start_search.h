@@ -56,6 +56,9 @@ class StartSearch {
 
   // For tests and tuning: the anchors searched for.
   const std::vector<StartAnchor>& anchors() const { return anchors_; }
+  // For tests and tuning: searches with the kernels of `level` (at most best_simd_level();
+  // kPortable is the SSE2 loop where the build has SSE2).
+  void use_simd_level(SimdLevel level) { level_ = level; }
 
  private:
   struct Search {
