@@ -78,6 +78,14 @@ bool passes_all(const NibbleFactor& f, std::size_t length, const unsigned char* 
 }
 
 #if defined(TOLMARK_NIBBLE_SEARCH_X86)
+// Whether a block's tests all run before the one branch on their result. A short factor's
+// rarest set alone ends most blocks (an "@"), and a branch taken that rarely costs nothing;
+// but a set of three or four common bytes, like the digits on source code, passes in a block
+// about as often as not, and a branch on it is mispredicted more than the remaining tests
+// cost (measured on the source-code corpus).
+template <std::size_t kLength>
+constexpr bool kBranchless = kLength >= 3;
+
 // All ones in the lanes whose byte fails the test, whose tables are `lo` and `hi`.
 __attribute__((target("avx2"), always_inline)) inline __m256i fails_avx2(const unsigned char* at,
                                                                          __m256i lo, __m256i hi) {
@@ -101,8 +109,7 @@ __attribute__((target("avx2"))) std::size_t find_avx2(const NibbleFactor& f, con
   }
   while (p + kLength - 1 + 32 <= n) {  // bytes p .. p + kLength - 1 + 31 are read
     __m256i miss = fails_avx2(d + p + f.offset[0], lo[0], hi[0]);
-    // The rarest set alone first: most blocks of ordinary text end there.
-    if (static_cast<unsigned>(_mm256_movemask_epi8(miss)) != 0xFFFFFFFFu) {
+    if (kBranchless<kLength> || static_cast<unsigned>(_mm256_movemask_epi8(miss)) != 0xFFFFFFFFu) {
       for (std::size_t t = 1; t < kLength; ++t) {
         miss = _mm256_or_si256(miss, fails_avx2(d + p + f.offset[t], lo[t], hi[t]));
       }
@@ -140,7 +147,7 @@ __attribute__((target("ssse3"))) std::size_t find_ssse3(const NibbleFactor& f,
   }
   while (p + kLength - 1 + 16 <= n) {
     __m128i miss = fails_ssse3(d + p + f.offset[0], lo[0], hi[0]);
-    if (static_cast<unsigned>(_mm_movemask_epi8(miss)) != 0xFFFFu) {
+    if (kBranchless<kLength> || static_cast<unsigned>(_mm_movemask_epi8(miss)) != 0xFFFFu) {
       for (std::size_t t = 1; t < kLength; ++t) {
         miss = _mm_or_si128(miss, fails_ssse3(d + p + f.offset[t], lo[t], hi[t]));
       }
