@@ -39,22 +39,38 @@ struct Job {
 
 // Consecutive inputs handed to one worker together, so that many small files cost one lock and
 // at most one wake-up between them, not one each. A batch ends after kBatchInputs inputs, once
-// its files reach kBatchBytes (a large file goes nearly alone, and the other workers are not
-// left idle behind it), or after a stream, which should be read as soon as it is walked.
+// the sizes its files were listed with reach kBatchBytes, or after a stream, which should be
+// read as soon as it is walked. Files listed without their size are weighed as they are read:
+// once a worker has read kBatchBytes of a batch, it gives the rest back to the front of the
+// queue, so a large file goes nearly alone and the other workers are not left idle behind it.
 using Batch = std::vector<Job>;
 constexpr std::size_t kBatchInputs = 16;
 constexpr std::uint64_t kBatchBytes = 256 * 1024;
 
 // A queue of batches with room for a fixed number, so the walk never runs far ahead (each
-// file waiting here keeps its directory open).
+// file waiting here keeps its directory open). Batches leave in walk order.
 class BatchQueue {
  public:
   explicit BatchQueue(std::size_t capacity) : capacity_(capacity) {}
 
-  void push(Batch batch) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    has_room_.wait(lock, [&] { return batches_.size() < capacity_; });
-    batches_.push_back(std::move(batch));
+  // Adds `batch` at the back, or returns false (leaving it as it is) when the queue is full.
+  bool try_push(Batch& batch) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (batches_.size() >= capacity_) return false;
+      batches_.push_back(std::move(batch));
+    }
+    has_batch_.notify_one();
+    return true;
+  }
+
+  // Puts the rest of a batch back at the front, however full the queue is: its inputs come
+  // before every input waiting here.
+  void give_back(Batch batch) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      batches_.push_front(std::move(batch));
+    }
     has_batch_.notify_one();
   }
 
@@ -64,49 +80,63 @@ class BatchQueue {
     has_batch_.notify_all();
   }
 
-  // The next batch in push order, or nullopt once the queue is closed and empty.
+  // The first batch, waiting for one; nullopt once the queue is closed and empty.
   std::optional<Batch> pop() {
     std::unique_lock<std::mutex> lock(mutex_);
     has_batch_.wait(lock, [&] { return !batches_.empty() || closed_; });
-    if (batches_.empty()) return std::nullopt;
-    Batch batch = std::move(batches_.front());
-    batches_.pop_front();
-    has_room_.notify_one();
-    return batch;
+    return take_front();
+  }
+
+  // The first batch, or nullopt when there is none now.
+  std::optional<Batch> try_pop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return take_front();
   }
 
  private:
+  std::optional<Batch> take_front() {  // mutex_ held
+    if (batches_.empty()) return std::nullopt;
+    Batch batch = std::move(batches_.front());
+    batches_.pop_front();
+    return batch;
+  }
+
   std::size_t capacity_;
   std::mutex mutex_;
-  std::condition_variable has_room_;
   std::condition_variable has_batch_;
   std::deque<Batch> batches_;
   bool closed_ = false;
 };
 
-// Collects walked inputs into batches for the queue.
+// Collects walked inputs into batches for the queue. When the queue is full, the walking thread
+// scans its oldest batch itself (`scan_oldest`) instead of waiting for a worker to take one:
+// with N threads there are N-1 workers besides it, and no thread sleeps while there is work.
 class Batcher {
  public:
-  explicit Batcher(BatchQueue& queue) : queue_(queue) {}
+  Batcher(BatchQueue& queue, std::function<void(Batch&)> scan_oldest)
+      : queue_(queue), scan_oldest_(std::move(scan_oldest)) {}
 
   void add(Job job) {
     const WalkItem& item = job.item;
     const bool stream = item.kind == WalkItem::Kind::kStdin ||
                         (item.kind == WalkItem::Kind::kFile && !item.regular);
-    if (item.kind == WalkItem::Kind::kFile) bytes_ += item.size;
+    if (item.kind == WalkItem::Kind::kFile && item.sized) bytes_ += item.size;
     batch_.push_back(std::move(job));
     if (stream || batch_.size() >= kBatchInputs || bytes_ >= kBatchBytes) flush();
   }
 
   void flush() {
     if (batch_.empty()) return;
-    queue_.push(std::move(batch_));
+    while (!queue_.try_push(batch_)) {
+      if (std::optional<Batch> oldest = queue_.try_pop()) scan_oldest_(*oldest);
+    }
     batch_ = Batch();
     bytes_ = 0;
   }
 
  private:
   BatchQueue& queue_;
+  std::function<void(Batch&)> scan_oldest_;
   Batch batch_;
   std::uint64_t bytes_ = 0;
 };
@@ -164,8 +194,10 @@ class Worker {
         suppressor_(suppressor),
         reader_(options.read_size, options.max_line) {}
 
-  void run(const Job& job) {
+  // Scans one input; returns the bytes read from it.
+  std::uint64_t run(const Job& job) {
     output_.open(job.id, job.item.path);
+    bytes_read_ = 0;
     // After an interruption, inputs not yet begun are left out (they still pass through the
     // ordered output, which waits for every number).
     const bool left_out = platform::interruption() != 0;
@@ -184,6 +216,22 @@ class Worker {
     send(job.id);
     output_.close(job.id);
     live_.inputs.fetch_add(1, std::memory_order_relaxed);
+    return bytes_read_;
+  }
+
+  // Scans the inputs of `batch` in order; once kBatchBytes are read, gives the rest back to
+  // `queue` for whichever thread is free first.
+  void run(Batch& batch, BatchQueue& queue) {
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      bytes += run(batch[i]);
+      if (bytes >= kBatchBytes && i + 1 < batch.size()) {
+        queue.give_back(
+            Batch(std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(i + 1)),
+                  std::make_move_iterator(batch.end())));
+        return;
+      }
+    }
   }
 
  private:
@@ -237,32 +285,44 @@ class Worker {
       }
       if (!regular) size_at_open = 0;
     }
+    // A regular file is read up to the size it had when it was opened: the read that would
+    // only confirm its end is not made, so a small file costs one read (a file that grows
+    // meanwhile is scanned as it was when opened). A size of 0 says nothing (files of /proc).
+    const std::uint64_t known_size = regular ? size_at_open : 0;
     ReadAhead ahead;
 #if TOLMARK_HAVE_ARCHIVES
     if (regular && !options_.no_archives) {
       // The first read of the file serves the archive sniff and then the reader: one read
       // where a look at the head and a read would be two calls.
-      read_ahead(fd, ahead);
+      read_ahead(fd, known_size, ahead);
       if (ahead.size > 0 && scan_if_archive(job, fd, ahead)) {
         platform::close_file(fd);
+        bytes_read_ = size_at_open;
         return;
       }
     }
 #endif
     const bool stream = !regular;
+    std::uint64_t handed = 0;
     const LineReader::Source source = [&](char* into, std::size_t size) -> long long {
-      if (ahead.pending) return ahead.serve(into, size);
-      while (true) {
-        const long long got = regular ? platform::read_file_some(fd, into, size)
-                                      : platform::read_some(fd, into, size);
-        if (got >= 0 || errno != EINTR) return got;
+      long long got = 0;
+      if (ahead.pending) {
+        got = ahead.serve(into, size);
+      } else if (known_size == 0 || handed < known_size) {
+        do {
+          got = regular ? platform::read_file_some(fd, into, size)
+                        : platform::read_some(fd, into, size);
+        } while (got < 0 && errno == EINTR);
       }
+      if (got > 0) handed += static_cast<std::uint64_t>(got);
+      return got;
     };
     const ReadResult result =
         scan_text(job, std::string(), stream, [&](const LineReader::RunVisitor& visit) {
           return reader_.read_raw(source, !from_stdin, visit);
         });
     if (!from_stdin) platform::close_file(fd);
+    bytes_read_ = result.bytes;
 
     if (result.status == ReadResult::Status::kError && result.error == ECANCELED &&
         platform::interruption() != 0) {
@@ -280,9 +340,9 @@ class Worker {
 
 #if TOLMARK_HAVE_ARCHIVES
   // Reads the file's first read_size bytes, and at least the archive sniff's (reads may be
-  // short, and a tiny read size is allowed). A failure after some bytes is left for the reader
-  // to meet again at its own read.
-  void read_ahead(int fd, ReadAhead& ahead) {
+  // short, and a tiny read size is allowed) or the whole file when its `known_size` is less.
+  // A failure after some bytes is left for the reader to meet again at its own read.
+  void read_ahead(int fd, std::uint64_t known_size, ReadAhead& ahead) {
     const std::size_t capacity = std::max(options_.read_size, archives::kSniffBytes);
     if (!read_ahead_) read_ahead_.reset(new char[capacity]);
     std::size_t filled = 0;
@@ -294,7 +354,7 @@ class Worker {
       if (got < 0 && filled == 0) ahead.error = errno;
       if (got <= 0) break;
       filled += static_cast<std::size_t>(got);
-    } while (filled < archives::kSniffBytes);
+    } while (filled < archives::kSniffBytes && (known_size == 0 || filled < known_size));
     ahead.size = ahead.error != 0 ? -1 : static_cast<long long>(filled);
     ahead.bytes = read_ahead_.get();
     ahead.served = 0;
@@ -441,6 +501,7 @@ class Worker {
   std::vector<OutputEvent> batch_;
   std::size_t batch_bytes_ = 0;
   std::unique_ptr<char[]> read_ahead_;  // for read_ahead, made when a file first needs it
+  std::uint64_t bytes_read_ = 0;        // of the input being scanned
 };
 
 std::string plural(std::uint64_t count, std::string_view one, std::string_view many) {
@@ -539,7 +600,8 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
     });
   }
 
-  Walker walker(options);
+  // Sizes are learnt as files are opened (a status call per file fewer).
+  Walker walker(options, /*need_sizes=*/false);
   std::uint64_t next_id = 0;
   if (threads == 1) {
     // One worker scans on the walking thread: no hand-over, no wake-up, no lock contended.
@@ -550,17 +612,18 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
       worker.run(Job{next_id++, std::move(*item)});
     }
   } else {
+    // The walking thread is one of the `threads`: it scans a batch itself whenever the queue
+    // is full, and helps to empty it once the walk is over.
     BatchQueue queue(threads * 2);
     std::vector<std::thread> workers;
-    for (std::size_t i = 0; i < threads; ++i) {
+    for (std::size_t i = 1; i < threads; ++i) {
       workers.emplace_back([&] {
         Worker worker(options, scanner, printer, output, live, suppressor);
-        while (const std::optional<Batch> batch = queue.pop()) {
-          for (const Job& job : *batch) worker.run(job);
-        }
+        while (std::optional<Batch> batch = queue.pop()) worker.run(*batch, queue);
       });
     }
-    Batcher batcher(queue);
+    Worker worker(options, scanner, printer, output, live, suppressor);
+    Batcher batcher(queue, [&](Batch& batch) { worker.run(batch, queue); });
     while (platform::interruption() == 0) {
       std::optional<WalkItem> item = walker.next();
       if (!item) break;
@@ -568,7 +631,8 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
     }
     batcher.flush();
     queue.close();
-    for (std::thread& worker : workers) worker.join();
+    while (std::optional<Batch> batch = queue.pop()) worker.run(*batch, queue);
+    for (std::thread& thread : workers) thread.join();
   }
 
   if (progress.joinable()) {

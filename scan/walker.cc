@@ -32,7 +32,10 @@ std::string join_path(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
-Walker::Walker(const ScanOptions& options) : options_(options) {}
+Walker::Walker(const ScanOptions& options, bool need_sizes)
+    : options_(options),
+      detail_(need_sizes || options.max_filesize ? platform::ListingDetail::kStatus
+                                                 : platform::ListingDetail::kTyped) {}
 
 bool Walker::excluded(const std::string& path, const std::string& name) const {
   for (const std::string& glob : options_.excludes) {
@@ -61,7 +64,7 @@ std::optional<WalkItem> Walker::enter_directory(
     std::shared_ptr<platform::DirectoryHandle> directory, const platform::FileIdentity& identity) {
   const std::string path = directory->path;
   std::vector<platform::DirectoryEntry> listed;
-  const int read_error = platform::list_directory(*directory, listed);
+  const int read_error = platform::list_directory(*directory, listed, detail_);
   if (read_error != 0 && listed.empty()) {
     return make_item(WalkItem::Kind::kError, path, reason(read_error), false, 0);
   }
@@ -90,6 +93,7 @@ std::optional<WalkItem> Walker::enter_directory(
       entry.is_directory = status.kind == platform::EntryKind::kDirectory;
       entry.is_regular = status.kind == platform::EntryKind::kFile;
       entry.size = status.size;
+      entry.sized = item.sized;
       entry.identity = status.identity;
     }
     entry.key = entry.is_directory ? entry.name + "/" : entry.name;
@@ -150,6 +154,7 @@ std::optional<WalkItem> Walker::visit(const Frame& parent, const Entry& entry) {
     std::optional<WalkItem> item = file_item(path, entry.size);
     if (item->kind == WalkItem::Kind::kFile) {
       item->parent = parent.directory;
+      item->sized = entry.sized;
       item->name = entry.name;
       item->identity = entry.identity;
     }

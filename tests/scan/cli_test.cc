@@ -91,6 +91,9 @@ const std::string kTreeText =
 const std::string kNeedsLinksAndFifo =
     "the tree's symbolic links and FIFO are not made for the Windows program";
 
+// The process's name, "tolmark-scan" and a line feed, is 13 bytes in /proc/self/comm.
+const std::string kNoProc = "no /proc on Windows";
+
 const std::string kUsageTail =
     "Usage: tolmark-scan [OPTIONS] [PATH]...\n\nFor more information, try '--help'.\n";
 
@@ -128,6 +131,22 @@ TEST_F(ScanCliTest, WholeOutputStatusAndErrors) {
        "",
        "0 findings in 0 files; 1 file scanned (15 bytes)\n",
        0},
+      // A regular file is read up to the size it had when opened; a size of 0 says nothing.
+      // The first read also serves the archive sniff, unless archives are not looked for.
+      {"a file whose size the system does not know is read to its end",
+       {"/proc/self/comm"},
+       "",
+       "",
+       "0 findings in 0 files; 1 file scanned (13 bytes)\n",
+       0,
+       kNoProc},
+      {"the same without the archive sniff",
+       {"--no-archives", "/proc/self/comm"},
+       "",
+       "",
+       "0 findings in 0 files; 1 file scanned (13 bytes)\n",
+       0,
+       kNoProc},
       {"stream on standard input, sql verdict per line",
        {"--rules", "sql", "-"},
        "SELECT 1\r\nSELECT a -- x /* y */\nx OR 1=1; DROP TABLE t; --",
