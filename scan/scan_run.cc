@@ -180,12 +180,37 @@ struct ReadAhead {
   }
 };
 
+// What the reader reads an opened input through: the bytes read ahead first, then the input,
+// a regular file no further than its size at the open (when known).
+struct FileSource {
+  ReadAhead* ahead;
+  int fd;
+  bool regular;
+  std::uint64_t known_size;  // 0: unknown
+  std::uint64_t handed = 0;
+
+  // As LineReader::Source.
+  long long read(char* into, std::size_t size) {
+    long long got = 0;
+    if (ahead->pending) {
+      got = ahead->serve(into, size);
+    } else if (known_size == 0 || handed < known_size) {
+      do {
+        got = regular ? platform::read_file_some(fd, into, size)
+                      : platform::read_some(fd, into, size);
+      } while (got < 0 && errno == EINTR);
+    }
+    if (got > 0) handed += static_cast<std::uint64_t>(got);
+    return got;
+  }
+};
+
 // Scans inputs one at a time. Findings are formatted here, in parallel with the other
 // workers, and handed to the ordered output in batches.
 class Worker {
  public:
   Worker(const ScanOptions& options, const engines::LineScanner& scanner, const Printer& printer,
-         OrderedOutput& output, LiveCounts& live, Suppressor* suppressor)
+         OrderedOutput& output, LiveCounts* live, Suppressor* suppressor)
       : options_(options),
         scanner_(scanner),
         printer_(printer),
@@ -196,26 +221,32 @@ class Worker {
 
   // Scans one input; returns the bytes read from it.
   std::uint64_t run(const Job& job) {
-    output_.open(job.id, job.item.path);
+    path_ = &job.item.path;
+    opened_ = false;
     bytes_read_ = 0;
     // After an interruption, inputs not yet begun are left out (they still pass through the
     // ordered output, which waits for every number).
     const bool left_out = platform::interruption() != 0;
     switch (left_out ? WalkItem::Kind::kNote : job.item.kind) {
       case WalkItem::Kind::kNote:
-        if (!left_out) output_.deliver(job.id, message_event(Kind::kNote, job.item.message));
+        if (!left_out) add(job.id, message_event(Kind::kNote, job.item.message));
         break;
       case WalkItem::Kind::kError:
-        output_.deliver(job.id, message_event(Kind::kError, job.item.message));
+        add(job.id, message_event(Kind::kError, job.item.message));
         break;
       case WalkItem::Kind::kFile:
       case WalkItem::Kind::kStdin:
         scan_input(job);
         break;
     }
-    send(job.id);
-    output_.close(job.id);
-    live_.inputs.fetch_add(1, std::memory_order_relaxed);
+    if (opened_) {
+      send(job.id);
+      output_.close(job.id);
+    } else {
+      output_.complete(job.id, job.item.path, batch_);  // all its events at once
+    }
+    batch_bytes_ = 0;
+    if (live_ != nullptr) live_->inputs.fetch_add(1, std::memory_order_relaxed);
     return bytes_read_;
   }
 
@@ -252,6 +283,10 @@ class Worker {
   }
 
   void send(std::uint64_t id) {
+    if (!opened_) {
+      output_.open(id, *path_);
+      opened_ = true;
+    }
     output_.deliver(id, batch_);
     batch_bytes_ = 0;
   }
@@ -303,19 +338,10 @@ class Worker {
     }
 #endif
     const bool stream = !regular;
-    std::uint64_t handed = 0;
-    const LineReader::Source source = [&](char* into, std::size_t size) -> long long {
-      long long got = 0;
-      if (ahead.pending) {
-        got = ahead.serve(into, size);
-      } else if (known_size == 0 || handed < known_size) {
-        do {
-          got = regular ? platform::read_file_some(fd, into, size)
-                        : platform::read_some(fd, into, size);
-        } while (got < 0 && errno == EINTR);
-      }
-      if (got > 0) handed += static_cast<std::uint64_t>(got);
-      return got;
+    FileSource file{&ahead, fd, regular, known_size};
+    // One reference captured: the function keeps it in place, with no allocation per file.
+    const LineReader::Source source = [&file](char* into, std::size_t size) {
+      return file.read(into, size);
     };
     const ReadResult result =
         scan_text(job, std::string(), stream, [&](const LineReader::RunVisitor& visit) {
@@ -421,7 +447,7 @@ class Worker {
       hold.offer(std::move(finding), emit);
     };
     const ReadResult result = read([&](const LineRun& run) {
-      live_.bytes.fetch_add(run.text.size(), std::memory_order_relaxed);
+      if (live_ != nullptr) live_->bytes.fetch_add(run.text.size(), std::memory_order_relaxed);
       findings_in_run = 0;
       if (suppressor_ != nullptr)
         suppressor_->see_text(suppression_input, run.text, run.start.line);
@@ -432,7 +458,7 @@ class Worker {
       }
       // Counted once a piece: a counter that both workers bump at every finding would bounce
       // between their caches.
-      live_.findings.fetch_add(findings_in_run, std::memory_order_relaxed);
+      if (live_ != nullptr) live_->findings.fetch_add(findings_in_run, std::memory_order_relaxed);
       if (stream) {  // a flush: streams show findings early
         add(job.id, OutputEvent{});
         send(job.id);
@@ -440,7 +466,7 @@ class Worker {
     });
     findings_in_run = 0;
     hold.finish(emit);
-    live_.findings.fetch_add(findings_in_run, std::memory_order_relaxed);
+    if (live_ != nullptr) live_->findings.fetch_add(findings_in_run, std::memory_order_relaxed);
     return result;
   }
 
@@ -495,13 +521,17 @@ class Worker {
   const engines::LineScanner& scanner_;
   const Printer& printer_;
   OrderedOutput& output_;
-  LiveCounts& live_;
+  LiveCounts* live_;        // null without a progress line: nothing to count
   Suppressor* suppressor_;  // may be null
   LineReader reader_;
   std::vector<OutputEvent> batch_;
   std::size_t batch_bytes_ = 0;
   std::unique_ptr<char[]> read_ahead_;  // for read_ahead, made when a file first needs it
   std::uint64_t bytes_read_ = 0;        // of the input being scanned
+  // The input being scanned: its path, and whether the ordered output has been told of it
+  // (an input whose events all fit in one batch is handed over whole, in one call).
+  const std::string* path_ = nullptr;
+  bool opened_ = false;
 };
 
 std::string plural(std::uint64_t count, std::string_view one, std::string_view many) {
@@ -583,6 +613,7 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
 
   OrderedOutput output(printer, diagnostics, kOutputBudget * threads);
   LiveCounts live;
+  LiveCounts* const counted = diagnostics.wants_progress() ? &live : nullptr;
   printer.begin_run();
 
   std::mutex progress_mutex;
@@ -605,7 +636,7 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
   std::uint64_t next_id = 0;
   if (threads == 1) {
     // One worker scans on the walking thread: no hand-over, no wake-up, no lock contended.
-    Worker worker(options, scanner, printer, output, live, suppressor);
+    Worker worker(options, scanner, printer, output, counted, suppressor);
     while (platform::interruption() == 0) {
       std::optional<WalkItem> item = walker.next();
       if (!item) break;
@@ -618,11 +649,11 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
     std::vector<std::thread> workers;
     for (std::size_t i = 1; i < threads; ++i) {
       workers.emplace_back([&] {
-        Worker worker(options, scanner, printer, output, live, suppressor);
+        Worker worker(options, scanner, printer, output, counted, suppressor);
         while (std::optional<Batch> batch = queue.pop()) worker.run(*batch, queue);
       });
     }
-    Worker worker(options, scanner, printer, output, live, suppressor);
+    Worker worker(options, scanner, printer, output, counted, suppressor);
     Batcher batcher(queue, [&](Batch& batch) { worker.run(batch, queue); });
     while (platform::interruption() == 0) {
       std::optional<WalkItem> item = walker.next();

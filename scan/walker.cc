@@ -190,10 +190,8 @@ std::optional<WalkItem> Walker::next() {
         stack_.pop_back();
         continue;
       }
-      // Copied: visiting may push a frame and move the stack's storage.
-      const Entry entry = frame.entries[frame.next++];
-      const Frame parent{frame.path, frame.identity, frame.directory, {}, 0};
-      if (auto item = visit(parent, entry)) return item;
+      // Visiting may push a frame, which leaves this one in place (a deque).
+      if (auto item = visit(frame, frame.entries[frame.next++])) return item;
       continue;
     }
     if (options_.paths.empty() && options_.databases.empty() && next_path_ == 0) {

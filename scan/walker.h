@@ -34,6 +34,7 @@
 #define TOLMARK_SCAN_WALKER_H_
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
@@ -117,7 +118,7 @@ class Walker {
   const ScanOptions& options_;
   const platform::ListingDetail detail_;
   std::size_t next_path_ = 0;
-  std::vector<Frame> stack_;
+  std::deque<Frame> stack_;  // a deque: a frame stays in place while frames above it come and go
   // --follow: every directory entered, by (device, file), to enter each once.
   std::set<std::pair<std::uint64_t, std::uint64_t>> entered_;
   WalkCounts counts_;
