@@ -45,6 +45,20 @@ bool Walker::excluded(const std::string& path, const std::string& name) const {
   return false;
 }
 
+// Whether `a` comes before `b` in the walk: by name, a directory's name followed by "/" (no
+// name holds a "/", so the "/" decides wherever the other name goes on).
+bool Walker::sorts_before(const Entry& a, const Entry& b) {
+  const std::size_t common = std::min(a.name.size(), b.name.size());
+  if (const int order = a.name.compare(0, common, b.name, 0, common); order != 0) return order < 0;
+  // One name begins the other: what follows it is the next byte of the other name, a "/" or
+  // nothing.
+  const auto next = [common](const Entry& entry) -> int {
+    if (common < entry.name.size()) return static_cast<unsigned char>(entry.name[common]);
+    return entry.is_directory ? '/' : -1;
+  };
+  return next(a) < next(b);
+}
+
 bool Walker::on_stack(const platform::FileIdentity& identity) const {
   return std::any_of(stack_.begin(), stack_.end(),
                      [&](const Frame& frame) { return frame.identity == identity; });
@@ -96,12 +110,16 @@ std::optional<WalkItem> Walker::enter_directory(
       entry.sized = item.sized;
       entry.identity = status.identity;
     }
-    entry.key = entry.is_directory ? entry.name + "/" : entry.name;
     entries.push_back(std::move(entry));
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.key < b.key; });
-  stack_.back().entries = std::move(entries);
+  // Sorted through their indices: an index moves for nothing, an entry does not.
+  std::vector<std::uint32_t> order(entries.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return sorts_before(entries[a], entries[b]); });
+  std::vector<Entry>& sorted = stack_.back().entries;
+  sorted.reserve(entries.size());
+  for (const std::uint32_t i : order) sorted.push_back(std::move(entries[i]));
   if (read_error != 0) {
     return make_item(WalkItem::Kind::kError, path, reason(read_error), false, 0);
   }

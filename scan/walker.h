@@ -88,7 +88,6 @@ class Walker {
  private:
   struct Entry {
     std::string name;
-    std::string key;  // name, plus "/" for a directory: the sort key
     bool is_directory = false;
     bool is_regular = false;
     bool is_symlink = false;  // a link that is not followed
@@ -114,6 +113,8 @@ class Walker {
   std::optional<WalkItem> file_item(const std::string& path, std::uint64_t size);
   bool excluded(const std::string& path, const std::string& name) const;
   bool on_stack(const platform::FileIdentity& identity) const;
+  // Whether `a` comes before `b` in the walk (the order of the header's comment).
+  static bool sorts_before(const Entry& a, const Entry& b);
 
   const ScanOptions& options_;
   const platform::ListingDetail detail_;
