@@ -82,10 +82,11 @@ struct DirectoryEntry {
 // How much a listing learns of each entry.
 enum class ListingDetail {
   kStatus,  // every entry's status, read relative to the directory
-  // Regular files are typed by the system's listing alone where it can (POSIX: d_type, and the
-  // file number d_ino once the directory's own entry shows that the listing's numbers are the
-  // file system's): a file then costs no status call before it is opened, and open_file_at
-  // checks it by its file number. Every other entry as kStatus.
+  // Regular files are typed by the system's listing alone where it can (Linux 5.8 and later,
+  // which tells a mount point: d_type, and the file number d_ino once the directory's own
+  // entry shows that the listing's numbers are the file system's): a file then costs no status
+  // call before it is opened, and open_file_at checks it by its file number. Every other entry
+  // as kStatus.
   kTyped,
 };
 

@@ -93,6 +93,21 @@ bool is_mount_root([[maybe_unused]] int fd) {
 #endif
 }
 
+// Whether is_mount_root can tell (Linux 5.8 and later): a listing types files by name alone
+// only then, since it sees the number of the file a mount covers, not the mounted one's.
+bool mount_roots_known() {
+#ifdef STATX_ATTR_MOUNT_ROOT
+  static const bool known = [] {
+    struct statx status {};
+    return ::statx(AT_FDCWD, "/", 0, 0, &status) == 0 &&
+           (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+  }();
+  return known;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 int status(const std::string& path, bool follow, FileStatus& out) {
@@ -152,6 +167,7 @@ int list_directory(const DirectoryHandle& directory, std::vector<DirectoryEntry>
   ino_t own_number = 0;
   bool numbers_trusted = false;
   std::vector<std::size_t> typed;  // entries of `out` typed by the listing alone
+  if (detail == ListingDetail::kTyped && !mount_roots_known()) detail = ListingDetail::kStatus;
   if (detail == ListingDetail::kTyped) {
     struct stat status {};
     if (::fstat(directory.fd, &status) == 0) own_number = status.st_ino;
