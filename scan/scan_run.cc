@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -37,108 +36,48 @@ struct Job {
   WalkItem item;
 };
 
-// Consecutive inputs handed to one worker together, so that many small files cost one lock and
-// at most one wake-up between them, not one each. A batch ends after kBatchInputs inputs, once
-// the sizes its files were listed with reach kBatchBytes, or after a stream, which should be
-// read as soon as it is walked. Files listed without their size are weighed as they are read:
-// once a worker has read kBatchBytes of a batch, it gives the rest back to the front of the
-// queue, so a large file goes nearly alone and the other workers are not left idle behind it.
+// Consecutive inputs scanned by one thread together, so that many small files cost one lock
+// between them, not one each. A batch ends after kBatchInputs inputs, once the sizes its files
+// were listed with reach kBatchBytes (a large file goes nearly alone; files listed without their
+// size count for nothing), or after a stream, which should be read as soon as it is walked.
 using Batch = std::vector<Job>;
 constexpr std::size_t kBatchInputs = 16;
 constexpr std::uint64_t kBatchBytes = 256 * 1024;
 
-// A queue of batches with room for a fixed number, so the walk never runs far ahead (each
-// file waiting here keeps its directory open). Batches leave in walk order.
-class BatchQueue {
+// The walk shared by every thread of a run: a thread that needs inputs walks the next batch
+// itself, under a lock held only while it walks. No thread hands work to another or waits for
+// one to do so, a thread never waits while there is anything left to walk, and batches are
+// taken in walk order (the ordered output relies on it).
+class SharedWalk {
  public:
-  explicit BatchQueue(std::size_t capacity) : capacity_(capacity) {}
+  explicit SharedWalk(Walker& walker) : walker_(walker) {}
 
-  // Adds `batch` at the back, or returns false (leaving it as it is) when the queue is full.
-  bool try_push(Batch& batch) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (batches_.size() >= capacity_) return false;
-      batches_.push_back(std::move(batch));
-    }
-    has_batch_.notify_one();
-    return true;
-  }
-
-  // Puts the rest of a batch back at the front, however full the queue is: its inputs come
-  // before every input waiting here.
-  void give_back(Batch batch) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      batches_.push_front(std::move(batch));
-    }
-    has_batch_.notify_one();
-  }
-
-  void close() {
+  // The next batch; empty once the walk is over or the run interrupted.
+  Batch next() {
+    Batch batch;
     std::lock_guard<std::mutex> lock(mutex_);
-    closed_ = true;
-    has_batch_.notify_all();
-  }
-
-  // The first batch, waiting for one; nullopt once the queue is closed and empty.
-  std::optional<Batch> pop() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    has_batch_.wait(lock, [&] { return !batches_.empty() || closed_; });
-    return take_front();
-  }
-
-  // The first batch, or nullopt when there is none now.
-  std::optional<Batch> try_pop() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return take_front();
-  }
-
- private:
-  std::optional<Batch> take_front() {  // mutex_ held
-    if (batches_.empty()) return std::nullopt;
-    Batch batch = std::move(batches_.front());
-    batches_.pop_front();
+    std::uint64_t bytes = 0;
+    while (!over_ && batch.size() < kBatchInputs && bytes < kBatchBytes) {
+      std::optional<WalkItem> item;
+      if (platform::interruption() == 0) item = walker_.next();
+      if (!item) {
+        over_ = true;
+        break;
+      }
+      const bool stream = item->kind == WalkItem::Kind::kStdin ||
+                          (item->kind == WalkItem::Kind::kFile && !item->regular);
+      if (item->kind == WalkItem::Kind::kFile && item->sized) bytes += item->size;
+      batch.push_back(Job{next_id_++, std::move(*item)});
+      if (stream) break;
+    }
     return batch;
   }
 
-  std::size_t capacity_;
-  std::mutex mutex_;
-  std::condition_variable has_batch_;
-  std::deque<Batch> batches_;
-  bool closed_ = false;
-};
-
-// Collects walked inputs into batches for the queue. When the queue is full, the walking thread
-// scans its oldest batch itself (`scan_oldest`) instead of waiting for a worker to take one:
-// with N threads there are N-1 workers besides it, and no thread sleeps while there is work.
-class Batcher {
- public:
-  Batcher(BatchQueue& queue, std::function<void(Batch&)> scan_oldest)
-      : queue_(queue), scan_oldest_(std::move(scan_oldest)) {}
-
-  void add(Job job) {
-    const WalkItem& item = job.item;
-    const bool stream = item.kind == WalkItem::Kind::kStdin ||
-                        (item.kind == WalkItem::Kind::kFile && !item.regular);
-    if (item.kind == WalkItem::Kind::kFile && item.sized) bytes_ += item.size;
-    batch_.push_back(std::move(job));
-    if (stream || batch_.size() >= kBatchInputs || bytes_ >= kBatchBytes) flush();
-  }
-
-  void flush() {
-    if (batch_.empty()) return;
-    while (!queue_.try_push(batch_)) {
-      if (std::optional<Batch> oldest = queue_.try_pop()) scan_oldest_(*oldest);
-    }
-    batch_ = Batch();
-    bytes_ = 0;
-  }
-
  private:
-  BatchQueue& queue_;
-  std::function<void(Batch&)> scan_oldest_;
-  Batch batch_;
-  std::uint64_t bytes_ = 0;
+  std::mutex mutex_;
+  Walker& walker_;  // guarded by mutex_
+  std::uint64_t next_id_ = 0;
+  bool over_ = false;
 };
 
 // What the progress line shows, updated live by the workers.
@@ -219,11 +158,10 @@ class Worker {
         suppressor_(suppressor),
         reader_(options.read_size, options.max_line) {}
 
-  // Scans one input; returns the bytes read from it.
-  std::uint64_t run(const Job& job) {
+  // Scans one input.
+  void run(const Job& job) {
     path_ = &job.item.path;
     opened_ = false;
-    bytes_read_ = 0;
     // After an interruption, inputs not yet begun are left out (they still pass through the
     // ordered output, which waits for every number).
     const bool left_out = platform::interruption() != 0;
@@ -247,22 +185,6 @@ class Worker {
     }
     batch_bytes_ = 0;
     if (live_ != nullptr) live_->inputs.fetch_add(1, std::memory_order_relaxed);
-    return bytes_read_;
-  }
-
-  // Scans the inputs of `batch` in order; once kBatchBytes are read, gives the rest back to
-  // `queue` for whichever thread is free first.
-  void run(Batch& batch, BatchQueue& queue) {
-    std::uint64_t bytes = 0;
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      bytes += run(batch[i]);
-      if (bytes >= kBatchBytes && i + 1 < batch.size()) {
-        queue.give_back(
-            Batch(std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(i + 1)),
-                  std::make_move_iterator(batch.end())));
-        return;
-      }
-    }
   }
 
  private:
@@ -332,7 +254,6 @@ class Worker {
       read_ahead(fd, known_size, ahead);
       if (ahead.size > 0 && scan_if_archive(job, fd, ahead)) {
         platform::close_file(fd);
-        bytes_read_ = size_at_open;
         return;
       }
     }
@@ -348,7 +269,6 @@ class Worker {
           return reader_.read_raw(source, !from_stdin, visit);
         });
     if (!from_stdin) platform::close_file(fd);
-    bytes_read_ = result.bytes;
 
     if (result.status == ReadResult::Status::kError && result.error == ECANCELED &&
         platform::interruption() != 0) {
@@ -527,7 +447,6 @@ class Worker {
   std::vector<OutputEvent> batch_;
   std::size_t batch_bytes_ = 0;
   std::unique_ptr<char[]> read_ahead_;  // for read_ahead, made when a file first needs it
-  std::uint64_t bytes_read_ = 0;        // of the input being scanned
   // The input being scanned: its path, and whether the ordered output has been told of it
   // (an input whose events all fit in one batch is handed over whole, in one call).
   const std::string* path_ = nullptr;
@@ -643,27 +562,18 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
       worker.run(Job{next_id++, std::move(*item)});
     }
   } else {
-    // The walking thread is one of the `threads`: it scans a batch itself whenever the queue
-    // is full, and helps to empty it once the walk is over.
-    BatchQueue queue(threads * 2);
-    std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < threads; ++i) {
-      workers.emplace_back([&] {
-        Worker worker(options, scanner, printer, output, counted, suppressor);
-        while (std::optional<Batch> batch = queue.pop()) worker.run(*batch, queue);
-      });
-    }
-    Worker worker(options, scanner, printer, output, counted, suppressor);
-    Batcher batcher(queue, [&](Batch& batch) { worker.run(batch, queue); });
-    while (platform::interruption() == 0) {
-      std::optional<WalkItem> item = walker.next();
-      if (!item) break;
-      batcher.add(Job{next_id++, std::move(*item)});
-    }
-    batcher.flush();
-    queue.close();
-    while (std::optional<Batch> batch = queue.pop()) worker.run(*batch, queue);
-    for (std::thread& thread : workers) thread.join();
+    // Every thread, the calling one included, walks its next batch itself and scans it.
+    SharedWalk walk(walker);
+    const auto scan_batches = [&] {
+      Worker worker(options, scanner, printer, output, counted, suppressor);
+      for (Batch batch = walk.next(); !batch.empty(); batch = walk.next()) {
+        for (const Job& job : batch) worker.run(job);
+      }
+    };
+    std::vector<std::thread> others;
+    for (std::size_t i = 1; i < threads; ++i) others.emplace_back(scan_batches);
+    scan_batches();
+    for (std::thread& thread : others) thread.join();
   }
 
   if (progress.joinable()) {

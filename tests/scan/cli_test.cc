@@ -304,10 +304,10 @@ TEST_F(ScanCliTest, OutputDoesNotDependOnThreads) {
   }
 }
 
-// Many small files go to the workers in batches, and large ones nearly alone: whatever worker
+// Many small files are scanned in batches, each thread walking its own: whatever thread
 // finishes first, findings, the binary file's skip, the missing path's error and the summary
-// come out as with one thread. Every tenth file is large enough to end a batch early, so that
-// batches differ in length and finish out of order.
+// come out as with one thread. Every tenth file is large (300 KiB), so that batches take
+// different times and finish out of order.
 TEST_F(ScanCliTest, BatchesKeepWalkOrder) {
   std::string findings;
   std::uint64_t bytes = 0;
