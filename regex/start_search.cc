@@ -36,6 +36,7 @@ constexpr double kMaxLiteralsFrequency = 0.02;
 constexpr double kLiteralScanCost = 0.2;
 constexpr double kConfirmCost = 4;
 constexpr double kMaxLiteralsCost = 0.6;
+constexpr std::size_t kMaxLiterals = 128;
 
 using Options = std::vector<StartAnchor>;
 
@@ -251,7 +252,8 @@ std::optional<std::vector<StartAnchor>> choose_with_literals(const std::vector<O
       literals.push_back(LiteralSetSearch::Literal{bytes, own->lead, own->run_back, own->run});
     }
   }
-  if (literals.empty()) return std::nullopt;
+  // Beyond this many the eight buckets' nibble tables let nearly every place through.
+  if (literals.empty() || literals.size() > kMaxLiterals) return std::nullopt;
   std::optional<std::vector<StartAnchor>> chosen = std::vector<StartAnchor>{};
   double cost = 0;
   if (!rest.empty()) {
