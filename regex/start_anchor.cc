@@ -210,6 +210,9 @@ using Items = std::vector<const Node*>;
 constexpr std::size_t kMaxWideMembers = 4;
 // The guessed frequency of the bytes a run-back anchor of literals may walk back over, at most.
 constexpr double kMaxRunFrequency = 0.3;
+// Literals this rare are hit about a hundred times in a megabyte: a set gains little from rarer
+// ones later in the pattern, and each place tried costs time when the set is built.
+constexpr double kRareEnough = 1e-4;
 
 void append_items(const Node& node, Items& items) {
   if (node.kind == NodeKind::kGroup) {
@@ -337,7 +340,7 @@ std::optional<StartAnchor> rarest_literals(const Node& root) {
   double best_frequency = 0;
   std::size_t lead = 0;
   ByteSet before;  // the bytes the items before may hold
-  for (std::size_t i = 0; i < items.size(); ++i) {
+  for (std::size_t i = 0; i < items.size() && !(best && best_frequency < kRareEnough); ++i) {
     StartAnchor anchor;
     anchor.lead = lead;
     if (lead > StartAnchor::kMaxLiteralLead) {
@@ -352,7 +355,13 @@ std::optional<StartAnchor> rarest_literals(const Node& root) {
     lead = add_bounded(lead, max_bytes(*items[i]));
     add_gap_bytes(*items[i], before);
     if (!worth_it || anchor.literals[0].empty()) continue;
-    const double frequency = literals_frequency(anchor);
+    // Summed only while it may still be the rarest: most places of a long pattern are not.
+    double frequency = 0;
+    for (const Literal& literal : anchor.literals) {
+      frequency += factor_frequency(literal);
+      if (best && frequency >= best_frequency) break;
+    }
+    frequency = std::min(frequency, 1.0);
     if (!best || frequency < best_frequency) {
       best_frequency = frequency;
       best = std::move(anchor);

@@ -251,6 +251,7 @@ std::optional<std::vector<StartAnchor>> choose_with_literals(const std::vector<O
     for (const std::vector<ByteSet>& bytes : own->literals) {
       literals.push_back(LiteralSetSearch::Literal{bytes, own->lead, own->run_back, own->run});
     }
+    if (literals.size() > kMaxLiterals) return std::nullopt;
   }
   // Beyond this many the eight buckets' nibble tables let nearly every place through.
   if (literals.empty() || literals.size() > kMaxLiterals) return std::nullopt;
