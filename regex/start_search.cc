@@ -285,6 +285,7 @@ StartSearch::StartSearch(const std::vector<std::vector<StartAnchor>>& anchors) {
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
       return factor_frequency({anchor.factor[a]}) < factor_frequency({anchor.factor[b]});
     });
+    search.nibbles = nibble_factor(anchor.factor, order);
     for (std::size_t t = 0; t < order.size(); ++t) {
       const std::vector<ByteRange> ranges = covering_ranges(anchor.factor[order[t]], kMaxRanges);
       search.offset[t] = order[t];
@@ -312,6 +313,14 @@ std::size_t StartSearch::find_factor(std::size_t which, const unsigned char* d, 
   const StartAnchor& anchor = anchors_[which];
   const std::size_t k = anchor.factor.size();
   std::size_t p = from;
+  if (level_ != SimdLevel::kPortable) {
+    const NibbleFactor& nibbles = searches_[which].nibbles;
+    while (true) {
+      const std::size_t at = find_nibble_candidate(nibbles, d, n, p, level_);
+      if (at == npos || nibbles.exact || factor_at(anchor, d, at)) return at;
+      p = at + 1;
+    }
+  }
 #if defined(__SSE2__)
   const Search& search = searches_[which];
   // Bit i set when the byte at p + i + offset[t] may be in the set tested t-th.

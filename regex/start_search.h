@@ -1,7 +1,7 @@
 // Search for the next place where a match of a RegexSet's patterns may begin, by the start
 // anchors of its patterns (start_anchor.h): the skip of a set whose patterns have no literal
-// prefix. The set looks for each anchor's factor (SSE2: 16 positions at once, one load per
-// byte of the factor, each byte tested against a few ranges) and answers the earliest start
+// prefix. The set looks for each anchor's factor (nibble_search.h: 32 or 16 positions at
+// once, each byte of the factor told by two table lookups) and answers the earliest start
 // the anchors allow before the hits. The DFA walks from there and comes back here each time
 // it is left with no thread alive, so text far from the factors is passed over without being
 // stepped through.
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "regex/literal_set_search.h"
+#include "regex/nibble_search.h"
 #include "regex/start_anchor.h"
 
 namespace tolmark::regex {
@@ -60,12 +61,17 @@ class StartSearch {
   // For tests and tuning: the anchors searched for, and whether literals are.
   const std::vector<StartAnchor>& anchors() const { return anchors_; }
   bool searches_literals() const { return literals_.enabled(); }
+  // For tests and tuning: searches with the kernels of `level` (at most best_simd_level();
+  // kPortable is the SSE2 loop where the build has SSE2).
+  void use_simd_level(SimdLevel level) { level_ = level; }
 
  private:
   struct Search {
-    // The factor's bytes in the order the SIMD loop tests them (rarest first): each one's
-    // offset in the factor and the ranges that cover its set, every range byte repeated 16
-    // times (a vector constant).
+    // The factor's tables for the wide kernels (nibble_search.h).
+    NibbleFactor nibbles;
+    // For processors without them, the factor's bytes in the order the SSE2 loop tests them
+    // (rarest first): each one's offset in the factor and the ranges that cover its set, every
+    // range byte repeated 16 times (a vector constant).
     std::size_t offset[StartAnchor::kMaxFactor] = {};
     std::size_t ranges[StartAnchor::kMaxFactor] = {};
     alignas(16) unsigned char lo[StartAnchor::kMaxFactor][kMaxRanges][16] = {};
@@ -83,6 +89,7 @@ class StartSearch {
   std::vector<StartAnchor> anchors_;
   std::vector<Search> searches_;
   LiteralSetSearch literals_;  // the patterns whose anchors are literals, when a set has them
+  SimdLevel level_ = best_simd_level();
 };
 
 }  // namespace tolmark::regex

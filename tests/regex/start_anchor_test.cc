@@ -186,10 +186,17 @@ TEST(StartAnchorTest, SetsShareSearches) {
   EXPECT_TRUE(search_for({"abcd"}).enabled());
 }
 
+std::vector<SimdLevel> simd_levels() {
+  std::vector<SimdLevel> levels = {SimdLevel::kPortable};
+  if (best_simd_level() != SimdLevel::kPortable) levels.push_back(SimdLevel::kSsse3);
+  if (best_simd_level() == SimdLevel::kAvx2) levels.push_back(SimdLevel::kAvx2);
+  return levels;
+}
+
 // From every position of random texts: find() never answers past the leftmost match that
 // begins there or later (the backtracking reference's), whether each search starts afresh or
 // one cursor goes forward; and from any position up to the hit it reports, it answers that
-// position itself.
+// position itself; with each kernel.
 TEST(StartAnchorTest, SearchNeverPassesAMatch) {
   const std::vector<std::string_view> patterns = {
       R"(\b[2-9]{1}[0-9]{3}[-\s]?[0-9]{4}\b)",
@@ -229,11 +236,14 @@ TEST(StartAnchorTest, SearchNeverPassesAMatch) {
         set.push_back(patterns[(first + i) % patterns.size()]);
         roots.push_back(parse(set.back()));
       }
-      const StartSearch search = search_for(set);
+      StartSearch search = search_for(set);
       if (!search.enabled()) continue;
       ++searched;
       if (search.searches_literals()) ++by_literals;
+      // Every kernel this processor runs, a few texts each.
       for (int round = 0; round < 60; ++round) {
+        const std::vector<SimdLevel> levels = simd_levels();
+        search.use_simd_level(levels[static_cast<std::size_t>(round) % levels.size()]);
         std::string text;
         for (std::size_t k = rng() % 60; k > 0; --k) text += units[rng() % units.size()];
         // Unit boundaries, and the leftmost match start at or after each, over the set.
