@@ -31,10 +31,6 @@ unsigned lowest(const ByteSet& bytes) {
 }
 
 #if defined(TOLMARK_LITERAL_SET_AVX2)
-bool has_avx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-}
 
 // Positions p, p + 32, ... while 32 + kFingerprint - 1 bytes are left: for each position whose
 // buckets (by nibble) are not empty, `candidate(at, buckets)` answers a place or npos to go on.
@@ -209,7 +205,7 @@ std::size_t LiteralSetSearch::next(std::string_view text, std::size_t p, std::si
   const auto* d = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
 #if defined(TOLMARK_LITERAL_SET_AVX2)
-  if (has_avx2()) {
+  if (level_ == SimdLevel::kAvx2) {
     const std::size_t found =
         scan_avx2(d, n, p, &low_[0][0], &high_[0][0], &p, [&](std::size_t at, unsigned buckets) {
           const std::size_t earliest = confirm(d, n, at, buckets, from);

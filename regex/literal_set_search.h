@@ -15,7 +15,7 @@
 // buckets come from a table per byte, one position at a time.
 //
 // Immutable after construction; thread-safe. A walk keeps its own Cursor. Tested by
-// tests/regex/literal_set_search_test.cc and tests/regex/start_anchor_test.cc.
+// tests/regex/start_anchor_test.cc.
 #ifndef TOLMARK_REGEX_LITERAL_SET_SEARCH_H_
 #define TOLMARK_REGEX_LITERAL_SET_SEARCH_H_
 
@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "regex/nibble_search.h"
 #include "regex/required_bytes.h"
 
 namespace tolmark::regex {
@@ -54,6 +55,9 @@ class LiteralSetSearch {
   explicit LiteralSetSearch(std::vector<Literal> literals);
 
   bool enabled() const { return !literals_.empty(); }
+  // For tests: searches with the kernel of `level` (at most best_simd_level()); below AVX2, the
+  // table per byte.
+  void use_simd_level(SimdLevel level) { level_ = level; }
   // A guess of the share of the places of ordinary text that the nibble tables let through to
   // be confirmed byte by byte (from byte_frequency_rank): what decides whether the search pays.
   double candidate_rate() const;
@@ -75,6 +79,7 @@ class LiteralSetSearch {
                           std::size_t* start) const;
 
   std::vector<Literal> literals_;
+  SimdLevel level_ = best_simd_level();  // not AVX2 where 32-byte vectors may be misaligned
   std::size_t max_lead_ = 0;
   std::array<bool, 256> in_run_{};  // the union of the run-back literals' runs
   // Per fingerprint position: the buckets whose literals may hold each byte there (exact), and

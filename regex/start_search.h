@@ -63,7 +63,10 @@ class StartSearch {
   bool searches_literals() const { return literals_.enabled(); }
   // For tests and tuning: searches with the kernels of `level` (at most best_simd_level();
   // kPortable is the SSE2 loop where the build has SSE2).
-  void use_simd_level(SimdLevel level) { level_ = level; }
+  void use_simd_level(SimdLevel level) {
+    level_ = level;
+    literals_.use_simd_level(level);
+  }
 
  private:
   struct Search {

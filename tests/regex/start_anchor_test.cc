@@ -312,7 +312,9 @@ TEST(StartAnchorTest, LiteralSearchFindsTheFirstLiteral) {
       literal.lead = rng() % 3 == 0 ? rng() % 70 : 0;
       literals.push_back(literal);
     }
-    const LiteralSetSearch search(literals);
+    LiteralSetSearch search(literals);
+    const std::vector<SimdLevel> levels = simd_levels();
+    search.use_simd_level(levels[static_cast<std::size_t>(round) % levels.size()]);
     std::string text;
     for (std::size_t length = rng() % 300; length > 0; --length) {
       text += alphabet[rng() % alphabet.size()];
