@@ -12,6 +12,7 @@
 #include "regex/ast.h"
 #include "regex/char_set.h"
 #include "regex/literal_search.h"
+#include "regex/utf8.h"
 
 namespace tolmark::regex {
 
@@ -198,6 +199,177 @@ double set_frequency(const ByteSet& bytes) {
   return std::min(sum, 1.0);
 }
 
+// Anchors of literals. A pattern is read as a sequence of items (groups opened, sequences
+// joined); the literals a match of items[i..] begins with are built item by item, at most
+// kMaxLiteral bytes each. A nullptr item ends the literals: what follows is not known exactly.
+using Literal = std::vector<ByteSet>;
+using Items = std::vector<const Node*>;
+
+// A unit with this many non-ASCII members or fewer has each one's UTF-8 form as a literal of
+// its own (the folds of "k" and "s"); a unit with more ends the literals.
+constexpr std::size_t kMaxWideMembers = 4;
+// The guessed frequency of the bytes a run-back anchor of literals may walk back over, at most.
+constexpr double kMaxRunFrequency = 0.3;
+// Literals this rare are hit about a hundred times in a megabyte: a set gains little from rarer
+// ones later in the pattern, and each place tried costs time when the set is built.
+constexpr double kRareEnough = 1e-4;
+
+void append_items(const Node& node, Items& items) {
+  if (node.kind == NodeKind::kGroup) {
+    append_items(*node.children[0], items);
+  } else if (node.kind == NodeKind::kConcat) {
+    for (const auto& child : node.children) append_items(*child, items);
+  } else {
+    items.push_back(&node);
+  }
+}
+
+// The byte strings one character of the unit may be: its ASCII members as one byte set, each
+// other member's UTF-8 form. nullopt when the node is not one character or has too many
+// non-ASCII members.
+std::optional<std::vector<Literal>> unit_forms(const Node& node) {
+  std::vector<char32_t> wide;
+  ByteSet ascii;
+  auto add = [&](char32_t lo, char32_t hi) {
+    for (char32_t c = lo; c <= hi && c < 0x80; ++c) ascii.set(c);
+    for (char32_t c = std::max<char32_t>(lo, 0x80); c <= hi; ++c) {
+      if (wide.size() == kMaxWideMembers) return false;
+      wide.push_back(c);
+    }
+    return true;
+  };
+  switch (node.kind) {
+    case NodeKind::kLiteral:
+      for (char32_t c :
+           node.fold_case ? case_orbit(node.literal) : std::vector<char32_t>{node.literal}) {
+        if (!add(c, c)) return std::nullopt;
+      }
+      break;
+    case NodeKind::kClass:
+      for (const CharSet::Range& r : node.chars.ranges()) {
+        if (!add(r.lo, r.hi)) return std::nullopt;
+      }
+      break;
+    case NodeKind::kGroup:
+      return unit_forms(*node.children[0]);
+    default:
+      return std::nullopt;
+  }
+  std::vector<Literal> forms;
+  if (ascii.any()) forms.push_back({ascii});
+  for (char32_t c : wide) {
+    std::string bytes;
+    append_utf8(c, bytes);
+    Literal form;
+    for (char b : bytes) form.push_back(ByteSet().set(static_cast<unsigned char>(b)));
+    forms.push_back(std::move(form));
+  }
+  return forms;
+}
+
+void add_literal(Literal literal, std::vector<Literal>& out) {
+  if (std::find(out.begin(), out.end(), literal) == out.end()) out.push_back(std::move(literal));
+}
+
+// The literals of at most `room` bytes that every match of items[i..] begins with; an empty
+// one when some match may begin with anything (or be empty), and then only that one. Recursion
+// depth is bounded by the tree's depth and `room`.
+std::vector<Literal> literals_from(const Items& items, std::size_t i, std::size_t room) {
+  const std::vector<Literal> anything = {Literal{}};
+  if (room == 0 || i == items.size() || items[i] == nullptr) return anything;
+  const Node& node = *items[i];
+  std::vector<Literal> out;
+  auto rest = [&](const Node* head, std::size_t copies, bool continues) {
+    Items next;
+    for (std::size_t c = 0; c < copies; ++c) append_items(*head, next);
+    if (continues) {
+      next.insert(next.end(), items.begin() + static_cast<std::ptrdiff_t>(i) + 1, items.end());
+    } else {
+      next.push_back(nullptr);
+    }
+    return literals_from(next, 0, room);
+  };
+  switch (node.kind) {
+    case NodeKind::kEmpty:
+    case NodeKind::kWordBoundary:
+    case NodeKind::kNotWordBoundary:
+      return literals_from(items, i + 1, room);
+    case NodeKind::kAlternate:
+      for (const auto& branch : node.children) {
+        for (Literal& literal : rest(branch.get(), 1, true)) {
+          if (literal.empty()) return anything;
+          add_literal(std::move(literal), out);
+        }
+      }
+      break;
+    case NodeKind::kRepeat: {
+      if (node.min == 0) return anything;
+      const auto min = static_cast<std::size_t>(node.min);
+      const std::size_t copies = std::min(min, room);
+      out = rest(node.children[0].get(), copies, node.max == node.min && copies == min);
+      break;
+    }
+    default: {
+      const std::optional<std::vector<Literal>> forms = unit_forms(node);
+      if (!forms) return anything;
+      for (const Literal& form : *forms) {
+        if (form.size() >= room) {
+          add_literal(Literal(form.begin(), form.begin() + static_cast<std::ptrdiff_t>(room)), out);
+          continue;
+        }
+        for (const Literal& tail : literals_from(items, i + 1, room - form.size())) {
+          Literal literal = form;
+          literal.insert(literal.end(), tail.begin(), tail.end());
+          add_literal(std::move(literal), out);
+          if (out.size() > StartAnchor::kMaxLiterals) return anything;
+        }
+      }
+      break;
+    }
+  }
+  if (out.size() > StartAnchor::kMaxLiterals) return anything;
+  return out;
+}
+
+// The rarest anchor of literals of the pattern, from every place of its top-level sequence:
+// a bounded distance after the start, or after parts whose bytes the match runs back over.
+std::optional<StartAnchor> rarest_literals(const Node& root) {
+  Items items;
+  append_items(root, items);
+  std::optional<StartAnchor> best;
+  double best_frequency = 0;
+  std::size_t lead = 0;
+  ByteSet before;  // the bytes the items before may hold
+  for (std::size_t i = 0; i < items.size() && !(best && best_frequency < kRareEnough); ++i) {
+    StartAnchor anchor;
+    anchor.lead = lead;
+    if (lead > StartAnchor::kMaxLiteralLead) {
+      anchor.lead = 0;
+      anchor.run_back = true;
+      anchor.run = before;
+    }
+    // A run of common bytes (letters, anything but a few) would be walked back over at every
+    // occurrence: only a run of a few rarer ones, such as the blanks after a ";", will do.
+    const bool worth_it = !anchor.run_back || factor_frequency({anchor.run}) <= kMaxRunFrequency;
+    if (worth_it) anchor.literals = literals_from(items, i, StartAnchor::kMaxLiteral);
+    lead = add_bounded(lead, max_bytes(*items[i]));
+    add_gap_bytes(*items[i], before);
+    if (!worth_it || anchor.literals[0].empty()) continue;
+    // Summed only while it may still be the rarest: most places of a long pattern are not.
+    double frequency = 0;
+    for (const Literal& literal : anchor.literals) {
+      frequency += factor_frequency(literal);
+      if (best && frequency >= best_frequency) break;
+    }
+    frequency = std::min(frequency, 1.0);
+    if (!best || frequency < best_frequency) {
+      best_frequency = frequency;
+      best = std::move(anchor);
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 std::vector<StartAnchor> start_anchors(const Node& root) {
@@ -231,7 +403,16 @@ std::vector<StartAnchor> start_anchors(const Node& root) {
     lead = add_bounded(lead, slots[i].most);
     before |= slots[i].bytes;
   }
+  if (std::optional<StartAnchor> literals = rarest_literals(root)) {
+    anchors.push_back(std::move(*literals));
+  }
   return anchors;
+}
+
+double literals_frequency(const StartAnchor& anchor) {
+  double sum = 0;
+  for (const std::vector<ByteSet>& literal : anchor.literals) sum += factor_frequency(literal);
+  return std::min(sum, 1.0);
 }
 
 double factor_frequency(const std::vector<ByteSet>& factor) {

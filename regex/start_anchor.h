@@ -22,6 +22,12 @@
 // byte, so the factor bytes after it may lie in any of the units from the factor's first:
 // their sets are joined (\d\d\d gives [0-9\x80-\xff] three times; Unicode digits count).
 //
+// A keyword alternation such as "(?i)(password|passwd|pwd)" has no factor of its own: its
+// anchor is "one of these literals". Each branch gives the bytes its matches begin with (up to
+// kMaxLiteral bytes, each a set: case-folded letters are two bytes, a non-ASCII member of a
+// folded letter its own UTF-8 form), and the match's start lies at most `lead` bytes before
+// one of them. A branch that can be empty or can begin with anything gives no anchor.
+//
 // Thread-safe: pure functions. Tested by tests/regex/start_anchor_test.cc.
 #ifndef TOLMARK_REGEX_START_ANCHOR_H_
 #define TOLMARK_REGEX_START_ANCHOR_H_
@@ -43,11 +49,22 @@ struct StartAnchor {
   bool run_back = false;
   std::size_t lead = 0;  // bounded: the factor begins at most this far after the start
   ByteSet run;           // run back: the bytes a match may hold before the factor
+
+  // Set for an anchor of literals (factor empty): a match holds one of these, beginning at
+  // most `lead` bytes after its start, or (run back) after bytes that are all in `run`.
+  static constexpr std::size_t kMaxLiteral = 4;
+  static constexpr std::size_t kMaxLiteralLead = 64;
+  static constexpr std::size_t kMaxLiterals = 64;
+  std::vector<std::vector<ByteSet>> literals;
 };
 
 // Every anchor the pattern parsed into `root` offers, one per place a factor can sit, so that
-// a set can choose the ones its patterns share. Empty when none.
+// a set can choose the ones its patterns share, then the rarest anchor of literals if there is
+// one. Empty when none.
 std::vector<StartAnchor> start_anchors(const Node& root);
+
+// The guessed frequency of an anchor of literals: the sum of its literals'.
+double literals_frequency(const StartAnchor& anchor);
 
 // A guess of how often an anchor's factor occurs at a given position of source code or prose
 // (from byte_frequency_rank): the cost of starting the DFA there.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,6 +29,14 @@ constexpr double kHitCost = 20;
 constexpr std::size_t kOptionsPerPattern = 6;
 // Beyond this many patterns with bounded anchors, they share one search without clustering.
 constexpr std::size_t kMaxClustered = 24;
+// A search of literals: a pattern joins it when its literals are rarer than this (summed). Its
+// nibble loop costs a fifth of a step per byte and each place it lets through a few steps; it
+// is chosen when it and the factor searches beside it cost less than this per byte.
+constexpr double kMaxLiteralsFrequency = 0.02;
+constexpr double kLiteralScanCost = 0.2;
+constexpr double kConfirmCost = 4;
+constexpr double kMaxLiteralsCost = 0.6;
+constexpr std::size_t kMaxLiterals = 128;
 
 using Options = std::vector<StartAnchor>;
 
@@ -155,9 +164,11 @@ std::vector<StartAnchor> cluster_bounded(const std::vector<Options>& bounded,
   return searches;
 }
 
-}  // namespace
-
-StartSearch::StartSearch(const std::vector<std::vector<StartAnchor>>& anchors) {
+// The searches by factors of the patterns whose options are in `anchors`; nullopt when some
+// pattern has no factor anchor, or when they would take too many searches or be too common.
+std::optional<std::vector<StartAnchor>> choose_factor_searches(const std::vector<Options>& anchors,
+                                                               std::size_t max_searches,
+                                                               double max_frequency) {
   std::vector<Options> bounded;       // per pattern with a bounded anchor: its rarest few
   std::vector<StartAnchor> run_back;  // the rarest run-back anchor of each of the others
   for (const Options& options : anchors) {
@@ -165,6 +176,7 @@ StartSearch::StartSearch(const std::vector<std::vector<StartAnchor>>& anchors) {
     Options own_bounded;
     const StartAnchor* rarest = nullptr;
     for (const StartAnchor& option : options) {
+      if (!option.literals.empty()) continue;  // an anchor of literals: not a factor
       if (!option.run_back) {
         own_bounded.push_back(option);
       } else if (rarest == nullptr ||
@@ -183,7 +195,7 @@ StartSearch::StartSearch(const std::vector<std::vector<StartAnchor>>& anchors) {
     } else if (!own_bounded.empty()) {
       bounded.push_back(std::move(own_bounded));
     } else {
-      return;  // a pattern that can start anywhere
+      return std::nullopt;  // a pattern that can start anywhere
     }
   }
   std::vector<StartAnchor> chosen;
@@ -196,15 +208,74 @@ StartSearch::StartSearch(const std::vector<std::vector<StartAnchor>>& anchors) {
       chosen = run_back;
     }
   }
-  if (chosen.size() >= kMaxSearches && !bounded.empty()) return;
+  if (chosen.size() >= max_searches && !bounded.empty()) return std::nullopt;
   if (!bounded.empty()) {
-    std::vector<StartAnchor> searches = cluster_bounded(bounded, kMaxSearches - chosen.size());
-    if (searches.empty()) return;  // too common to be worth searching for
+    std::vector<StartAnchor> searches = cluster_bounded(bounded, max_searches - chosen.size());
+    if (searches.empty()) return std::nullopt;  // too common to be worth searching for
     for (StartAnchor& anchor : searches) chosen.push_back(std::move(anchor));
   }
   double frequency = 0;
   for (const StartAnchor& anchor : chosen) frequency += factor_frequency(anchor.factor);
-  if (chosen.size() > kMaxSearches || frequency > kMaxFrequency) return;
+  if (chosen.size() > max_searches || frequency > max_frequency) return std::nullopt;
+  return chosen;
+}
+
+// What one search of literals is guessed to cost per byte, in steps of the DFA: the nibble
+// loop, a byte-by-byte confirmation at each place it lets through, and per hit a stop of the
+// walk and the steps from the start before it.
+double literal_search_cost(const LiteralSetSearch& search,
+                           const std::vector<LiteralSetSearch::Literal>& literals) {
+  double cost = kLiteralScanCost + kConfirmCost * search.candidate_rate();
+  for (const LiteralSetSearch::Literal& literal : literals) {
+    cost += (kHitCost + static_cast<double>(literal.lead)) * factor_frequency(literal.bytes);
+  }
+  return cost;
+}
+
+// For a set no factor search serves: the patterns with a rare enough anchor of literals share
+// one search of literals (`*search`), and the others are served by factor searches if they
+// can be; nullopt when that does not pay.
+std::optional<std::vector<StartAnchor>> choose_with_literals(const std::vector<Options>& anchors,
+                                                             LiteralSetSearch* search) {
+  std::vector<Options> rest;
+  std::vector<LiteralSetSearch::Literal> literals;
+  for (const Options& options : anchors) {
+    const StartAnchor* own = nullptr;
+    for (const StartAnchor& option : options) {
+      if (!option.literals.empty()) own = &option;
+    }
+    if (own == nullptr || literals_frequency(*own) > kMaxLiteralsFrequency) {
+      rest.push_back(options);
+      continue;
+    }
+    for (const std::vector<ByteSet>& bytes : own->literals) {
+      literals.push_back(LiteralSetSearch::Literal{bytes, own->lead, own->run_back, own->run});
+    }
+    if (literals.size() > kMaxLiterals) return std::nullopt;
+  }
+  // Beyond this many the eight buckets' nibble tables let nearly every place through.
+  if (literals.empty() || literals.size() > kMaxLiterals) return std::nullopt;
+  std::optional<std::vector<StartAnchor>> chosen = std::vector<StartAnchor>{};
+  double cost = 0;
+  if (!rest.empty()) {
+    chosen = choose_factor_searches(rest, StartSearch::kMaxSearches, kMaxFrequency);
+    if (!chosen) return std::nullopt;
+    for (const StartAnchor& anchor : *chosen) cost += search_cost(anchor);
+  }
+  LiteralSetSearch candidate(literals);
+  if (cost + literal_search_cost(candidate, literals) > kMaxLiteralsCost) return std::nullopt;
+  *search = std::move(candidate);
+  return chosen;
+}
+
+}  // namespace
+
+StartSearch::StartSearch(const std::vector<std::vector<StartAnchor>>& anchors) {
+  std::optional<std::vector<StartAnchor>> searches =
+      choose_factor_searches(anchors, kMaxSearches, kMaxFrequency);
+  if (!searches) searches = choose_with_literals(anchors, &literals_);
+  if (!searches) return;
+  std::vector<StartAnchor> chosen = std::move(*searches);
 
   anchors_ = std::move(chosen);
   for (const StartAnchor& anchor : anchors_) {
@@ -311,7 +382,18 @@ std::size_t StartSearch::find(std::string_view text, std::size_t from, Cursor* c
       *hit_of_best = cursor->hit[i];
     }
   }
+  if (literals_.enabled()) find_literals(text, from, cursor, &best, hit_of_best);
   return best;
+}
+
+void StartSearch::find_literals(std::string_view text, std::size_t from, Cursor* cursor,
+                                std::size_t* best, std::size_t* hit_of_best) const {
+  std::size_t hit = npos;
+  const std::size_t start = literals_.find(text, from, &cursor->literals, &hit);
+  if (start < *best || (start == *best && start != npos && hit < *hit_of_best)) {
+    *best = start;
+    *hit_of_best = hit;
+  }
 }
 
 }  // namespace tolmark::regex

@@ -11,7 +11,9 @@
 // the Aadhaar, PAN and mobile rules at once), and those with only a run-back anchor share
 // another. The search is off when some pattern has no anchor, when it would take more than
 // kMaxSearches searches, or when the factors are guessed to be so common that looking for them
-// would cost more than it saves.
+// would cost more than it saves. Such a set may still be served when the patterns without a
+// rare shared factor begin with keywords: those share one search of literals
+// (literal_set_search.h), the rest the factor searches as above.
 //
 // Immutable after construction; thread-safe. A walk keeps its own Cursor. Tested by
 // tests/regex/start_anchor_test.cc and through the set tests.
@@ -23,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "regex/literal_set_search.h"
 #include "regex/nibble_search.h"
 #include "regex/start_anchor.h"
 
@@ -41,24 +44,29 @@ class StartSearch {
     std::array<bool, kMaxSearches> searched{};
     std::array<std::size_t, kMaxSearches> hit{};
     std::array<std::size_t, kMaxSearches> start{};
+    LiteralSetSearch::Cursor literals;
   };
 
   StartSearch() = default;  // disabled
   // `anchors[i]`: the anchors pattern i offers (start_anchors()).
   explicit StartSearch(const std::vector<std::vector<StartAnchor>>& anchors);
 
-  bool enabled() const { return !searches_.empty(); }
+  bool enabled() const { return !searches_.empty() || literals_.enabled(); }
   // Smallest p >= from at which a match may begin, or npos. `from` is a unit boundary and so
   // is the answer. `*hit` is set to the factor's occurrence that allows it: asked again from
   // any position up to that occurrence, find() would answer that position itself, so a walk
   // need not ask before it has passed it.
   std::size_t find(std::string_view text, std::size_t from, Cursor* cursor, std::size_t* hit) const;
 
-  // For tests and tuning: the anchors searched for.
+  // For tests and tuning: the anchors searched for, and whether literals are.
   const std::vector<StartAnchor>& anchors() const { return anchors_; }
+  bool searches_literals() const { return literals_.enabled(); }
   // For tests and tuning: searches with the kernels of `level` (at most best_simd_level();
   // kPortable is the SSE2 loop where the build has SSE2).
-  void use_simd_level(SimdLevel level) { level_ = level; }
+  void use_simd_level(SimdLevel level) {
+    level_ = level;
+    literals_.use_simd_level(level);
+  }
 
  private:
   struct Search {
@@ -77,8 +85,13 @@ class StartSearch {
                           std::size_t from) const;
   bool factor_at(const StartAnchor& anchor, const unsigned char* d, std::size_t at) const;
 
+  // The earliest start the literals allow, folded into `best` (and `*hit` with it).
+  void find_literals(std::string_view text, std::size_t from, Cursor* cursor, std::size_t* best,
+                     std::size_t* hit) const;
+
   std::vector<StartAnchor> anchors_;
   std::vector<Search> searches_;
+  LiteralSetSearch literals_;  // the patterns whose anchors are literals, when a set has them
   SimdLevel level_ = best_simd_level();
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "regex/ast.h"
+#include "regex/literal_set_search.h"
 #include "regex/parse.h"
 #include "regex/start_search.h"
 #include "regex/utf8.h"
@@ -44,17 +45,26 @@ std::string describe(const ByteSet& bytes) {
   return out + "]";
 }
 
-// "lead 2: [a][b]" or "run [x]: [y]".
+// "lead 2: [a][b]" or "run [x]: [y]"; an anchor of literals lists them after "one of", each
+// ended by ";".
 std::string describe(const StartAnchor& anchor) {
   std::string out = anchor.run_back ? "run " + describe(anchor.run) + ":"
                                     : "lead " + std::to_string(anchor.lead) + ":";
   for (const ByteSet& bytes : anchor.factor) out += " " + describe(bytes);
+  if (!anchor.literals.empty()) out += " one of";
+  for (const std::vector<ByteSet>& literal : anchor.literals) {
+    for (const ByteSet& bytes : literal) out += " " + describe(bytes);
+    out += ";";
+  }
   return out;
 }
 
-std::vector<std::string> describe(const std::vector<StartAnchor>& anchors) {
+// The anchors by factors (or, with `literals`, the anchor of literals) in that form.
+std::vector<std::string> describe(const std::vector<StartAnchor>& anchors, bool literals = false) {
   std::vector<std::string> out;
-  for (const StartAnchor& anchor : anchors) out.push_back(describe(anchor));
+  for (const StartAnchor& anchor : anchors) {
+    if (anchor.literals.empty() != literals) out.push_back(describe(anchor));
+  }
   return out;
 }
 
@@ -98,6 +108,41 @@ TEST(StartAnchorTest, AnchorsOfEachPattern) {
   }
 }
 
+TEST(StartAnchorTest, LiteralsOfEachPattern) {
+  struct Case {
+    std::string_view pattern;
+    std::vector<std::string> anchors;  // at most one
+  };
+  const Case cases[] = {
+      // Each branch's own literal, continued by what follows the alternation while it is
+      // known, up to four bytes; branches of different lengths.
+      {"(ab|cd)e", {"lead 0: one of [a] [b] [e]; [c] [d] [e];"}},
+      {"(a|bcde)f", {"lead 0: one of [a] [f]; [b] [c] [d] [e];"}},
+      {R"(\b(live|test)_)", {"lead 0: one of [l] [i] [v] [e]; [t] [e] [s] [t];"}},
+      // Case folded: two bytes per letter, and the other forms of a folded letter (the Kelvin
+      // sign) as literals of their own.
+      {"(?i)(key|pw)", {"lead 0: one of [K k] [E e] [Y y]; [E2] [84] [AA] [E e]; [P p] [W w];"}},
+      // After a bounded part, the lead; after an unbounded one of a few rare bytes, a run
+      // back; after a run of common bytes, none from there.
+      {"[ab]{0,40}(kk|qq)", {"lead 40: one of [k] [k]; [q] [q];"}},
+      {R"(;[ \t]*(ab|cd))", {"run [09 20 ;]: one of [a] [b]; [c] [d];"}},
+      {"[a-z]*(kk|qq)", {}},
+      // A branch that can be empty, or begin with anything: no literals from there.
+      {"(?:ab|)", {}},
+      {"(ab|.c)", {}},
+      {"(ab|)cd", {"lead 2: one of [c] [d];"}},
+      {"(ab|c*)", {}},
+      // A unit with many non-ASCII members ends the literals: here at once.
+      {R"(\d\d)", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    const std::unique_ptr<Node> root = parse(c.pattern);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(describe(start_anchors(*root), true), c.anchors);
+  }
+}
+
 StartSearch search_for(const std::vector<std::string_view>& patterns) {
   std::vector<std::vector<StartAnchor>> anchors;
   for (std::string_view pattern : patterns) anchors.push_back(start_anchors(*parse(pattern)));
@@ -120,6 +165,23 @@ TEST(StartAnchorTest, SetsShareSearches) {
             }));
   // Off when a pattern can begin anywhere, or when its factor is everywhere.
   EXPECT_FALSE(search_for({"abcd", "x|y"}).enabled());
+  // Keyword alternations, which no factor serves, share a search of literals; a pattern whose
+  // literals would be common keeps its factor search beside it.
+  const StartSearch keywords = search_for({
+      R"((?i)(password|passwd|pwd)\s*=\s*\S{8,})",
+      R"((?i)\b(secret|token)_?key\s*=)",
+      R"(\b[a-z0-9._%+-]+@[a-z0-9.-]+\.[a-z]{2,}\b)",
+  });
+  EXPECT_TRUE(keywords.searches_literals());
+  EXPECT_EQ(describe(keywords.anchors()),
+            (std::vector<std::string>{"run [% + --. 0-9 _ a-z]: [@] [--. 0-9 a-z]"}));
+  // Too many literals to tell apart by their nibbles: no search at all.
+  std::vector<std::string> many;
+  for (char a = 'a'; a <= 'z'; ++a) {
+    for (char b = 'a'; b <= 'z'; b += 5)
+      many.push_back(std::string("(") + a + b + "x|" + b + a + "y)");
+  }
+  EXPECT_FALSE(search_for(std::vector<std::string_view>(many.begin(), many.end())).enabled());
   EXPECT_FALSE(search_for({"[a-z ]"}).enabled());
   EXPECT_TRUE(search_for({"abcd"}).enabled());
 }
@@ -146,16 +208,25 @@ TEST(StartAnchorTest, SearchNeverPassesAMatch) {
       ".{3}xy",
       "\xC3\xA9\\d{2}",
       "[ab]{2}@@",  // its rarest factor lies at the end of a fixed lead
+      // Anchors of literals, alone and beside a factor search (the e-mail-like pattern).
+      "(ab|cd)",
+      R"(\b[a-z0-9.]+@[a-z]+)",
+      "(?i)(ab|k)(x|)",
+      "[ab]{0,40}(kk|qq)",
+      ";[ \\t]*(ab|cd)",
+      "x*(q|ab)",
   };
   // Units of text, some of several bytes so that the rarer factors occur (one per line
   // keeps the table short).
   // clang-format off
   const std::vector<std::string> units = {
       "a", "b", "x", "y", "q", "k", "K", "s", "-", "0", "2", "6", "9", "+", "@", ".", " ", "\n",
-      "\xC3\xA9", "\xE0\xA5\xA8", "\xE2\x84\xAA", "\xFF", "\xE0\xA5", "ab", "@@", "+91 ", "xy"};
+      "\xC3\xA9", "\xE0\xA5\xA8", "\xE2\x84\xAA", "\xFF", "\xE0\xA5", "ab", "@@", "+91 ", "xy",
+      "cd", "kk", ";", "\t", "X"};
   // clang-format on
   std::mt19937 rng(7);
   int searched = 0;
+  int by_literals = 0;
   for (std::size_t first = 0; first < patterns.size(); ++first) {
     // The pattern alone, and with the next one (two anchors, joined or not).
     for (std::size_t count = 1; count <= 2; ++count) {
@@ -168,6 +239,7 @@ TEST(StartAnchorTest, SearchNeverPassesAMatch) {
       StartSearch search = search_for(set);
       if (!search.enabled()) continue;
       ++searched;
+      if (search.searches_literals()) ++by_literals;
       // Every kernel this processor runs, a few texts each.
       for (int round = 0; round < 60; ++round) {
         const std::vector<SimdLevel> levels = simd_levels();
@@ -214,6 +286,61 @@ TEST(StartAnchorTest, SearchNeverPassesAMatch) {
     }
   }
   EXPECT_GT(searched, 8);
+  EXPECT_GT(by_literals, 6);
+}
+
+// The literal search against a byte-by-byte one: from every position of random texts (long
+// enough for the vector loop, with its tail), the first place a literal begins and the
+// earliest start the literals there allow.
+TEST(StartAnchorTest, LiteralSearchFindsTheFirstLiteral) {
+  std::mt19937 rng(11);
+  const std::string alphabet = "abcAB_-\xC5\xBF";
+  auto some_set = [&] {
+    ByteSet bytes;
+    for (int k = 1 + static_cast<int>(rng() % 2); k > 0; --k) {
+      bytes.set(static_cast<unsigned char>(alphabet[rng() % alphabet.size()]));
+    }
+    return bytes;
+  };
+  for (int round = 0; round < 40; ++round) {
+    std::vector<LiteralSetSearch::Literal> literals;
+    for (std::size_t count = 1 + rng() % 40; count > 0; --count) {
+      LiteralSetSearch::Literal literal;
+      for (std::size_t length = 1 + rng() % 4; length > 0; --length) {
+        literal.bytes.push_back(some_set());
+      }
+      literal.lead = rng() % 3 == 0 ? rng() % 70 : 0;
+      literals.push_back(literal);
+    }
+    LiteralSetSearch search(literals);
+    const std::vector<SimdLevel> levels = simd_levels();
+    search.use_simd_level(levels[static_cast<std::size_t>(round) % levels.size()]);
+    std::string text;
+    for (std::size_t length = rng() % 300; length > 0; --length) {
+      text += alphabet[rng() % alphabet.size()];
+    }
+    for (std::size_t from = 0; from <= text.size(); ++from) {
+      std::size_t expected = StartSearch::npos;
+      std::size_t expected_start = StartSearch::npos;
+      for (std::size_t at = from; at < text.size() && expected == StartSearch::npos; ++at) {
+        for (const LiteralSetSearch::Literal& literal : literals) {
+          bool holds = at + literal.bytes.size() <= text.size();
+          for (std::size_t k = 0; holds && k < literal.bytes.size(); ++k) {
+            holds = literal.bytes[k][static_cast<unsigned char>(text[at + k])];
+          }
+          if (!holds) continue;
+          expected = at;
+          expected_start = std::min(expected_start, at - std::min(at - from, literal.lead));
+        }
+      }
+      SCOPED_TRACE(::testing::PrintToString(text) + " from " + std::to_string(from));
+      std::size_t start = StartSearch::npos;
+      ASSERT_EQ(search.next(text, from, from, &start), expected);
+      if (expected != StartSearch::npos) {
+        ASSERT_EQ(start, expected_start);
+      }
+    }
+  }
 }
 
 }  // namespace
