@@ -57,17 +57,17 @@ StartAnchor join_bounded(const std::vector<const Options*>& patterns,
       double frequency = factor_frequency(joined.factor);
       for (const Options* options : patterns) {
         if (frequency >= best_frequency) break;
-        StartAnchor pick;
+        // Weighed without being made: only the pick is joined.
+        const StartAnchor* pick = nullptr;
         double pick_frequency = std::numeric_limits<double>::infinity();
         for (const StartAnchor& option : *options) {
-          StartAnchor candidate = join(joined, option);
-          const double candidate_frequency = factor_frequency(candidate.factor);
+          const double candidate_frequency = joined_factor_frequency(joined.factor, option.factor);
           if (candidate_frequency < pick_frequency) {
             pick_frequency = candidate_frequency;
-            pick = std::move(candidate);
+            pick = &option;
           }
         }
-        joined = std::move(pick);
+        joined = pick == nullptr ? StartAnchor{} : join(joined, *pick);
         frequency = pick_frequency;
       }
       if (frequency < best_frequency) {
