@@ -157,14 +157,27 @@ std::vector<StartAnchor> cluster_bounded(const std::vector<Options>& bounded,
 
 }  // namespace
 
-StartSearch::StartSearch(const std::vector<std::vector<StartAnchor>>& anchors) {
+namespace {
+
+std::vector<const Options*> addresses_of(const std::vector<Options>& anchors) {
+  std::vector<const Options*> addresses;
+  for (const Options& options : anchors) addresses.push_back(&options);
+  return addresses;
+}
+
+}  // namespace
+
+StartSearch::StartSearch(const std::vector<std::vector<StartAnchor>>& anchors)
+    : StartSearch(addresses_of(anchors)) {}
+
+StartSearch::StartSearch(const std::vector<const std::vector<StartAnchor>*>& anchors) {
   std::vector<Options> bounded;       // per pattern with a bounded anchor: its rarest few
   std::vector<StartAnchor> run_back;  // the rarest run-back anchor of each of the others
-  for (const Options& options : anchors) {
+  for (const Options* options : anchors) {
     // A pattern joins the bounded searches unless its rarest anchor runs back.
     Options own_bounded;
     const StartAnchor* rarest = nullptr;
-    for (const StartAnchor& option : options) {
+    for (const StartAnchor& option : *options) {
       if (!option.run_back) {
         own_bounded.push_back(option);
       } else if (rarest == nullptr ||
