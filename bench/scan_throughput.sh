@@ -27,12 +27,18 @@
 # Source code, many small files, one large file: bench/make_code_corpus.py writes Python-like
 # files (identifiers, hex strings, numbers, string literals; few matches) into the build
 # directory: 400 files of 50 KiB, --small-files files of 2 KiB, and the 400 files repeated into
-# one file of --large-mb MiB. On each, tolmark-scan --rules pii,secrets --format json -j 1 runs
-# against rg -j1 --json -f (every match printed, the same work) and rg -j1 -c -f (counts only),
-# with the same ten patterns; both CPU time (user + system) and wall time are shown, best of
-# --runs, with "rg/scan" ratios (above 1: tolmark-scan is faster). Then tolmark-scan -j 2
-# against -j 1 on the same files: the wall-time speed-up (CPU time shows the cost of the
-# second thread). On a busy machine wall times say little; CPU times hold better.
+# one file of --large-mb MiB. On each, two comparisons of the same work, tolmark-scan
+# --format json -j 1 against rg -j1 --json -f (every match printed) and rg -j1 -c -f (counts
+# only):
+#   "ten patterns": the four personal-data rules and the six secret rules of the engines, given
+#     to tolmark-scan by a project file (rule set pii plus the six as custom rules, since its
+#     own rule set secrets is the catalogue) and to ripgrep as the same ten lines;
+#   "catalogue": tolmark-scan --rules pii,secrets (the personal-data rules and the whole secret
+#     catalogue) against ripgrep given those same patterns.
+# CPU time (user + system) and wall time are shown, best of --runs, with "rg/scan" ratios
+# (above 1: tolmark-scan is faster). Then tolmark-scan -j 2 against -j 1 on the same files: the
+# wall-time speed-up, and the CPU time -j 2 spends against -j 1 (on a busy machine wall times
+# say little; CPU times hold better).
 #
 # Rates: "RegexSet" is RegexSet::for_each_matching_line alone (bench/regex_set_bench, text in
 # memory, one thread) and "Hyperscan" its raw counterpart (bench/hyperscan_scan, in memory,
@@ -72,7 +78,8 @@ corpus=${corpus:-$build/scan-corpus-$ascii_mb-$multi_mb}
 jobs=$(nproc)
 
 if [[ ! -d "$build" ]]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLMARK_BUILD_TESTS=OFF \
+  # The benchmarks reuse the tests' reference library, so the tests are configured too.
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLMARK_BUILD_TESTS=ON \
     -DTOLMARK_BUILD_BENCH=ON >/dev/null
 fi
 cmake --build "$build" --target regex_set_bench hyperscan_scan -j "$jobs" >/dev/null
@@ -91,6 +98,23 @@ trap 'rm -rf "$work"' EXIT
 "$build/bin/regex_set_bench" --print-patterns --rules secrets >"$work/secrets.pat"
 "$build/bin/regex_set_bench" --print-patterns --rules pii,secrets >"$work/pii,secrets.pat"
 for p in "$work"/*.pat; do sed 's/^/(*UCP)/' "$p" >"${p%.pat}.ucp"; done
+# The ten patterns as tolmark-scan runs them: rule set pii and the six secret patterns as custom
+# rules (TOML literal strings take the patterns as written).
+{
+  echo 'rules = ["pii", "ten"]'
+  n=0
+  while IFS= read -r pattern; do
+    n=$((n + 1))
+    printf '[[custom_rules]]\nname = "Secret %d"\nrule_set = "ten"\npattern = '"'''%s'''"'\n' \
+      "$n" "$pattern"
+  done <"$work/secrets.pat"
+} >"$work/ten.toml"
+# The patterns of tolmark-scan --rules pii,secrets; ripgrep refuses an escaped quote, which
+# means the same without the backslash.
+{
+  cat "$work/pii.pat"
+  "$build/bin/regex_set_bench" --print-patterns --rules catalogue | sed "s/\\\\'/'/g"
+} >"$work/catalogue.pat"
 
 seconds_since() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.6f", b - a }'; }
 mib_per_s() { awk -v bytes="$1" -v s="$2" 'BEGIN { if (s > 0) printf "%.1f", bytes / 1048576 / s; else print "inf" }'; }
@@ -149,7 +173,8 @@ code_corpora() {
   echo
   echo "source code, many small files, one large file: CPU time (user+sys) and wall time in seconds, best of $runs runs; rg/scan above 1: tolmark-scan faster"
   code_row corpus tool "CPU s" "wall s" "rg/scan CPU, wall"
-  local name dir
+  local name dir work_name patterns
+  local -a select
   for name in "source 400x50KiB" "small ${small_files}x2KiB" "large 1x${large_mb}MiB"; do
     case $name in
       source*) dir="$code/source" ;;
@@ -157,17 +182,27 @@ code_corpora() {
       large*) dir="$code/large" ;;
     esac
     cat $(find "$dir" -type f) >/dev/null  # warm the page cache
-    read -r s_cpu s_wall < <(process_times "$scan" --rules pii,secrets --format json -j 1 "$dir")
-    read -r j_cpu j_wall < <(process_times rg -j1 --json -f "$work/pii,secrets.pat" "$dir")
-    read -r c_cpu c_wall < <(process_times rg -j1 -c -f "$work/pii,secrets.pat" "$dir")
-    read -r s2_cpu s2_wall < <(process_times "$scan" --rules pii,secrets --format json -j 2 "$dir")
-    code_row "$name" "tolmark-scan -j 1 --format json" "$s_cpu" "$s_wall" ""
-    code_row "$name" "ripgrep -j1 --json (every match)" "$j_cpu" "$j_wall" \
-      "$(ratio "$j_cpu" "$s_cpu"), $(ratio "$j_wall" "$s_wall")"
-    code_row "$name" "ripgrep -j1 -c (counts only)" "$c_cpu" "$c_wall" \
-      "$(ratio "$c_cpu" "$s_cpu"), $(ratio "$c_wall" "$s_wall")"
-    code_row "$name" "tolmark-scan -j 2 --format json" "$s2_cpu" "$s2_wall" \
-      "-j 2 is $(ratio "$s_wall" "$s2_wall") -j 1 (wall)"
+    for work_name in "ten patterns" catalogue; do
+      if [[ $work_name == catalogue ]]; then
+        select=(--rules pii,secrets)
+        patterns="$work/catalogue.pat"
+      else
+        select=(--config "$work/ten.toml")
+        patterns="$work/pii,secrets.pat"
+      fi
+      read -r s_cpu s_wall < <(process_times "$scan" "${select[@]}" --format json -j 1 "$dir")
+      read -r j_cpu j_wall < <(process_times rg -j1 --json -f "$patterns" "$dir")
+      read -r c_cpu c_wall < <(process_times rg -j1 -c -f "$patterns" "$dir")
+      read -r s2_cpu s2_wall < <(process_times "$scan" "${select[@]}" --format json -j 2 "$dir")
+      echo "$name, $work_name:"
+      code_row "" "tolmark-scan -j 1 --format json" "$s_cpu" "$s_wall" ""
+      code_row "" "ripgrep -j1 --json (every match)" "$j_cpu" "$j_wall" \
+        "$(ratio "$j_cpu" "$s_cpu"), $(ratio "$j_wall" "$s_wall")"
+      code_row "" "ripgrep -j1 -c (counts only)" "$c_cpu" "$c_wall" \
+        "$(ratio "$c_cpu" "$s_cpu"), $(ratio "$c_wall" "$s_wall")"
+      code_row "" "tolmark-scan -j 2 --format json" "$s2_cpu" "$s2_wall" \
+        "-j 2: $(ratio "$s_wall" "$s2_wall") wall, $(ratio "$s2_cpu" "$s_cpu") CPU"
+    done
   done
 }
 

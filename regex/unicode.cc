@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "regex/unicode_tables.h"
 
@@ -16,10 +17,27 @@ CharSet from_table(const unicode::CodePointRange* table, std::size_t size) {
   return set;
 }
 
-std::array<bool, 128> ascii_word_table() {
-  std::array<bool, 128> table{};
-  for (char32_t c = 0; c < 128; ++c) table[c] = word_chars().contains(c);
-  return table;
+// Whether each code point of the Basic Multilingual Plane is a word character, a bit each
+// (8 KiB): text in other scripts asks at nearly every character, where a search of the ranges
+// would cost about ten unpredictable branches.
+using BmpBits = std::array<std::uint64_t, 0x10000 / 64>;
+
+BmpBits bmp_word_bits() {
+  BmpBits bits{};
+  for (std::size_t i = 0; i < unicode::kWordRangesSize; ++i) {
+    const unicode::CodePointRange& range = unicode::kWordRanges[i];
+    const char32_t hi = std::min<char32_t>(range.hi, 0xFFFF);
+    for (char32_t c = range.lo; c <= hi;) {
+      if (c % 64 == 0 && hi - c >= 63) {
+        bits[c / 64] = ~std::uint64_t{0};
+        c += 64;
+      } else {
+        bits[c / 64] |= std::uint64_t{1} << (c % 64);
+        ++c;
+      }
+    }
+  }
+  return bits;
 }
 
 }  // namespace
@@ -50,8 +68,8 @@ const CharSet& any_but_newline_chars() {
 }
 
 bool is_word_unit(char32_t unit) {
-  static const std::array<bool, 128> ascii = ascii_word_table();
-  if (unit < 128) return ascii[unit];
+  static const BmpBits bmp = bmp_word_bits();
+  if (unit < 0x10000) return (bmp[unit / 64] >> (unit % 64)) & 1;
   if (unit > kMaxCodePoint) return false;  // invalid unit or end of text
   const unicode::CodePointRange* begin = unicode::kWordRanges;
   const unicode::CodePointRange* end = begin + unicode::kWordRangesSize;

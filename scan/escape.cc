@@ -2,6 +2,10 @@
 
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/utf8.h"
 
 namespace tolmark::scan {
@@ -28,6 +32,31 @@ bool is_plain_json_byte(unsigned char byte) {
   return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
 }
 
+// The end of the run of plain JSON bytes that starts at text[from]. Paths, rule names and
+// samples are mostly plain: sixteen bytes are checked at a time where the processor allows.
+std::size_t plain_json_run_end(std::string_view text, std::size_t from) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  std::size_t at = from;
+#if defined(__SSE2__)
+  // As signed bytes, everything below 0x20 and everything from 0x80 up is less than 0x20.
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  while (size - at >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    const __m128i special =
+        _mm_or_si128(_mm_cmplt_epi8(bytes, space),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+    const int mask = _mm_movemask_epi8(special);
+    if (mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    at += 16;
+  }
+#endif
+  while (at < size && is_plain_json_byte(static_cast<unsigned char>(data[at]))) ++at;
+  return at;
+}
+
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
@@ -35,8 +64,7 @@ void append_json_string(std::string& out, std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     // Most of a path or sample needs no escape: copy such a run at once.
-    std::size_t run = i;
-    while (run < text.size() && is_plain_json_byte(static_cast<unsigned char>(text[run]))) ++run;
+    const std::size_t run = plain_json_run_end(text, i);
     out.append(text.data() + i, run - i);
     i = run;
     if (i == text.size()) break;

@@ -1,6 +1,12 @@
-// A search for the fixed text "tolmark:allow" with std::string_view::find (memchr underneath):
-// lines without it, nearly all of them, cost one pass of that search.
+// The runs are searched for the fixed text "tolmark:allow" with the engine's literal search,
+// which looks for its rarest bytes (':' alone while it is rare, as in prose; ':' and 'k' side by
+// side, sixteen positions at a time, where it is common, as in code): lines without a marker,
+// nearly all of them, cost a fraction of one pass. std::string_view::find would stop at every
+// 't'. Only the lines around a hit are looked at byte by byte.
 #include "scan/inline_allow.h"
+
+#include "base/line_feeds.h"
+#include "regex/literal_search.h"
 
 namespace tolmark::scan {
 namespace {
@@ -15,6 +21,11 @@ bool is_word_byte(char c) {
 
 bool word_continues(std::string_view line, std::size_t at) {
   return at < line.size() && (is_word_byte(line[at]) || line[at] == '-');
+}
+
+const regex::LiteralSearch& marker_search() {
+  static const regex::LiteralSearch search{std::string(kMarker)};
+  return search;
 }
 
 }  // namespace
@@ -54,21 +65,22 @@ std::vector<InlineAllow> find_inline_allows(std::string_view line) {
 }
 
 void InlineAllowIndex::add_text(std::string_view text, std::uint64_t first_line) {
+  const regex::LiteralSearch& search = marker_search();
   std::uint64_t line_number = first_line;
   std::size_t counted_to = 0;  // line feeds before this byte are counted in line_number
-  std::size_t at = text.find(kMarker);
+  std::size_t at = search.find(text, 0);
   while (at != std::string_view::npos) {
     const std::size_t line_start = at == 0 ? 0 : text.rfind('\n', at - 1) + 1;  // npos + 1 == 0
     std::size_t line_end = text.find('\n', at);
     if (line_end == std::string_view::npos) line_end = text.size();
-    for (std::size_t i = counted_to; i < line_start; ++i) line_number += text[i] == '\n';
+    line_number += base::count_line_feeds(text.substr(counted_to, line_start - counted_to));
     counted_to = line_start;
     std::string_view line = text.substr(line_start, line_end - line_start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     for (InlineAllow& allow : find_inline_allows(line)) {
       by_line_[line_number + (allow.next_line ? 1 : 0)].push_back(std::move(allow));
     }
-    at = line_end >= text.size() ? std::string_view::npos : text.find(kMarker, line_end);
+    at = line_end >= text.size() ? std::string_view::npos : search.find(text, line_end);
   }
 }
 

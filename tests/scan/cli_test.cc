@@ -14,14 +14,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/cli_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/terminal_run.h"
 
@@ -32,11 +33,6 @@ namespace fs = std::filesystem;
 
 const std::string kProgram = program_under_test("TOLMARK_SCAN_UNDER_TEST", TOLMARK_SCAN_BINARY);
 const bool kWindowsProgram = kProgram.ends_with(".exe");
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // tree/
 //   a.txt        Aadhaar and PAN on line 1, an AWS key ID on line 2
@@ -50,8 +46,8 @@ void write_file(const fs::path& path, const std::string& bytes) {
 class ScanCliTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root_ = fs::temp_directory_path() / ("tolmark_scan_cli_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
+    folder_ = std::make_unique<WorkFolder>("tolmark-scan-cli");
+    root_ = folder_->path();
     const fs::path tree = root_ / "tree";
     write_file(tree / "a.txt",
                "User Aadhaar: 9876 5432 1098, PAN: ABCDE1234F\nkey AKIAABCDEFGHIJKLMNOP here\n");
@@ -65,12 +61,11 @@ class ScanCliTest : public ::testing::Test {
       fs::create_directory_symlink(".", tree / "loop");
       ASSERT_EQ(::mkfifo((tree / "pipe").c_str(), 0600), 0);
     }
-    ASSERT_EQ(::chdir(root_.c_str()), 0);
   }
-  static void TearDownTestSuite() { fs::remove_all(root_); }
-  static fs::path root_;
+  static void TearDownTestSuite() { folder_.reset(); }
+  static inline std::unique_ptr<WorkFolder> folder_;
+  static inline fs::path root_;
 };
-fs::path ScanCliTest::root_;
 
 struct CliCase {
   std::string name;

@@ -40,6 +40,29 @@ TEST(EscapeTest, JsonString) {
                             });
 }
 
+// Long texts are checked many bytes at a time: each byte that needs care, at every place in and
+// around such a block, and the bytes at the edges of the plain range, come out as in a short
+// text.
+TEST(EscapeTest, JsonStringLong) {
+  using namespace std::string_view_literals;
+  const Case cases[] = {
+      {"\"", R"(\")"},       {"\\", R"(\\)"},          {"\n", R"(\n)"},
+      {"\x1f", R"(\u001F)"}, {"\0"sv, R"(\u0000)"},    {" ", " "},
+      {"\x7f", "\x7f"},      {"\xC3\xA9", "\xC3\xA9"}, {"\xFF", R"(\ufffd)"},
+      {"\x80", R"(\ufffd)"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t at = 0; at < 40; ++at) {
+      SCOPED_TRACE(std::string(c.in) + " at " + std::to_string(at));
+      const std::string before(at, 'a');
+      const std::string after(40 - at, 'b');
+      std::string out;
+      append_json_string(out, before + std::string(c.in) + after);
+      EXPECT_EQ(out, "\"" + before + std::string(c.out) + after + "\"");
+    }
+  }
+}
+
 TEST(EscapeTest, TerminalText) {
   check(append_terminal_text, {
                                   {"plain text", "plain text"},

@@ -4,10 +4,9 @@
 // whole standard error and the exit status. The identifiers in the fixture are generated with their
 // check algorithms.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,22 +50,21 @@ std::string digits(std::string value) {
 class IdentifiersCliTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root_ = fs::temp_directory_path() / ("tolmark_ids_cli_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
+    folder_ = std::make_unique<WorkFolder>("tolmark-ids-cli");
+    root_ = folder_->path();
     fs::create_directories(root_ / "dir");
-    std::ofstream(root_ / "ids.txt", std::ios::binary) << kText;
-    std::ofstream(root_ / "key", std::ios::binary) << kKey << "\n";
-    std::ofstream(root_ / "short-key", std::ios::binary) << "short\n";
+    write_file(root_ / "ids.txt", kText);
+    write_file(root_ / "key", kKey + "\n");
+    write_file(root_ / "short-key", "short\n");
     // Key files as they should be kept: readable by their owner only.
     for (const char* key : {"key", "short-key"}) {
       fs::permissions(root_ / key, fs::perms::owner_read | fs::perms::owner_write);
     }
-    ASSERT_EQ(::chdir(root_.c_str()), 0);
   }
-  static void TearDownTestSuite() { fs::remove_all(root_); }
-  static fs::path root_;
+  static void TearDownTestSuite() { folder_.reset(); }
+  static inline std::unique_ptr<WorkFolder> folder_;
+  static inline fs::path root_;
 };
-fs::path IdentifiersCliTest::root_;
 
 struct CliCase {
   std::string name;
@@ -372,7 +370,7 @@ TEST_F(IdentifiersCliTest, ChanceRatePerFile) {
       chance_text += mail;
     }
   }
-  std::ofstream(root_ / "chance.txt", std::ios::binary) << chance_text;
+  write_file(root_ / "chance.txt", chance_text);
   std::string real_text;
   std::string real_out;
   for (unsigned i = 0; i < 20; ++i) {
@@ -381,7 +379,7 @@ TEST_F(IdentifiersCliTest, ChanceRatePerFile) {
     real_out += "real.txt:" + std::to_string(i + 1) + ":4: Aadhaar Number (validated): XXXXXXXX" +
                 uid.substr(8) + "\n";
   }
-  std::ofstream(root_ / "real.txt", std::ios::binary) << real_text;
+  write_file(root_ / "real.txt", real_text);
   const std::string mail_line = "chance.txt:51:6: Email Address (pattern): XXXX.X@XXXXXle.in\n";
 
   const std::vector<CliCase> cases = {

@@ -90,5 +90,40 @@ TEST(InlineAllowTest, IndexAppliesMarkersToTheirLines) {
   }
 }
 
+// Text where the marker's rarer bytes are common (as ':' and "k:" are in code), so that the search
+// for markers sees many near misses: markers at every position within the search's blocks are
+// found, near misses are not markers, and each allow lands on its own line.
+TEST(InlineAllowTest, IndexFindsMarkersAmongNearMisses) {
+  const std::string filler = "k: {a:k, kk:1} mark:allow tolmark:allo tolmar:allow olmark:allow";
+  struct Case {
+    std::string line;
+    bool allows_r1;
+  } cases[] = {
+      {"# tolmark:allow rule=\"R1\"", true},
+      {"tolmark:allow", true},
+      {"xtolmark:allow", false},
+      {"tolmark:allowed k:", false},
+      {"k:tolmark:allowk:", false},
+      {"tolmark:allow-next-lin", false},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    std::vector<bool> expected;  // by line, from line 1
+    for (std::size_t pad = 0; pad < 70; ++pad) {
+      text += filler + "\n";
+      expected.push_back(false);
+      text += filler.substr(0, pad) + " " + c.line + (pad % 2 == 0 ? "\n" : "\r\n");
+      expected.push_back(c.allows_r1);
+    }
+    SCOPED_TRACE(c.line);
+    InlineAllowIndex index;
+    index.add_text(text, 1);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      EXPECT_EQ(index.allows(i + 1, "R1"), expected[i]);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolmark::scan

@@ -6,17 +6,15 @@
 // At the end, nothing that was printed or written may hold a planted value, the key, or a
 // plain SHA-256 of a value.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/crypto/sha256.h"
 #include "scan/fingerprint.h"
+#include "tests/support/cli_fixture.h"
 #include "tests/support/run_program.h"
 
 namespace tolmark::testing {
@@ -38,16 +36,9 @@ const std::string kQuietNeedsKey =
     " needs a fingerprint key: name its file with --fingerprint-key-file or "
     "TOLMARK_FINGERPRINT_KEY_FILE\n";
 
-std::string read_file(const fs::path& path) {
-  std::stringstream bytes;
-  bytes << std::ifstream(path, std::ios::binary).rdbuf();
-  return bytes.str();
-}
-
 // Readable by the owner only, as key files should be kept (others would get a warning).
-void write_file(const fs::path& path, const std::string& bytes) {
-  if (path.has_parent_path()) fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
+void write_owner_only(const fs::path& path, const std::string& bytes) {
+  write_file(path, bytes);
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
 }
 
@@ -58,17 +49,8 @@ std::string fingerprint(const std::string& rule_set, const std::string& rule,
 
 class SuppressionCliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tolmark-suppress-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    ASSERT_EQ(::chdir(root_.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(::chdir("/"), 0);
-    fs::remove_all(root_);
-  }
-  fs::path root_;
+  WorkFolder folder_{"tolmark-suppress"};
+  const fs::path root_ = folder_.path();
 };
 
 struct Row {
@@ -339,7 +321,7 @@ TEST_F(SuppressionCliTest, FingerprintsBaselinesAllowsAndProjectFiles) {
   std::string everything_printed;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    for (const auto& [path, bytes] : row.writes) write_file(root_ / path, bytes);
+    for (const auto& [path, bytes] : row.writes) write_owner_only(root_ / path, bytes);
     ProgramRun run;
     run.argv = {kProgram};
     // The rows were written for the personal-data sniffer's rules: a row that chooses no rule
@@ -413,8 +395,8 @@ TEST_F(SuppressionCliTest, FingerprintsBaselinesAllowsAndProjectFiles) {
 
 // SARIF results carry the fingerprint in partialFingerprints.
 TEST_F(SuppressionCliTest, SarifPartialFingerprints) {
-  write_file(root_ / "key", kKey);
-  write_file(root_ / "a.txt", "x " + kSecretA + "\n");
+  write_owner_only(root_ / "key", kKey);
+  write_owner_only(root_ / "a.txt", "x " + kSecretA + "\n");
   ProgramRun run;
   run.argv = {kProgram, "--fingerprint-key-file", "key", "--format", "sarif", "a.txt"};
   const ProgramResult result = run_program(run);
