@@ -23,8 +23,8 @@ void OrderedOutput::open(std::uint64_t id, std::string path) {
   inputs_[id].path = std::move(path);
 }
 
-void OrderedOutput::emit(Pending& input, OutputEvent& event) {
-  const std::string& path = event.path.empty() ? input.path : event.path;
+void OrderedOutput::emit(Pending& input, std::string_view input_path, OutputEvent& event) {
+  const std::string_view path = event.path.empty() ? input_path : std::string_view(event.path);
   switch (event.kind) {
     case OutputEvent::Kind::kBeginInput:
       printer_.begin_input(path);
@@ -64,7 +64,7 @@ void OrderedOutput::deliver(std::uint64_t id, OutputEvent&& event) {
   head_moved_.wait(lock, [&] { return id == head_ || kept_bytes_ < budget_; });
   Pending& input = inputs_[id];
   if (id == head_) {
-    emit(input, event);
+    emit(input, input.path, event);
     return;
   }
   input.bytes += size_of(event);
@@ -78,13 +78,36 @@ void OrderedOutput::deliver(std::uint64_t id, std::vector<OutputEvent>& events) 
   head_moved_.wait(lock, [&] { return id == head_ || kept_bytes_ < budget_; });
   Pending& input = inputs_[id];
   if (id == head_) {
-    for (OutputEvent& event : events) emit(input, event);
+    for (OutputEvent& event : events) emit(input, input.path, event);
   } else {
-    for (OutputEvent& event : events) {
-      input.bytes += size_of(event);
-      kept_bytes_ += size_of(event);
-      input.events.push_back(std::move(event));
-    }
+    keep(input, events);
+  }
+  events.clear();
+}
+
+void OrderedOutput::keep(Pending& input, std::vector<OutputEvent>& events) {
+  for (OutputEvent& event : events) {
+    input.bytes += size_of(event);
+    kept_bytes_ += size_of(event);
+    input.events.push_back(std::move(event));
+  }
+}
+
+void OrderedOutput::complete(std::uint64_t id, const std::string& path,
+                             std::vector<OutputEvent>& events) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  head_moved_.wait(lock, [&] { return id == head_ || kept_bytes_ < budget_; });
+  if (id == head_) {
+    // The head's events go straight out: no entry is kept for it.
+    Pending input;
+    for (OutputEvent& event : events) emit(input, path, event);
+    ++head_;
+    advance();
+  } else {
+    Pending& input = inputs_[id];
+    input.path = path;
+    input.closed = true;
+    keep(input, events);
   }
   events.clear();
 }
@@ -93,7 +116,7 @@ void OrderedOutput::advance() {
   while (true) {
     auto head = inputs_.find(head_);
     if (head == inputs_.end()) break;
-    for (OutputEvent& event : head->second.events) emit(head->second, event);
+    for (OutputEvent& event : head->second.events) emit(head->second, head->second.path, event);
     head->second.events.clear();
     kept_bytes_ -= head->second.bytes;
     head->second.bytes = 0;

@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engines/line_scanner.h"
@@ -71,6 +72,9 @@ class OrderedOutput {
   void deliver(std::uint64_t id, std::vector<OutputEvent>& events);
   // Input `id` has no more events.
   void close(std::uint64_t id);
+  // open, deliver and close in one: input `id`, called `path`, has just the events of `events`
+  // (emptied). A small input costs one lock, not three.
+  void complete(std::uint64_t id, const std::string& path, std::vector<OutputEvent>& events);
 
   OutputCounts counts();
   // Bytes of the events kept for inputs that are not the head.
@@ -84,8 +88,10 @@ class OrderedOutput {
     bool closed = false;
     bool found = false;
   };
-  void emit(Pending& input, OutputEvent& event);  // mutex_ held
-  void advance();                                 // mutex_ held
+  // Prints `event` of `input`, whose path is `input_path`.
+  void emit(Pending& input, std::string_view input_path, OutputEvent& event);  // mutex_ held
+  void keep(Pending& input, std::vector<OutputEvent>& events);                 // mutex_ held
+  void advance();                                                              // mutex_ held
 
   Printer& printer_;
   Diagnostics& diagnostics_;

@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -37,78 +36,48 @@ struct Job {
   WalkItem item;
 };
 
-// Consecutive inputs handed to one worker together, so that many small files cost one lock and
-// at most one wake-up between them, not one each. A batch ends after kBatchInputs inputs, once
-// its files reach kBatchBytes (a large file goes nearly alone, and the other workers are not
-// left idle behind it), or after a stream, which should be read as soon as it is walked.
+// Consecutive inputs scanned by one thread together, so that many small files cost one lock
+// between them, not one each. A batch ends after kBatchInputs inputs, once the sizes its files
+// were listed with reach kBatchBytes (a large file goes nearly alone; files listed without their
+// size count for nothing), or after a stream, which should be read as soon as it is walked.
 using Batch = std::vector<Job>;
 constexpr std::size_t kBatchInputs = 16;
 constexpr std::uint64_t kBatchBytes = 256 * 1024;
 
-// A queue of batches with room for a fixed number, so the walk never runs far ahead (each
-// file waiting here keeps its directory open).
-class BatchQueue {
+// The walk shared by every thread of a run: a thread that needs inputs walks the next batch
+// itself, under a lock held only while it walks. No thread hands work to another or waits for
+// one to do so, a thread never waits while there is anything left to walk, and batches are
+// taken in walk order (the ordered output relies on it).
+class SharedWalk {
  public:
-  explicit BatchQueue(std::size_t capacity) : capacity_(capacity) {}
+  explicit SharedWalk(Walker& walker) : walker_(walker) {}
 
-  void push(Batch batch) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    has_room_.wait(lock, [&] { return batches_.size() < capacity_; });
-    batches_.push_back(std::move(batch));
-    has_batch_.notify_one();
-  }
-
-  void close() {
+  // The next batch; empty once the walk is over or the run interrupted.
+  Batch next() {
+    Batch batch;
     std::lock_guard<std::mutex> lock(mutex_);
-    closed_ = true;
-    has_batch_.notify_all();
-  }
-
-  // The next batch in push order, or nullopt once the queue is closed and empty.
-  std::optional<Batch> pop() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    has_batch_.wait(lock, [&] { return !batches_.empty() || closed_; });
-    if (batches_.empty()) return std::nullopt;
-    Batch batch = std::move(batches_.front());
-    batches_.pop_front();
-    has_room_.notify_one();
+    std::uint64_t bytes = 0;
+    while (!over_ && batch.size() < kBatchInputs && bytes < kBatchBytes) {
+      std::optional<WalkItem> item;
+      if (platform::interruption() == 0) item = walker_.next();
+      if (!item) {
+        over_ = true;
+        break;
+      }
+      const bool stream = item->kind == WalkItem::Kind::kStdin ||
+                          (item->kind == WalkItem::Kind::kFile && !item->regular);
+      if (item->kind == WalkItem::Kind::kFile && item->sized) bytes += item->size;
+      batch.push_back(Job{next_id_++, std::move(*item)});
+      if (stream) break;
+    }
     return batch;
   }
 
  private:
-  std::size_t capacity_;
   std::mutex mutex_;
-  std::condition_variable has_room_;
-  std::condition_variable has_batch_;
-  std::deque<Batch> batches_;
-  bool closed_ = false;
-};
-
-// Collects walked inputs into batches for the queue.
-class Batcher {
- public:
-  explicit Batcher(BatchQueue& queue) : queue_(queue) {}
-
-  void add(Job job) {
-    const WalkItem& item = job.item;
-    const bool stream = item.kind == WalkItem::Kind::kStdin ||
-                        (item.kind == WalkItem::Kind::kFile && !item.regular);
-    if (item.kind == WalkItem::Kind::kFile) bytes_ += item.size;
-    batch_.push_back(std::move(job));
-    if (stream || batch_.size() >= kBatchInputs || bytes_ >= kBatchBytes) flush();
-  }
-
-  void flush() {
-    if (batch_.empty()) return;
-    queue_.push(std::move(batch_));
-    batch_ = Batch();
-    bytes_ = 0;
-  }
-
- private:
-  BatchQueue& queue_;
-  Batch batch_;
-  std::uint64_t bytes_ = 0;
+  Walker& walker_;  // guarded by mutex_
+  std::uint64_t next_id_ = 0;
+  bool over_ = false;
 };
 
 // What the progress line shows, updated live by the workers.
@@ -150,12 +119,37 @@ struct ReadAhead {
   }
 };
 
+// What the reader reads an opened input through: the bytes read ahead first, then the input,
+// a regular file no further than its size at the open (when known).
+struct FileSource {
+  ReadAhead* ahead;
+  int fd;
+  bool regular;
+  std::uint64_t known_size;  // 0: unknown
+  std::uint64_t handed = 0;
+
+  // As LineReader::Source.
+  long long read(char* into, std::size_t size) {
+    long long got = 0;
+    if (ahead->pending) {
+      got = ahead->serve(into, size);
+    } else if (known_size == 0 || handed < known_size) {
+      do {
+        got = regular ? platform::read_file_some(fd, into, size)
+                      : platform::read_some(fd, into, size);
+      } while (got < 0 && errno == EINTR);
+    }
+    if (got > 0) handed += static_cast<std::uint64_t>(got);
+    return got;
+  }
+};
+
 // Scans inputs one at a time. Findings are formatted here, in parallel with the other
 // workers, and handed to the ordered output in batches.
 class Worker {
  public:
   Worker(const ScanOptions& options, const engines::LineScanner& scanner, const Printer& printer,
-         OrderedOutput& output, LiveCounts& live, Suppressor* suppressor)
+         OrderedOutput& output, LiveCounts* live, Suppressor* suppressor)
       : options_(options),
         scanner_(scanner),
         printer_(printer),
@@ -164,26 +158,33 @@ class Worker {
         suppressor_(suppressor),
         reader_(options.read_size, options.max_line) {}
 
+  // Scans one input.
   void run(const Job& job) {
-    output_.open(job.id, job.item.path);
+    path_ = &job.item.path;
+    opened_ = false;
     // After an interruption, inputs not yet begun are left out (they still pass through the
     // ordered output, which waits for every number).
     const bool left_out = platform::interruption() != 0;
     switch (left_out ? WalkItem::Kind::kNote : job.item.kind) {
       case WalkItem::Kind::kNote:
-        if (!left_out) output_.deliver(job.id, message_event(Kind::kNote, job.item.message));
+        if (!left_out) add(job.id, message_event(Kind::kNote, job.item.message));
         break;
       case WalkItem::Kind::kError:
-        output_.deliver(job.id, message_event(Kind::kError, job.item.message));
+        add(job.id, message_event(Kind::kError, job.item.message));
         break;
       case WalkItem::Kind::kFile:
       case WalkItem::Kind::kStdin:
         scan_input(job);
         break;
     }
-    send(job.id);
-    output_.close(job.id);
-    live_.inputs.fetch_add(1, std::memory_order_relaxed);
+    if (opened_) {
+      send(job.id);
+      output_.close(job.id);
+    } else {
+      output_.complete(job.id, job.item.path, batch_);  // all its events at once
+    }
+    batch_bytes_ = 0;
+    if (live_ != nullptr) live_->inputs.fetch_add(1, std::memory_order_relaxed);
   }
 
  private:
@@ -204,6 +205,10 @@ class Worker {
   }
 
   void send(std::uint64_t id) {
+    if (!opened_) {
+      output_.open(id, *path_);
+      opened_ = true;
+    }
     output_.deliver(id, batch_);
     batch_bytes_ = 0;
   }
@@ -237,12 +242,16 @@ class Worker {
       }
       if (!regular) size_at_open = 0;
     }
+    // A regular file is read up to the size it had when it was opened: the read that would
+    // only confirm its end is not made, so a small file costs one read (a file that grows
+    // meanwhile is scanned as it was when opened). A size of 0 says nothing (files of /proc).
+    const std::uint64_t known_size = regular ? size_at_open : 0;
     ReadAhead ahead;
 #if TOLMARK_HAVE_ARCHIVES
     if (regular && !options_.no_archives) {
       // The first read of the file serves the archive sniff and then the reader: one read
       // where a look at the head and a read would be two calls.
-      read_ahead(fd, ahead);
+      read_ahead(fd, known_size, ahead);
       if (ahead.size > 0 && scan_if_archive(job, fd, ahead)) {
         platform::close_file(fd);
         return;
@@ -250,13 +259,10 @@ class Worker {
     }
 #endif
     const bool stream = !regular;
-    const LineReader::Source source = [&](char* into, std::size_t size) -> long long {
-      if (ahead.pending) return ahead.serve(into, size);
-      while (true) {
-        const long long got = regular ? platform::read_file_some(fd, into, size)
-                                      : platform::read_some(fd, into, size);
-        if (got >= 0 || errno != EINTR) return got;
-      }
+    FileSource file{&ahead, fd, regular, known_size};
+    // One reference captured: the function keeps it in place, with no allocation per file.
+    const LineReader::Source source = [&file](char* into, std::size_t size) {
+      return file.read(into, size);
     };
     const ReadResult result =
         scan_text(job, std::string(), stream, [&](const LineReader::RunVisitor& visit) {
@@ -280,9 +286,9 @@ class Worker {
 
 #if TOLMARK_HAVE_ARCHIVES
   // Reads the file's first read_size bytes, and at least the archive sniff's (reads may be
-  // short, and a tiny read size is allowed). A failure after some bytes is left for the reader
-  // to meet again at its own read.
-  void read_ahead(int fd, ReadAhead& ahead) {
+  // short, and a tiny read size is allowed) or the whole file when its `known_size` is less.
+  // A failure after some bytes is left for the reader to meet again at its own read.
+  void read_ahead(int fd, std::uint64_t known_size, ReadAhead& ahead) {
     const std::size_t capacity = std::max(options_.read_size, archives::kSniffBytes);
     if (!read_ahead_) read_ahead_.reset(new char[capacity]);
     std::size_t filled = 0;
@@ -294,7 +300,7 @@ class Worker {
       if (got < 0 && filled == 0) ahead.error = errno;
       if (got <= 0) break;
       filled += static_cast<std::size_t>(got);
-    } while (filled < archives::kSniffBytes);
+    } while (filled < archives::kSniffBytes && (known_size == 0 || filled < known_size));
     ahead.size = ahead.error != 0 ? -1 : static_cast<long long>(filled);
     ahead.bytes = read_ahead_.get();
     ahead.served = 0;
@@ -361,7 +367,7 @@ class Worker {
       hold.offer(std::move(finding), emit);
     };
     const ReadResult result = read([&](const LineRun& run) {
-      live_.bytes.fetch_add(run.text.size(), std::memory_order_relaxed);
+      if (live_ != nullptr) live_->bytes.fetch_add(run.text.size(), std::memory_order_relaxed);
       findings_in_run = 0;
       if (suppressor_ != nullptr)
         suppressor_->see_text(suppression_input, run.text, run.start.line);
@@ -372,7 +378,7 @@ class Worker {
       }
       // Counted once a piece: a counter that both workers bump at every finding would bounce
       // between their caches.
-      live_.findings.fetch_add(findings_in_run, std::memory_order_relaxed);
+      if (live_ != nullptr) live_->findings.fetch_add(findings_in_run, std::memory_order_relaxed);
       if (stream) {  // a flush: streams show findings early
         add(job.id, OutputEvent{});
         send(job.id);
@@ -380,7 +386,7 @@ class Worker {
     });
     findings_in_run = 0;
     hold.finish(emit);
-    live_.findings.fetch_add(findings_in_run, std::memory_order_relaxed);
+    if (live_ != nullptr) live_->findings.fetch_add(findings_in_run, std::memory_order_relaxed);
     return result;
   }
 
@@ -435,12 +441,16 @@ class Worker {
   const engines::LineScanner& scanner_;
   const Printer& printer_;
   OrderedOutput& output_;
-  LiveCounts& live_;
+  LiveCounts* live_;        // null without a progress line: nothing to count
   Suppressor* suppressor_;  // may be null
   LineReader reader_;
   std::vector<OutputEvent> batch_;
   std::size_t batch_bytes_ = 0;
   std::unique_ptr<char[]> read_ahead_;  // for read_ahead, made when a file first needs it
+  // The input being scanned: its path, and whether the ordered output has been told of it
+  // (an input whose events all fit in one batch is handed over whole, in one call).
+  const std::string* path_ = nullptr;
+  bool opened_ = false;
 };
 
 std::string plural(std::uint64_t count, std::string_view one, std::string_view many) {
@@ -522,6 +532,7 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
 
   OrderedOutput output(printer, diagnostics, kOutputBudget * threads);
   LiveCounts live;
+  LiveCounts* const counted = diagnostics.wants_progress() ? &live : nullptr;
   printer.begin_run();
 
   std::mutex progress_mutex;
@@ -539,36 +550,30 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
     });
   }
 
-  Walker walker(options);
+  // Sizes are learnt as files are opened (a status call per file fewer).
+  Walker walker(options, /*need_sizes=*/false);
   std::uint64_t next_id = 0;
   if (threads == 1) {
     // One worker scans on the walking thread: no hand-over, no wake-up, no lock contended.
-    Worker worker(options, scanner, printer, output, live, suppressor);
+    Worker worker(options, scanner, printer, output, counted, suppressor);
     while (platform::interruption() == 0) {
       std::optional<WalkItem> item = walker.next();
       if (!item) break;
       worker.run(Job{next_id++, std::move(*item)});
     }
   } else {
-    BatchQueue queue(threads * 2);
-    std::vector<std::thread> workers;
-    for (std::size_t i = 0; i < threads; ++i) {
-      workers.emplace_back([&] {
-        Worker worker(options, scanner, printer, output, live, suppressor);
-        while (const std::optional<Batch> batch = queue.pop()) {
-          for (const Job& job : *batch) worker.run(job);
-        }
-      });
-    }
-    Batcher batcher(queue);
-    while (platform::interruption() == 0) {
-      std::optional<WalkItem> item = walker.next();
-      if (!item) break;
-      batcher.add(Job{next_id++, std::move(*item)});
-    }
-    batcher.flush();
-    queue.close();
-    for (std::thread& worker : workers) worker.join();
+    // Every thread, the calling one included, walks its next batch itself and scans it.
+    SharedWalk walk(walker);
+    const auto scan_batches = [&] {
+      Worker worker(options, scanner, printer, output, counted, suppressor);
+      for (Batch batch = walk.next(); !batch.empty(); batch = walk.next()) {
+        for (const Job& job : batch) worker.run(job);
+      }
+    };
+    std::vector<std::thread> others;
+    for (std::size_t i = 1; i < threads; ++i) others.emplace_back(scan_batches);
+    scan_batches();
+    for (std::thread& thread : others) thread.join();
   }
 
   if (progress.joinable()) {

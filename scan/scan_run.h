@@ -1,8 +1,8 @@
 // One scan from the walk to the last byte of output. With one thread, the calling thread walks
-// and scans each input as it is walked. With more, the walker (on the calling thread) hands
-// inputs in batches of consecutive small files to a bounded queue, `threads` workers read and
-// scan them, and the ordered output prints what they find in walk order. Also draws the
-// progress line at most ten times a second when the diagnostics want one.
+// and scans each input as it is walked. With more, each of `threads` threads (the calling one
+// among them) walks its next batch of consecutive inputs itself, under a lock held only while
+// it walks, and scans it; the ordered output prints what they find in walk order. Also draws
+// the progress line at most ten times a second when the diagnostics want one.
 //
 // Interruption (platform/interrupt.h, when the caller catches it): the walk stops, inputs not
 // yet begun are left out, an input being read ends at its next read (what was read is scanned
@@ -10,8 +10,8 @@
 // the scan is partial. Every record printed is whole.
 //
 // Memory: per worker one read buffer (ScanOptions::max_line), and for all workers together
-// at most about kOutputBudget bytes per worker of findings waiting for their turn; the queue
-// holds at most 2 batches (32 inputs) per worker.
+// at most about kOutputBudget bytes per worker of findings waiting for their turn; each thread
+// holds one batch of at most 16 inputs.
 //
 // Thread-safety: run_scan may be called from any thread; it joins every thread it starts.
 // Tested by tests/scan/cli_test.cc and tests/scan/scan_property_test.cc.

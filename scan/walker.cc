@@ -32,7 +32,10 @@ std::string join_path(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
-Walker::Walker(const ScanOptions& options) : options_(options) {}
+Walker::Walker(const ScanOptions& options, bool need_sizes)
+    : options_(options),
+      detail_(need_sizes || options.max_filesize ? platform::ListingDetail::kStatus
+                                                 : platform::ListingDetail::kTyped) {}
 
 bool Walker::excluded(const std::string& path, const std::string& name) const {
   for (const std::string& glob : options_.excludes) {
@@ -40,6 +43,20 @@ bool Walker::excluded(const std::string& path, const std::string& name) const {
     if (platform::glob_matches(glob, whole_path ? path : name)) return true;
   }
   return false;
+}
+
+// Whether `a` comes before `b` in the walk: by name, a directory's name followed by "/" (no
+// name holds a "/", so the "/" decides wherever the other name goes on).
+bool Walker::sorts_before(const Entry& a, const Entry& b) {
+  const std::size_t common = std::min(a.name.size(), b.name.size());
+  if (const int order = a.name.compare(0, common, b.name, 0, common); order != 0) return order < 0;
+  // One name begins the other: what follows it is the next byte of the other name, a "/" or
+  // nothing.
+  const auto next = [common](const Entry& entry) -> int {
+    if (common < entry.name.size()) return static_cast<unsigned char>(entry.name[common]);
+    return entry.is_directory ? '/' : -1;
+  };
+  return next(a) < next(b);
 }
 
 bool Walker::on_stack(const platform::FileIdentity& identity) const {
@@ -61,7 +78,7 @@ std::optional<WalkItem> Walker::enter_directory(
     std::shared_ptr<platform::DirectoryHandle> directory, const platform::FileIdentity& identity) {
   const std::string path = directory->path;
   std::vector<platform::DirectoryEntry> listed;
-  const int read_error = platform::list_directory(*directory, listed);
+  const int read_error = platform::list_directory(*directory, listed, detail_);
   if (read_error != 0 && listed.empty()) {
     return make_item(WalkItem::Kind::kError, path, reason(read_error), false, 0);
   }
@@ -90,14 +107,19 @@ std::optional<WalkItem> Walker::enter_directory(
       entry.is_directory = status.kind == platform::EntryKind::kDirectory;
       entry.is_regular = status.kind == platform::EntryKind::kFile;
       entry.size = status.size;
+      entry.sized = item.sized;
       entry.identity = status.identity;
     }
-    entry.key = entry.is_directory ? entry.name + "/" : entry.name;
     entries.push_back(std::move(entry));
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.key < b.key; });
-  stack_.back().entries = std::move(entries);
+  // Sorted through their indices: an index moves for nothing, an entry does not.
+  std::vector<std::uint32_t> order(entries.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return sorts_before(entries[a], entries[b]); });
+  std::vector<Entry>& sorted = stack_.back().entries;
+  sorted.reserve(entries.size());
+  for (const std::uint32_t i : order) sorted.push_back(std::move(entries[i]));
   if (read_error != 0) {
     return make_item(WalkItem::Kind::kError, path, reason(read_error), false, 0);
   }
@@ -150,6 +172,7 @@ std::optional<WalkItem> Walker::visit(const Frame& parent, const Entry& entry) {
     std::optional<WalkItem> item = file_item(path, entry.size);
     if (item->kind == WalkItem::Kind::kFile) {
       item->parent = parent.directory;
+      item->sized = entry.sized;
       item->name = entry.name;
       item->identity = entry.identity;
     }
@@ -185,10 +208,8 @@ std::optional<WalkItem> Walker::next() {
         stack_.pop_back();
         continue;
       }
-      // Copied: visiting may push a frame and move the stack's storage.
-      const Entry entry = frame.entries[frame.next++];
-      const Frame parent{frame.path, frame.identity, frame.directory, {}, 0};
-      if (auto item = visit(parent, entry)) return item;
+      // Visiting may push a frame, which leaves this one in place (a deque).
+      if (auto item = visit(frame, frame.entries[frame.next++])) return item;
       continue;
     }
     if (options_.paths.empty() && options_.databases.empty() && next_path_ == 0) {

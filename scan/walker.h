@@ -23,12 +23,18 @@
 // platform::open_file_at. A directory or file swapped for a link, or for anything else, after
 // the listing is an error item ("replaced after it was listed"), never followed or read.
 //
+// Sizes: a walk made with `need_sizes` false does not ask each file for its status where the
+// system's listing types it (platform::ListingDetail::kTyped): such an item's size is unknown
+// (`sized` false), and the worker learns it when it opens the file. With --max-filesize every
+// size is needed.
+//
 // Memory: one sorted listing per directory on the current branch of the tree.
 // Thread-safety: a Walker is used by one thread. Tested by tests/scan/cli_test.cc.
 #ifndef TOLMARK_SCAN_WALKER_H_
 #define TOLMARK_SCAN_WALKER_H_
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
@@ -51,8 +57,9 @@ struct WalkItem {
   Kind kind = Kind::kFile;
   std::string path;     // as printed
   std::string message;  // kNote and kError: the text after "path: "
-  bool regular = true;  // kFile: a regular file, whose size is known
+  bool regular = true;  // kFile: a regular file, whose size is known (when `sized`)
   std::uint64_t size = 0;
+  bool sized = true;  // kFile, regular: `size` holds the size the listing saw
   // kFile found inside a walked directory: opened with platform::open_file_at(*parent, name,
   // follow, identity, ...). Null for a PATH named on the command line, opened by its path.
   std::shared_ptr<const platform::DirectoryHandle> parent;
@@ -72,7 +79,8 @@ struct WalkCounts {
 
 class Walker {
  public:
-  explicit Walker(const ScanOptions& options);
+  // With `need_sizes` false, a regular file's item may come without its size (see above).
+  explicit Walker(const ScanOptions& options, bool need_sizes = true);
   // The next input, or nullopt when the walk is over.
   std::optional<WalkItem> next();
   const WalkCounts& counts() const { return counts_; }
@@ -80,13 +88,13 @@ class Walker {
  private:
   struct Entry {
     std::string name;
-    std::string key;  // name, plus "/" for a directory: the sort key
     bool is_directory = false;
     bool is_regular = false;
     bool is_symlink = false;  // a link that is not followed
     bool is_loop = false;
     bool invalid_name = false;  // the system's name is not valid UTF-16 (Windows)
     std::uint64_t size = 0;
+    bool sized = true;
     platform::FileIdentity identity;  // of what the walk will open (a link's target with --follow)
     int error = 0;                    // errno of a failed stat
   };
@@ -105,10 +113,13 @@ class Walker {
   std::optional<WalkItem> file_item(const std::string& path, std::uint64_t size);
   bool excluded(const std::string& path, const std::string& name) const;
   bool on_stack(const platform::FileIdentity& identity) const;
+  // Whether `a` comes before `b` in the walk (the order of the header's comment).
+  static bool sorts_before(const Entry& a, const Entry& b);
 
   const ScanOptions& options_;
+  const platform::ListingDetail detail_;
   std::size_t next_path_ = 0;
-  std::vector<Frame> stack_;
+  std::deque<Frame> stack_;  // a deque: a frame stays in place while frames above it come and go
   // --follow: every directory entered, by (device, file), to enter each once.
   std::set<std::pair<std::uint64_t, std::uint64_t>> entered_;
   WalkCounts counts_;

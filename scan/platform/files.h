@@ -29,6 +29,9 @@ enum class EntryKind { kFile, kDirectory, kLink, kSpecial };
 
 // Which file an entry is, to recognise a directory seen twice (a link loop).
 struct FileIdentity {
+  // The device of a regular file that a listing typed by its name alone (ListingDetail::kTyped):
+  // only its file number was seen.
+  static constexpr std::uint64_t kAnyDevice = ~std::uint64_t{0};
   std::uint64_t device = 0;
   std::uint64_t file = 0;
   bool operator==(const FileIdentity&) const = default;
@@ -71,6 +74,20 @@ struct DirectoryEntry {
   bool valid_name = true;  // false: the system's name is not valid UTF-16 (Windows only)
   int error = 0;           // errno of a failed status; 0 when `status` holds
   FileStatus status;       // of the entry itself, links not followed
+  // False for a regular file typed by the listing alone: `status` holds its kind and its
+  // identity (device FileIdentity::kAnyDevice), not its size (0) nor its owner and mode.
+  bool sized = true;
+};
+
+// How much a listing learns of each entry.
+enum class ListingDetail {
+  kStatus,  // every entry's status, read relative to the directory
+  // Regular files are typed by the system's listing alone where it can (Linux 5.8 and later,
+  // which tells a mount point: d_type, and the file number d_ino once the directory's own
+  // entry shows that the listing's numbers are the file system's): a file then costs no status
+  // call before it is opened, and open_file_at checks it by its file number. Every other entry
+  // as kStatus.
+  kTyped,
 };
 
 // Opens the directory `path` named on the command line (links followed: the user chose it).
@@ -84,9 +101,10 @@ int open_subdirectory(const DirectoryHandle& parent, const std::string& name, bo
                       const FileIdentity& expected, DirectoryHandle& out);
 
 // The entries of `directory`, without "." and "..", in the system's order, each with its status
-// read relative to the directory. Returns 0 or an errno value; on a failure after the first
-// names, those already read are kept in `out`.
-int list_directory(const DirectoryHandle& directory, std::vector<DirectoryEntry>& out);
+// read relative to the directory (as `detail` says). Returns 0 or an errno value; on a failure
+// after the first names, those already read are kept in `out`.
+int list_directory(const DirectoryHandle& directory, std::vector<DirectoryEntry>& out,
+                   ListingDetail detail = ListingDetail::kStatus);
 
 // The status of what entry `name` of `directory` leads to (a link followed).
 int status_followed(const DirectoryHandle& directory, const std::string& name, FileStatus& out);
@@ -102,7 +120,9 @@ inline constexpr int kStandardInput = 0;
 int open_file(const std::string& path, bool regular, int& fd, std::uint64_t& size);
 // Opens entry `name` of `parent`, found regular by the listing, as open_file does for a
 // regular file, following a link only with `follow`; the file opened must be the one the
-// listing saw (`expected`), or kReplacedSinceListed is returned and nothing is read.
+// listing saw (`expected`), or kReplacedSinceListed is returned and nothing is read. A file
+// that is a mount point (Linux) is taken as it is: nothing can be renamed over it or remove it
+// while it is mounted, and a listing sees the number of the file it covers.
 int open_file_at(const DirectoryHandle& parent, const std::string& name, bool follow,
                  const FileIdentity& expected, int& fd, std::uint64_t& size);
 void close_file(int fd);

@@ -74,6 +74,40 @@ FileIdentity identity_of(const struct stat& status) {
                       static_cast<std::uint64_t>(status.st_ino)};
 }
 
+// Whether the opened file is the one a listing saw as `expected` (whose device may be unknown).
+bool is_listed_file(const FileIdentity& expected, const struct stat& status) {
+  const FileIdentity actual = identity_of(status);
+  return expected.file == actual.file &&
+         (expected.device == FileIdentity::kAnyDevice || expected.device == actual.device);
+}
+
+// Whether the open file is the root of a mount (a file mounted over another one).
+bool is_mount_root([[maybe_unused]] int fd) {
+#ifdef STATX_ATTR_MOUNT_ROOT
+  struct statx status {};
+  return ::statx(fd, "", AT_EMPTY_PATH, 0, &status) == 0 &&
+         (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+         (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#else
+  return false;
+#endif
+}
+
+// Whether is_mount_root can tell (Linux 5.8 and later): a listing types files by name alone
+// only then, since it sees the number of the file a mount covers, not the mounted one's.
+bool mount_roots_known() {
+#ifdef STATX_ATTR_MOUNT_ROOT
+  static const bool known = [] {
+    struct statx status {};
+    return ::statx(AT_FDCWD, "/", 0, 0, &status) == 0 &&
+           (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+  }();
+  return known;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 int status(const std::string& path, bool follow, FileStatus& out) {
@@ -116,7 +150,8 @@ int open_subdirectory(const DirectoryHandle& parent, const std::string& name, bo
   return 0;
 }
 
-int list_directory(const DirectoryHandle& directory, std::vector<DirectoryEntry>& out) {
+int list_directory(const DirectoryHandle& directory, std::vector<DirectoryEntry>& out,
+                   ListingDetail detail) {
   // fdopendir takes the descriptor over: it gets a copy, so the handle keeps its own.
   const int copy = ::fcntl(directory.fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return errno;
@@ -126,12 +161,37 @@ int list_directory(const DirectoryHandle& directory, std::vector<DirectoryEntry>
     ::close(copy);
     return error;
   }
+  // A typed listing trusts d_ino only once the directory's own entry "." shows the file
+  // system's number (some file systems, FUSE ones among them, make numbers up for readdir);
+  // until then, and for a directory without that entry, every file gets its status.
+  ino_t own_number = 0;
+  bool numbers_trusted = false;
+  std::vector<std::size_t> typed;  // entries of `out` typed by the listing alone
+  if (detail == ListingDetail::kTyped && !mount_roots_known()) detail = ListingDetail::kStatus;
+  if (detail == ListingDetail::kTyped) {
+    struct stat status {};
+    if (::fstat(directory.fd, &status) == 0) own_number = status.st_ino;
+  }
   errno = 0;
   while (const dirent* item = ::readdir(listing)) {
     const std::string_view name = item->d_name;
-    if (name != "." && name != "..") {
+    if (name == ".") {
+      numbers_trusted = own_number != 0 && item->d_ino == own_number;
+    } else if (name != "..") {
       DirectoryEntry entry;
       entry.name = std::string(name);
+#ifdef _DIRENT_HAVE_D_TYPE
+      if (detail == ListingDetail::kTyped && item->d_type == DT_REG) {
+        entry.sized = false;
+        entry.status.kind = EntryKind::kFile;
+        entry.status.identity =
+            FileIdentity{FileIdentity::kAnyDevice, static_cast<std::uint64_t>(item->d_ino)};
+        typed.push_back(out.size());
+        out.push_back(std::move(entry));
+        errno = 0;
+        continue;
+      }
+#endif
       struct stat status {};
       if (::fstatat(directory.fd, item->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
         entry.error = errno;
@@ -144,6 +204,19 @@ int list_directory(const DirectoryHandle& directory, std::vector<DirectoryEntry>
   }
   const int read_error = errno;
   ::closedir(listing);
+  if (!numbers_trusted) {
+    for (const std::size_t i : typed) {
+      DirectoryEntry& entry = out[i];
+      struct stat status {};
+      entry.sized = true;
+      entry.status = FileStatus{};
+      if (::fstatat(directory.fd, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        entry.error = errno;
+      } else {
+        fill_status(status, entry.status);
+      }
+    }
+  }
   return read_error;
 }
 
@@ -164,7 +237,7 @@ int open_file_at(const DirectoryHandle& parent, const std::string& name, bool fo
   int error = 0;
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     error = ENODEV;
-  } else if (identity_of(status) != expected) {
+  } else if (!is_listed_file(expected, status) && !is_mount_root(fd)) {
     error = kReplacedSinceListed;
   }
   if (error != 0) {

@@ -203,7 +203,9 @@ int open_subdirectory(const DirectoryHandle& parent, const std::string& name, bo
   return 0;
 }
 
-int list_directory(const DirectoryHandle& directory, std::vector<DirectoryEntry>& out) {
+// Every entry gets its status, whatever the detail asked (the names alone do not type them).
+int list_directory(const DirectoryHandle& directory, std::vector<DirectoryEntry>& out,
+                   ListingDetail) {
   const std::size_t first = out.size();
   const int error = list_names(directory.path, out);
   for (std::size_t i = first; i < out.size(); ++i) {

@@ -86,6 +86,9 @@ const std::string kTreeText =
 const std::string kNeedsLinksAndFifo =
     "the tree's symbolic links and FIFO are not made for the Windows program";
 
+// The process's name, "tolmark-scan" and a line feed, is 13 bytes in /proc/self/comm.
+const std::string kNoProc = "no /proc on Windows";
+
 const std::string kUsageTail =
     "Usage: tolmark-scan [OPTIONS] [PATH]...\n\nFor more information, try '--help'.\n";
 
@@ -123,6 +126,22 @@ TEST_F(ScanCliTest, WholeOutputStatusAndErrors) {
        "",
        "0 findings in 0 files; 1 file scanned (15 bytes)\n",
        0},
+      // A regular file is read up to the size it had when opened; a size of 0 says nothing.
+      // The first read also serves the archive sniff, unless archives are not looked for.
+      {"a file whose size the system does not know is read to its end",
+       {"/proc/self/comm"},
+       "",
+       "",
+       "0 findings in 0 files; 1 file scanned (13 bytes)\n",
+       0,
+       kNoProc},
+      {"the same without the archive sniff",
+       {"--no-archives", "/proc/self/comm"},
+       "",
+       "",
+       "0 findings in 0 files; 1 file scanned (13 bytes)\n",
+       0,
+       kNoProc},
       {"stream on standard input, sql verdict per line",
        {"--rules", "sql", "-"},
        "SELECT 1\r\nSELECT a -- x /* y */\nx OR 1=1; DROP TABLE t; --",
@@ -285,10 +304,10 @@ TEST_F(ScanCliTest, OutputDoesNotDependOnThreads) {
   }
 }
 
-// Many small files go to the workers in batches, and large ones nearly alone: whatever worker
+// Many small files are scanned in batches, each thread walking its own: whatever thread
 // finishes first, findings, the binary file's skip, the missing path's error and the summary
-// come out as with one thread. Every tenth file is large enough to end a batch early, so that
-// batches differ in length and finish out of order.
+// come out as with one thread. Every tenth file is large (300 KiB), so that batches take
+// different times and finish out of order.
 TEST_F(ScanCliTest, BatchesKeepWalkOrder) {
   std::string findings;
   std::uint64_t bytes = 0;

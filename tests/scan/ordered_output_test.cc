@@ -44,6 +44,43 @@ TEST(OrderedOutputTest, InputsComeOutInWalkOrderWhateverOrderTheyFinishIn) {
   EXPECT_EQ(output.kept_bytes(), 0u);
 }
 
+OutputEvent message(OutputEvent::Kind kind, std::string text) {
+  OutputEvent event;
+  event.kind = kind;
+  event.text = std::move(text);
+  return event;
+}
+
+// An input handed over whole, in one call, takes its turn like any other: kept behind a head
+// that is still open, printed at once when it is the head; its messages carry its path.
+TEST(OrderedOutputTest, InputsHandedOverWholeKeepTheirTurnAndPath) {
+  std::string printed;
+  OutputBuffer out([&](std::string_view bytes) { printed.append(bytes); });
+  auto printer = make_json_printer(out);
+  RecordingDiagnostics diagnostics;
+  OrderedOutput output(*printer, diagnostics, 1 << 20);
+  std::vector<OutputEvent> events;
+  events.push_back(finding_event("c\n"));
+  output.complete(2, "f2", events);
+  EXPECT_TRUE(events.empty());
+  events.push_back(message(OutputEvent::Kind::kNote, "skipped"));
+  output.complete(1, "f1", events);
+  output.open(0, "f0");
+  output.deliver(0, finding_event("a\n"));
+  out.flush();
+  EXPECT_EQ(printed, "a\n");
+  EXPECT_TRUE(diagnostics.lines.empty());
+  output.close(0);  // the head moves past 0, then 1 and 2, which are complete
+  events.push_back(message(OutputEvent::Kind::kError, "gone"));
+  output.complete(3, "f3", events);  // the head: out at once
+  out.flush();
+  EXPECT_EQ(printed, "a\nc\n");
+  EXPECT_EQ(diagnostics.lines, (std::vector<std::string>{"note: f1: skipped", "error: f3: gone"}));
+  EXPECT_EQ(output.counts().findings, 2u);
+  EXPECT_EQ(output.counts().unreadable, 1u);
+  EXPECT_EQ(output.kept_bytes(), 0u);
+}
+
 // A worker that finishes input after input behind a head that is still being scanned waits
 // once the findings kept for all of them reach the budget, and goes on when the head is done.
 TEST(OrderedOutputTest, FindingsKeptBehindTheHeadStayWithinTheBudget) {
