@@ -1,8 +1,5 @@
 #include "archives/archive_walk.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +8,7 @@
 #include <vector>
 
 #include "archives/archive_kind.h"
+#include "archives/libarchive_functions.h"
 
 namespace tolmark::archives {
 namespace {
@@ -237,6 +235,10 @@ void walk_level(Walk& walk, LevelInput& input, const std::string& path, std::siz
 
 void walk_archive(const Source& source, const std::string& path, const Limits& limits,
                   Visitor& visitor) {
+  if (const std::string missing = load_libarchive(); !missing.empty()) {
+    visitor.problem(path, "not read: cannot load libarchive: " + missing);
+    return;
+  }
   Walk walk(limits, visitor);
   LevelInput input(walk);
   input.outer = &source;

@@ -6,12 +6,11 @@
 // Rows are streamed with mysql_use_result (one row in memory at a time). A sample is spread over
 // the range of a single integer primary key, one indexed range read per part (connection.h's
 // spread_keys); a table without such a key is read with a LIMIT. Never ORDER BY RAND().
-#include <mysql.h>
-
 #include <memory>
 
 #include "db/connection.h"
 #include "db/engine_failure.h"
+#include "db/mariadb_functions.h"
 #include "db/sql_quote.h"
 #include "db/table_read.h"
 
@@ -150,6 +149,9 @@ class MariaDbConnection final : public Connection {
 
 DbResult<std::unique_ptr<Connection>> connect_mariadb(const DatabaseUrl& url,
                                                       const ConnectOptions& options) {
+  if (const std::string missing = load_mariadb(); !missing.empty()) {
+    return base::make_error(DbError::kConnect, "cannot load the MariaDB client: " + missing);
+  }
   MYSQL* handle = mysql_init(nullptr);
   if (handle == nullptr) return base::make_error(DbError::kConnect, "out of memory");
   mysql_optionsv(handle, MYSQL_READ_DEFAULT_GROUP, "client");

@@ -9,14 +9,13 @@
 // table's pages; a table without an estimate, one of less than ten times the rows asked for,
 // or a view, is read with a LIMIT instead, and so is a table whose sampled read draws no row or
 // fails before its first.
-#include <libpq-fe.h>
-
 #include <cstdio>
 #include <memory>
 
 #include "db/connection.h"
 #include "db/copy_text.h"
 #include "db/engine_failure.h"
+#include "db/libpq_functions.h"
 #include "db/sql_quote.h"
 #include "db/table_read.h"
 
@@ -194,6 +193,9 @@ class PostgresConnection final : public Connection {
 
 DbResult<std::unique_ptr<Connection>> connect_postgres(const DatabaseUrl& url,
                                                        const ConnectOptions& options) {
+  if (const std::string missing = load_libpq(); !missing.empty()) {
+    return base::make_error(DbError::kConnect, "cannot load the PostgreSQL client: " + missing);
+  }
   const char* keywords[] = {"dbname", "application_name", nullptr};
   const char* values[] = {url.target.c_str(), "tolmark-scan", nullptr};
   PGconn* raw = PQconnectdbParams(keywords, values, 1);

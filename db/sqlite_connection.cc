@@ -2,12 +2,11 @@
 // written whatever a statement says. The catalogue is sqlite_schema with pragma_table_info; a
 // sample is spread over the rowid range where the table has one. The statement timeout is a
 // progress handler that interrupts a statement past its deadline.
-#include <sqlite3.h>
-
 #include <chrono>
 
 #include "db/connection.h"
 #include "db/sql_quote.h"
+#include "db/sqlite_functions.h"
 #include "db/table_read.h"
 
 namespace tolmark::db {
@@ -176,6 +175,9 @@ class SqliteConnection final : public Connection {
 
 DbResult<std::unique_ptr<Connection>> connect_sqlite(const DatabaseUrl& url,
                                                      const ConnectOptions& options) {
+  if (const std::string missing = load_sqlite(); !missing.empty()) {
+    return base::make_error(DbError::kConnect, "cannot load SQLite: " + missing);
+  }
   sqlite3* handle = nullptr;
   const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(url.target.c_str(), &handle, flags, nullptr) != SQLITE_OK) {

@@ -787,6 +787,12 @@ IdentifierCatalogue::IdentifierCatalogue() {
   }
 }
 
+std::vector<std::string> IdentifierCatalogue::entry_names() {
+  std::vector<std::string> names;
+  for (const EntrySource& source : kEntries) names.emplace_back(source.name);
+  return names;
+}
+
 std::vector<IdentifierFinding> IdentifierCatalogue::scan(std::string_view text, std::size_t start,
                                                          std::uint64_t may_match) const {
   struct Conditional {

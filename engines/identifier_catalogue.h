@@ -123,6 +123,8 @@ class IdentifierCatalogue {
                                       std::uint64_t may_match = ~std::uint64_t{0}) const;
 
   const std::vector<IdentifierEntry>& entries() const { return entries_; }
+  // The entries' names in order, from the table, without compiling a pattern.
+  static std::vector<std::string> entry_names();
   const IdentifierEntry& entry(const IdentifierFinding& finding) const {
     return entries_[finding.entry];
   }

@@ -41,4 +41,6 @@ RuleSet identifiers_rule_set() {
   return set;
 }
 
+std::vector<std::string> identifiers_rule_names() { return IdentifierCatalogue::entry_names(); }
+
 }  // namespace tolmark::engines

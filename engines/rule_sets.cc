@@ -14,14 +14,15 @@
 
 namespace tolmark::engines {
 
-void RuleSetRegistry::add(std::string name, Factory factory) {
+void RuleSetRegistry::add(std::string name, Factory factory, RuleNames rule_names) {
   for (Entry& entry : entries_) {
     if (entry.name == name) {
       entry.factory = std::move(factory);
+      entry.rule_names = std::move(rule_names);
       return;
     }
   }
-  entries_.push_back(Entry{std::move(name), std::move(factory)});
+  entries_.push_back(Entry{std::move(name), std::move(factory), std::move(rule_names)});
 }
 
 bool RuleSetRegistry::contains(std::string_view name) const {
@@ -42,6 +43,17 @@ std::optional<RuleSet> RuleSetRegistry::make(std::string_view name) const {
       set.name = entry.name;
       return set;
     }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> RuleSetRegistry::rule_names(std::string_view name) const {
+  for (const Entry& entry : entries_) {
+    if (entry.name != name) continue;
+    if (entry.rule_names) return entry.rule_names();
+    std::vector<std::string> names;
+    for (const PatternRule& rule : entry.factory().rules) names.push_back(rule.name);
+    return names;
   }
   return std::nullopt;
 }
@@ -81,9 +93,9 @@ RuleSet sql_rule_set() {
 
 RuleSetRegistry builtin_rule_sets() {
   RuleSetRegistry registry;
-  registry.add("identifiers", identifiers_rule_set);
+  registry.add("identifiers", identifiers_rule_set, identifiers_rule_names);
   registry.add("pii", pii_rule_set);
-  registry.add("secrets", secrets_rule_set);
+  registry.add("secrets", secrets_rule_set, secrets_rule_names);
   registry.add("sql", sql_rule_set);
   return registry;
 }

@@ -70,18 +70,25 @@ struct RuleSet {
 class RuleSetRegistry {
  public:
   using Factory = std::function<RuleSet()>;
+  // The names of the rules a factory's set holds, in its order, without compiling them.
+  using RuleNames = std::function<std::vector<std::string>()>;
 
-  // Adds or replaces the factory registered under `name`.
-  void add(std::string name, Factory factory);
+  // Adds or replaces the factory registered under `name`. `rule_names`, when given, answers
+  // rule_names() without building the set: a large catalogue takes milliseconds to compile,
+  // and the project file only checks the names it refers to.
+  void add(std::string name, Factory factory, RuleNames rule_names = {});
   bool contains(std::string_view name) const;
   std::vector<std::string> names() const;
   // Builds the named rule set; nullopt for a name that was never added.
   std::optional<RuleSet> make(std::string_view name) const;
+  // The names of the named set's rules, in order; nullopt for a name that was never added.
+  std::optional<std::vector<std::string>> rule_names(std::string_view name) const;
 
  private:
   struct Entry {
     std::string name;
     Factory factory;
+    RuleNames rule_names;
   };
   std::vector<Entry> entries_;
 };
@@ -95,6 +102,9 @@ RuleSetRegistry builtin_rule_sets();
 RuleSet identifiers_rule_set();
 RuleSet pii_rule_set();
 RuleSet secrets_rule_set();
+// The rule names of the two catalogues' sets, from their tables.
+std::vector<std::string> identifiers_rule_names();
+std::vector<std::string> secrets_rule_names();
 // Only the secret leak scanner's six rules, every match of each, named "secrets": the rule set
 // `secrets` was before the catalogue, kept for side-by-side measurements.
 RuleSet scan_secrets_rule_set();

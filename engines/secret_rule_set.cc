@@ -31,4 +31,10 @@ RuleSet secrets_rule_set() {
   return set;
 }
 
+std::vector<std::string> secrets_rule_names() {
+  std::vector<std::string> names;
+  for (const SecretRow& row : secret_rows()) names.emplace_back(row.name);
+  return names;
+}
+
 }  // namespace tolmark::engines

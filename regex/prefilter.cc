@@ -302,6 +302,16 @@ bool accepts_only_word_chars(const Inst& inst, const std::vector<ClassMatcher>& 
   return true;
 }
 
+// Every match starts with \b and a word character.
+bool starts_after_nonword(const std::vector<Inst>& insts, const std::vector<ClassMatcher>& classes,
+                          const std::vector<std::uint32_t>& first) {
+  if (!starts_with_word_boundary(insts)) return false;
+  for (std::uint32_t pc : first) {
+    if (!accepts_only_word_chars(insts[pc], classes)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Prefilter Prefilter::build(const Node& root, const std::vector<Inst>& insts,
@@ -329,7 +339,12 @@ Prefilter Prefilter::build(const Node& root, const std::vector<Inst>& insts,
     }
   }
 
-  // Byte pairs: for each ASCII first byte, the first bytes of what may follow it.
+  // Byte pairs: for each ASCII first byte, the first bytes of what may follow it. Only the
+  // search without a prefix asks (8 KiB a pattern, for a catalogue of hundreds).
+  if (!p.prefix_.empty()) {
+    p.needs_nonword_before_ = starts_after_nonword(insts, classes, first);
+    return p;
+  }
   auto pairs = std::make_shared<std::bitset<65536>>();
   for (std::uint32_t pc : first) {
     std::array<bool, 256> heads{};
@@ -348,11 +363,7 @@ Prefilter Prefilter::build(const Node& root, const std::vector<Inst>& insts,
     }
   }
   p.pairs_ = std::move(pairs);
-
-  p.needs_nonword_before_ = starts_with_word_boundary(insts);
-  for (std::uint32_t pc : first) {
-    if (!accepts_only_word_chars(insts[pc], classes)) p.needs_nonword_before_ = false;
-  }
+  p.needs_nonword_before_ = starts_after_nonword(insts, classes, first);
   return p;
 }
 

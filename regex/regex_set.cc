@@ -35,29 +35,38 @@ std::optional<RegexSet> RegexSet::compile(std::span<const std::string_view> patt
   return of(std::move(regexes));
 }
 
+struct RegexSet::Parts {
+  std::once_flag built;
+  std::vector<std::shared_ptr<const SetProgram>> programs;
+};
+
 RegexSet RegexSet::of(std::vector<Regex> regexes) {
   std::vector<const Program*> programs;
   programs.reserve(regexes.size());
   for (const Regex& regex : regexes) programs.push_back(regex.program_.get());
   auto program = std::make_shared<SetProgram>(build_set_program(programs));
   program->id = next_program_id();
-  std::vector<std::shared_ptr<const SetProgram>> parts;
-  if (programs.size() > kMaxMaskPatterns) {
-    for (std::size_t first = 0; first < programs.size(); first += kMaxMaskPatterns) {
-      const std::size_t last = std::min(programs.size(), first + kMaxMaskPatterns);
-      const std::vector<const Program*> some(programs.begin() + static_cast<std::ptrdiff_t>(first),
-                                             programs.begin() + static_cast<std::ptrdiff_t>(last));
-      auto part = std::make_shared<SetProgram>(build_set_program(some, /*searches=*/false));
-      part->id = next_program_id();
-      parts.push_back(std::move(part));
-    }
-  }
-  return RegexSet(std::move(regexes), std::move(program), std::move(parts));
+  return RegexSet(std::move(regexes), std::move(program));
 }
 
-RegexSet::RegexSet(std::vector<Regex> regexes, std::shared_ptr<const SetProgram> program,
-                   std::vector<std::shared_ptr<const SetProgram>> parts)
-    : regexes_(std::move(regexes)), program_(std::move(program)), parts_(std::move(parts)) {}
+RegexSet::RegexSet(std::vector<Regex> regexes, std::shared_ptr<const SetProgram> program)
+    : regexes_(std::move(regexes)),
+      program_(std::move(program)),
+      parts_(std::make_shared<Parts>()) {}
+
+const std::vector<std::shared_ptr<const SetProgram>>& RegexSet::parts() const {
+  std::call_once(parts_->built, [&] {
+    for (std::size_t first = 0; first < regexes_.size(); first += kMaxMaskPatterns) {
+      const std::size_t last = std::min(regexes_.size(), first + kMaxMaskPatterns);
+      std::vector<const Program*> some;
+      for (std::size_t i = first; i < last; ++i) some.push_back(regexes_[i].program_.get());
+      auto part = std::make_shared<SetProgram>(build_set_program(some, /*searches=*/false));
+      part->id = next_program_id();
+      parts_->programs.push_back(std::move(part));
+    }
+  });
+  return parts_->programs;
+}
 
 bool RegexSet::next_matching_line(std::string_view text, std::size_t from, Scratch& scratch,
                                   Line* line, bool resume) const {
@@ -107,15 +116,16 @@ std::uint64_t RegexSet::matching_patterns(std::string_view line, Scratch& scratc
 void RegexSet::matching_patterns(std::string_view line, Scratch& scratch,
                                  std::vector<std::uint64_t>* words) const {
   words->assign((regexes_.size() + kMaxMaskPatterns - 1) / kMaxMaskPatterns, 0);
-  if (parts_.empty()) {
+  if (regexes_.size() <= kMaxMaskPatterns) {
     if (!words->empty())
       (*words)[0] = matching_in(line, *program_, 0, scratch, &scratch.pattern_cache_);
     return;
   }
-  scratch.part_caches_.resize(std::max(scratch.part_caches_.size(), parts_.size()));
-  for (std::size_t k = 0; k < parts_.size(); ++k) {
+  const std::vector<std::shared_ptr<const SetProgram>>& parts = this->parts();
+  scratch.part_caches_.resize(std::max(scratch.part_caches_.size(), parts.size()));
+  for (std::size_t k = 0; k < parts.size(); ++k) {
     (*words)[k] =
-        matching_in(line, *parts_[k], k * kMaxMaskPatterns, scratch, &scratch.part_caches_[k]);
+        matching_in(line, *parts[k], k * kMaxMaskPatterns, scratch, &scratch.part_caches_[k]);
   }
 }
 

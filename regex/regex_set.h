@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -140,8 +141,11 @@ class RegexSet {
     std::size_t next = 0;   // where the line after it begins
   };
 
-  RegexSet(std::vector<Regex> regexes, std::shared_ptr<const SetProgram> program,
-           std::vector<std::shared_ptr<const SetProgram>> parts);
+  struct Parts;  // regex_set.cc
+
+  RegexSet(std::vector<Regex> regexes, std::shared_ptr<const SetProgram> program);
+  // The unions of each kMaxMaskPatterns patterns, built by the first call that needs them.
+  const std::vector<std::shared_ptr<const SetProgram>>& parts() const;
   // Which of the patterns [first, first + 64) match in `line` (bit i - first for pattern i),
   // by the DFA of `program` (of those patterns alone) in `*cache`.
   std::uint64_t matching_in(std::string_view line, const SetProgram& program, std::size_t first,
@@ -157,8 +161,10 @@ class RegexSet {
 
   std::vector<Regex> regexes_;
   std::shared_ptr<const SetProgram> program_;  // immutable, shared by copies
-  // More than kMaxMaskPatterns patterns: the union of each 64 (the last may hold fewer).
-  std::vector<std::shared_ptr<const SetProgram>> parts_;
+  // More than kMaxMaskPatterns patterns: the union of each 64 (the last may hold fewer), made
+  // when a line first asks which patterns match it, since a run that finds nothing never does
+  // (a catalogue of hundreds of patterns spends a fifth of its set-up on them). Shared by copies.
+  std::shared_ptr<Parts> parts_;
 };
 
 }  // namespace tolmark::regex

@@ -132,8 +132,8 @@ SetProgram build_set_program(const std::vector<const Program*>& programs, bool s
   set.states_per_pc = max_depth + 1;
   if (searches) set.skip = PairSearch(prefixes);
   if (searches && !set.skip.enabled()) {
-    std::vector<std::vector<StartAnchor>> anchors;
-    for (const Program* program : programs) anchors.push_back(program->start_anchors);
+    std::vector<const std::vector<StartAnchor>*> anchors;
+    for (const Program* program : programs) anchors.push_back(&program->start_anchors);
     set.start = StartSearch(anchors);
   }
 
@@ -236,17 +236,20 @@ SetProgram build_set_program(const std::vector<const Program*>& programs, bool s
     set.interval_class.push_back(piece_class[i]);
   }
 
-  // 5. Which classes each consuming instruction accepts.
+  // 5. Which classes each set accepts, one row per set (thousands of instructions share a few
+  // hundred sets), and a last row of none for the instructions that consume nothing.
   set.accept_words = (set.class_count + 63) / 64;
-  set.accepts.assign(set.insts.size() * set.accept_words, 0);
-  for (std::size_t pc = 0; pc < set.insts.size(); ++pc) {
-    const std::uint32_t j = predicate_of_pc[pc];
-    if (j == UINT32_MAX) continue;
+  set.accepts.assign((predicates.size() + 1) * set.accept_words, 0);
+  for (std::size_t j = 0; j < predicates.size(); ++j) {
     for (std::uint32_t k = 0; k < set.class_count; ++k) {
       if ((class_signature[k][j / 64] >> (j % 64)) & 1) {
-        set.accepts[pc * set.accept_words + k / 64] |= std::uint64_t{1} << (k % 64);
+        set.accepts[j * set.accept_words + k / 64] |= std::uint64_t{1} << (k % 64);
       }
     }
+  }
+  set.accept_row.reserve(set.insts.size());
+  for (const std::uint32_t j : predicate_of_pc) {
+    set.accept_row.push_back(j == UINT32_MAX ? static_cast<std::uint32_t>(predicates.size()) : j);
   }
   set.usable = true;
   return set;

@@ -46,7 +46,9 @@ struct SetProgram {
   std::vector<std::uint16_t> interval_class;     //   sorted interval starts and classes
   static constexpr std::uint32_t kBlockTable = 0x80000000u;
 
-  // accepts[pc * accept_words + k / 64] bit k: consuming instruction pc accepts class k.
+  // accepts[accept_row[pc] * accept_words + k / 64] bit k: consuming instruction pc accepts
+  // class k. Instructions of the same set share a row.
+  std::vector<std::uint32_t> accept_row;
   std::vector<std::uint64_t> accepts;
   std::size_t accept_words = 0;
 
@@ -77,7 +79,7 @@ struct SetProgram {
   }
   std::uint16_t class_of_high(char32_t unit) const;
   bool accepts_class(std::uint32_t pc, std::uint32_t cls) const {
-    return (accepts[pc * accept_words + cls / 64] >> (cls % 64)) & 1;
+    return (accepts[accept_row[pc] * accept_words + cls / 64] >> (cls % 64)) & 1;
   }
 };
 

@@ -6,7 +6,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "regex/ast.h"
@@ -185,8 +187,26 @@ double set_frequency(const ByteSet& bytes) {
     }
     return table;
   }();
-  // A set's choice of anchors is weighed millions of times for a few hundred patterns: the
-  // set bits are taken a 64-bit word at a time, in the same order (so the same sum).
+  // A set's choice of anchors weighs the same few hundred sets millions of times: each thread
+  // keeps the last answer for each of a few hundred slots, found by a hash of the set's bits
+  // (an object representation without padding, compared whole).
+  static_assert(sizeof(ByteSet) == 4 * sizeof(std::uint64_t));
+  struct Remembered {
+    std::array<std::uint64_t, 4> key;
+    double frequency;
+  };
+  using Table = std::array<Remembered, 512>;
+  // Made by the threads that build sets, not in every thread's own storage.
+  thread_local std::unique_ptr<Table> remembered;
+  if (!remembered) remembered = std::make_unique<Table>();
+  std::array<std::uint64_t, 4> key;
+  std::memcpy(key.data(), &bytes, sizeof key);
+  const std::uint64_t hash = (key[0] * 0x9E3779B97F4A7C15u) ^ (key[1] * 0xC2B2AE3D27D4EB4Fu) ^
+                             (key[2] * 0x165667B19E3779F9u) ^ (key[3] * 0xD6E8FEB86659FD93u);
+  Remembered& slot = (*remembered)[(hash ^ (hash >> 29)) % remembered->size()];
+  // An empty slot holds the empty set's key and frequency 0, which is the empty set's answer.
+  if (slot.key == key) return slot.frequency;
+  // The set bits are taken a 64-bit word at a time, in ascending order.
   static const ByteSet kWord{~std::uint64_t{0}};
   double sum = 0;
   for (unsigned w = 0; w < 4; ++w) {
@@ -196,7 +216,8 @@ double set_frequency(const ByteSet& bytes) {
       bits &= bits - 1;
     }
   }
-  return std::min(sum, 1.0);
+  slot = Remembered{key, std::min(sum, 1.0)};
+  return slot.frequency;
 }
 
 // Anchors of literals. A pattern is read as a sequence of items (groups opened, sequences
@@ -418,6 +439,14 @@ double literals_frequency(const StartAnchor& anchor) {
 double factor_frequency(const std::vector<ByteSet>& factor) {
   double product = 1;
   for (const ByteSet& bytes : factor) product *= set_frequency(bytes);
+  return product;
+}
+
+double joined_factor_frequency(const std::vector<ByteSet>& a, const std::vector<ByteSet>& b) {
+  double product = 1;
+  for (std::size_t j = 0; j < std::min(a.size(), b.size()); ++j) {
+    product *= set_frequency(a[j] | b[j]);
+  }
   return product;
 }
 

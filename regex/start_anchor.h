@@ -69,6 +69,9 @@ double literals_frequency(const StartAnchor& anchor);
 // A guess of how often an anchor's factor occurs at a given position of source code or prose
 // (from byte_frequency_rank): the cost of starting the DFA there.
 double factor_frequency(const std::vector<ByteSet>& factor);
+// factor_frequency of the factor two anchors' join would have (the shorter length, byte by
+// byte the union of the sets), without making it.
+double joined_factor_frequency(const std::vector<ByteSet>& a, const std::vector<ByteSet>& b);
 
 }  // namespace tolmark::regex
 

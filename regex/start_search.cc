@@ -66,17 +66,17 @@ StartAnchor join_bounded(const std::vector<const Options*>& patterns,
       double frequency = factor_frequency(joined.factor);
       for (const Options* options : patterns) {
         if (frequency >= best_frequency) break;
-        StartAnchor pick;
+        // Weighed without being made: only the pick is joined.
+        const StartAnchor* pick = nullptr;
         double pick_frequency = std::numeric_limits<double>::infinity();
         for (const StartAnchor& option : *options) {
-          StartAnchor candidate = join(joined, option);
-          const double candidate_frequency = factor_frequency(candidate.factor);
+          const double candidate_frequency = joined_factor_frequency(joined.factor, option.factor);
           if (candidate_frequency < pick_frequency) {
             pick_frequency = candidate_frequency;
-            pick = std::move(candidate);
+            pick = &option;
           }
         }
-        joined = std::move(pick);
+        joined = pick == nullptr ? StartAnchor{} : join(joined, *pick);
         frequency = pick_frequency;
       }
       if (frequency < best_frequency) {
@@ -166,16 +166,15 @@ std::vector<StartAnchor> cluster_bounded(const std::vector<Options>& bounded,
 
 // The searches by factors of the patterns whose options are in `anchors`; nullopt when some
 // pattern has no factor anchor, or when they would take too many searches or be too common.
-std::optional<std::vector<StartAnchor>> choose_factor_searches(const std::vector<Options>& anchors,
-                                                               std::size_t max_searches,
-                                                               double max_frequency) {
+std::optional<std::vector<StartAnchor>> choose_factor_searches(
+    const std::vector<const Options*>& anchors, std::size_t max_searches, double max_frequency) {
   std::vector<Options> bounded;       // per pattern with a bounded anchor: its rarest few
   std::vector<StartAnchor> run_back;  // the rarest run-back anchor of each of the others
-  for (const Options& options : anchors) {
+  for (const Options* options : anchors) {
     // A pattern joins the bounded searches unless its rarest anchor runs back.
     Options own_bounded;
     const StartAnchor* rarest = nullptr;
-    for (const StartAnchor& option : options) {
+    for (const StartAnchor& option : *options) {
       if (!option.literals.empty()) continue;  // an anchor of literals: not a factor
       if (!option.run_back) {
         own_bounded.push_back(option);
@@ -235,13 +234,13 @@ double literal_search_cost(const LiteralSetSearch& search,
 // For a set no factor search serves: the patterns with a rare enough anchor of literals share
 // one search of literals (`*search`), and the others are served by factor searches if they
 // can be; nullopt when that does not pay.
-std::optional<std::vector<StartAnchor>> choose_with_literals(const std::vector<Options>& anchors,
-                                                             LiteralSetSearch* search) {
-  std::vector<Options> rest;
+std::optional<std::vector<StartAnchor>> choose_with_literals(
+    const std::vector<const Options*>& anchors, LiteralSetSearch* search) {
+  std::vector<const Options*> rest;
   std::vector<LiteralSetSearch::Literal> literals;
-  for (const Options& options : anchors) {
+  for (const Options* options : anchors) {
     const StartAnchor* own = nullptr;
-    for (const StartAnchor& option : options) {
+    for (const StartAnchor& option : *options) {
       if (!option.literals.empty()) own = &option;
     }
     if (own == nullptr || literals_frequency(*own) > kMaxLiteralsFrequency) {
@@ -268,9 +267,18 @@ std::optional<std::vector<StartAnchor>> choose_with_literals(const std::vector<O
   return chosen;
 }
 
+std::vector<const Options*> addresses_of(const std::vector<Options>& anchors) {
+  std::vector<const Options*> addresses;
+  for (const Options& options : anchors) addresses.push_back(&options);
+  return addresses;
+}
+
 }  // namespace
 
-StartSearch::StartSearch(const std::vector<std::vector<StartAnchor>>& anchors) {
+StartSearch::StartSearch(const std::vector<std::vector<StartAnchor>>& anchors)
+    : StartSearch(addresses_of(anchors)) {}
+
+StartSearch::StartSearch(const std::vector<const std::vector<StartAnchor>*>& anchors) {
   std::optional<std::vector<StartAnchor>> searches =
       choose_factor_searches(anchors, kMaxSearches, kMaxFrequency);
   if (!searches) searches = choose_with_literals(anchors, &literals_);

@@ -50,6 +50,8 @@ class StartSearch {
   StartSearch() = default;  // disabled
   // `anchors[i]`: the anchors pattern i offers (start_anchors()).
   explicit StartSearch(const std::vector<std::vector<StartAnchor>>& anchors);
+  // The same, each pattern's anchors where its program keeps them (not copied).
+  explicit StartSearch(const std::vector<const std::vector<StartAnchor>*>& anchors);
 
   bool enabled() const { return !searches_.empty() || literals_.enabled(); }
   // Smallest p >= from at which a match may begin, or npos. `from` is a unit boundary and so

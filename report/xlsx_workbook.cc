@@ -1,9 +1,9 @@
 #include "report/xlsx_workbook.h"
 
-#include <xlsxwriter.h>
-
 #include <map>
 #include <unordered_map>
+
+#include "report/xlsxwriter_functions.h"
 
 namespace tolmark::report {
 namespace {
@@ -32,8 +32,19 @@ std::string cell_text(std::string_view text) {
 
 }  // namespace
 
+std::string load_xlsx_writer() {
+  static const std::string error = base::load_shared_functions(
+      TOLMARK_XLSXWRITER_SONAME, [](const base::SharedLibrary& library, std::string& error) {
+        TOLMARK_XLSXWRITER_FUNCTIONS(TOLMARK_LOAD_SHARED_FUNCTION)
+      });
+  return error;
+}
+
 std::string write_xlsx_workbook(const std::string& path, const std::vector<LocationRow>& rows,
                                 const ReportFacts& facts) {
+  if (const std::string missing = load_xlsx_writer(); !missing.empty()) {
+    return "cannot load libxlsxwriter: " + missing;
+  }
   lxw_workbook_options options = {};
   options.constant_memory = LXW_FALSE;
   options.tmpdir = nullptr;

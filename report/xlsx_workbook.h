@@ -16,6 +16,10 @@
 
 namespace tolmark::report {
 
+// Opens libxlsxwriter (once; it is not linked, so that a run without a workbook does not load
+// it); returns an empty string, or why it cannot be opened.
+std::string load_xlsx_writer();
+
 // Writes the workbook to `path`; returns an empty string, or why it failed.
 std::string write_xlsx_workbook(const std::string& path, const std::vector<LocationRow>& rows,
                                 const ReportFacts& facts);

@@ -108,6 +108,9 @@ std::unique_ptr<Printer> make_csv_printer(OutputBuffer& out, const engines::Line
 std::unique_ptr<Printer> make_html_printer(OutputBuffer& out, report::ReportFacts facts);
 // The workbook, written at the end of the run; only where TOLMARK_HAVE_XLSX is defined.
 std::unique_ptr<Printer> make_xlsx_printer(OutputBuffer& out, report::ReportFacts facts);
+// Empty when the workbook's library can be opened, else why not: asked before a scan, so that
+// a missing library does not end the run after the scan.
+std::string xlsx_library_missing();
 
 }  // namespace tolmark::scan
 

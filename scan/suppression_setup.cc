@@ -112,10 +112,9 @@ base::Result<std::optional<LoadedProject>, SetupError> load_project_file(
   ProjectContext context;
   for (const std::string& name : registry.names()) {
     context.rule_sets.push_back(name);
-    const std::optional<engines::RuleSet> set = registry.make(name);
-    for (const engines::PatternRule& rule : set->rules) {
-      context.rule_names.push_back(rule.name);
-    }
+    // The names alone: building the sets would compile every catalogue the run may not use.
+    std::vector<std::string> rules = *registry.rule_names(name);
+    for (std::string& rule : rules) context.rule_names.push_back(std::move(rule));
   }
   const bool named = options.suppressions.config.has_value();
   auto project = read_project_file(path, context, named);

@@ -42,6 +42,8 @@ void write_workbook(OutputBuffer& out, const std::vector<report::LocationRow>& r
 
 }  // namespace
 
+std::string xlsx_library_missing() { return report::load_xlsx_writer(); }
+
 std::unique_ptr<Printer> make_xlsx_printer(OutputBuffer& out, report::ReportFacts facts) {
   return make_report_printer(out, std::move(facts), write_workbook);
 }

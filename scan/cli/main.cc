@@ -175,6 +175,9 @@ int run(int argc, char** argv) {
     printer = make_html_printer(out, facts);
   } else if (options.format == OutputFormat::kXlsx) {
 #ifdef TOLMARK_HAVE_XLSX
+    if (const std::string missing = xlsx_library_missing(); !missing.empty()) {
+      return fail("--format xlsx: cannot load libxlsxwriter: " + missing);
+    }
     printer = make_xlsx_printer(out, facts);
 #else
     return fail("--format xlsx: this build has no workbook support (libxlsxwriter)");

@@ -132,6 +132,26 @@ TEST(LineScannerTest, RegistryBuildsTheEnginesRulesByName) {
   EXPECT_EQ(custom->rules[0].name, "Stacked Tautology Injection");
 }
 
+// The names a set's rules have, told without building it, are the built set's names in order:
+// the project file checks its disabled rules against them.
+TEST(LineScannerTest, RegistryTellsRuleNamesAsTheBuiltSetsHaveThem) {
+  RuleSetRegistry registry = builtin_rule_sets();
+  registry.add("custom", [] {
+    RuleSet set = sql_rule_set();
+    set.rules.erase(set.rules.begin() + 1, set.rules.end());
+    return set;
+  });
+  for (const std::string& name : registry.names()) {
+    SCOPED_TRACE(name);
+    const std::optional<RuleSet> set = registry.make(name);
+    std::vector<std::string> built;
+    for (const PatternRule& rule : set->rules) built.push_back(rule.name);
+    EXPECT_FALSE(built.empty());
+    EXPECT_EQ(registry.rule_names(name), built);
+  }
+  EXPECT_FALSE(registry.rule_names("cards").has_value());
+}
+
 // Two rule sets that find one value must not show it whole between them: every finding on a
 // value shows the same sample, and that sample hides part of it.
 TEST(LineScannerTest, RuleSetsFindingOneValueShareTheStrongerMask) {
