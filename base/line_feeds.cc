@@ -6,7 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Not on Windows: there GCC may spill a 32-byte vector to a stack aligned to 16 bytes only, and
+// the aligned store faults.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
 #include <immintrin.h>
 #define TOLMARK_LINE_FEEDS_AVX2 1
 #endif
