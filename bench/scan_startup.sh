@@ -30,17 +30,8 @@ command -v perf >/dev/null || { echo "scan_startup: perf not installed" >&2; exi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/bin/regex_set_bench" --print-patterns --rules secrets >"$work/secrets.pat"
 "$build/bin/regex_set_bench" --print-patterns --rules pii,secrets >"$work/ten.pat"
-{
-  echo 'rules = ["pii", "ten"]'
-  n=0
-  while IFS= read -r pattern; do
-    n=$((n + 1))
-    printf '[[custom_rules]]\nname = "Secret %d"\nrule_set = "ten"\npattern = '"'''%s'''"'\n' \
-      "$n" "$pattern"
-  done <"$work/secrets.pat"
-} >"$work/ten.toml"
+"$root/bench/ten_patterns_project.sh" "$build/bin/regex_set_bench" >"$work/ten.toml"
 
 measure() {  # name, command...
   local name=$1

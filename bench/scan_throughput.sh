@@ -98,17 +98,7 @@ trap 'rm -rf "$work"' EXIT
 "$build/bin/regex_set_bench" --print-patterns --rules secrets >"$work/secrets.pat"
 "$build/bin/regex_set_bench" --print-patterns --rules pii,secrets >"$work/pii,secrets.pat"
 for p in "$work"/*.pat; do sed 's/^/(*UCP)/' "$p" >"${p%.pat}.ucp"; done
-# The ten patterns as tolmark-scan runs them: rule set pii and the six secret patterns as custom
-# rules (TOML literal strings take the patterns as written).
-{
-  echo 'rules = ["pii", "ten"]'
-  n=0
-  while IFS= read -r pattern; do
-    n=$((n + 1))
-    printf '[[custom_rules]]\nname = "Secret %d"\nrule_set = "ten"\npattern = '"'''%s'''"'\n' \
-      "$n" "$pattern"
-  done <"$work/secrets.pat"
-} >"$work/ten.toml"
+"$root/bench/ten_patterns_project.sh" "$build/bin/regex_set_bench" >"$work/ten.toml"
 # The patterns of tolmark-scan --rules pii,secrets; ripgrep refuses an escaped quote, which
 # means the same without the backslash.
 {
