@@ -6,22 +6,17 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-// Not on Windows: there GCC may spill a 32-byte vector to a stack aligned to 16 bytes only, and
-// the aligned store faults.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define TOLMARK_LINE_FEEDS_AVX2 1
 #endif
+
+#include "base/cpu_features.h"
 
 namespace tolmark::base {
 namespace {
 
 #if defined(TOLMARK_LINE_FEEDS_AVX2)
-bool has_avx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-}
-
 // The line feeds of data[*at, size) in blocks of 32 bytes; leaves *at where fewer than 32 are
 // left.
 __attribute__((target("avx2"))) std::uint64_t count_avx2(const char* data, std::size_t size,
@@ -58,7 +53,7 @@ std::uint64_t count_line_feeds(std::string_view text) {
   std::uint64_t total = 0;
   std::size_t at = 0;
 #if defined(TOLMARK_LINE_FEEDS_AVX2)
-  if (size >= 64 && has_avx2()) total += count_avx2(data, size, &at);
+  if (size >= 64 && base::cpu_has_avx2()) total += count_avx2(data, size, &at);
 #endif
 #if defined(__SSE2__)
   const __m128i feed = _mm_set1_epi8('\n');

@@ -9,6 +9,8 @@
 #define TOLMARK_NIBBLE_SEARCH_X86 1
 #endif
 
+#include "base/cpu_features.h"
+
 namespace tolmark::regex {
 
 namespace {
@@ -214,11 +216,7 @@ SimdLevel best_simd_level() {
 #if defined(TOLMARK_NIBBLE_SEARCH_X86)
   static const SimdLevel level = [] {
     __builtin_cpu_init();
-#if !defined(_WIN32)
-    // Not on Windows: there GCC may spill a 32-byte vector to a stack that is aligned to 16
-    // bytes only, and the aligned store faults.
-    if (__builtin_cpu_supports("avx2")) return SimdLevel::kAvx2;
-#endif
+    if (base::cpu_has_avx2()) return SimdLevel::kAvx2;
     if (__builtin_cpu_supports("ssse3")) return SimdLevel::kSsse3;
     return SimdLevel::kPortable;
   }();

@@ -6,12 +6,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-// Not on Windows: there GCC may spill a 32-byte vector to a stack aligned to 16 bytes only, and
-// the aligned store faults.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define TOLMARK_PAIR_SEARCH_AVX2 1
 #endif
+
+#include "base/cpu_features.h"
 
 namespace tolmark::regex {
 
@@ -48,11 +48,6 @@ PairSearch::PairSearch(const std::vector<std::string_view>& literals) {
 
 #if defined(TOLMARK_PAIR_SEARCH_AVX2)
 namespace {
-
-bool has_avx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-}
 
 // The same search 32 positions at a time; returns the first candidate or the position where
 // fewer than 33 bytes are left.
@@ -102,7 +97,7 @@ std::size_t PairSearch::find(std::string_view text, std::size_t from) const {
   const std::size_t n = text.size();
   std::size_t p = from;
 #if defined(TOLMARK_PAIR_SEARCH_AVX2)
-  if (has_avx2()) {
+  if (base::cpu_has_avx2()) {
     unsigned char firsts[kMaxNeedles];
     unsigned char seconds[kMaxNeedles];
     for (std::size_t k = 0; k < pairs_.size(); ++k) {
