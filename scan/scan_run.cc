@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "scan/chance_rate_hold.h"
+#include "scan/help_exchange.h"
 #include "scan/line_reader.h"
 #include "scan/platform/files.h"
 #include "scan/platform/interrupt.h"
@@ -149,14 +150,18 @@ struct FileSource {
 class Worker {
  public:
   Worker(const ScanOptions& options, const engines::LineScanner& scanner, const Printer& printer,
-         OrderedOutput& output, LiveCounts* live, Suppressor* suppressor)
+         OrderedOutput& output, LiveCounts* live, Suppressor* suppressor,
+         HelpExchange* exchange = nullptr)
       : options_(options),
         scanner_(scanner),
         printer_(printer),
         output_(output),
         live_(live),
         suppressor_(suppressor),
-        reader_(options.read_size, options.max_line) {}
+        exchange_(exchange),
+        reader_(options.read_size, options.max_line) {
+    if (exchange_ != nullptr) helped_runs_.emplace(*exchange_);
+  }
 
   // Scans one input.
   void run(const Job& job) {
@@ -191,6 +196,9 @@ class Worker {
   // Bounds on what waits here before it goes to the ordered output in one lock.
   static constexpr std::size_t kBatchEvents = 512;
   static constexpr std::size_t kBatchBytes = 64 * 1024;
+  // A file is helped from this many runs' worth of bytes: a smaller one ends before help
+  // would pay.
+  static constexpr std::uint64_t kRunsToHelp = 4;
 
   void add(std::uint64_t id, OutputEvent&& event) {
     batch_bytes_ += sizeof(OutputEvent) + event.text.size();
@@ -264,8 +272,11 @@ class Worker {
     const LineReader::Source source = [&file](char* into, std::size_t size) {
       return file.read(into, size);
     };
+    // A file of several runs is worth the help of threads that have nothing else to do.
+    const bool helped =
+        exchange_ != nullptr && regular && known_size / kRunsToHelp >= options_.read_size;
     const ReadResult result =
-        scan_text(job, std::string(), stream, [&](const LineReader::RunVisitor& visit) {
+        scan_text(job, std::string(), stream, helped, [&](const LineReader::RunVisitor& visit) {
           return reader_.read_raw(source, !from_stdin, visit);
         });
     if (!from_stdin) platform::close_file(fd);
@@ -322,8 +333,10 @@ class Worker {
   }
 
   // Scans one text that `read` hands to the reader: the input itself (`member` empty) or a
-  // member of an archive in it, whose path its events carry.
-  ReadResult scan_text(const Job& job, const std::string& member, bool stream,
+  // member of an archive in it, whose path its events carry. With `helped`, runs of whole lines
+  // are scanned with the help of idle threads (help_exchange.h): the same findings in the same
+  // order.
+  ReadResult scan_text(const Job& job, const std::string& member, bool stream, bool helped,
                        const std::function<ReadResult(const LineReader::RunVisitor&)>& read) {
     const std::string& path = member.empty() ? job.item.path : member;
     OutputEvent begin;
@@ -369,10 +382,14 @@ class Worker {
     const ReadResult result = read([&](const LineRun& run) {
       if (live_ != nullptr) live_->bytes.fetch_add(run.text.size(), std::memory_order_relaxed);
       findings_in_run = 0;
+      // The previous run's findings that helpers kept come before anything of this one.
+      if (helped) helped_runs_->finish(on_finding);
       if (suppressor_ != nullptr)
         suppressor_->see_text(suppression_input, run.text, run.start.line);
       if (run.piece) {
         scanner_.scan_line(run.text, run.start.line, run.start.offset, *run.piece, on_finding);
+      } else if (helped) {
+        helped_runs_->scan(run.text, run.start, on_finding);
       } else {
         scanner_.scan(run.text, run.start, on_finding);
       }
@@ -385,6 +402,7 @@ class Worker {
       }
     });
     findings_in_run = 0;
+    if (helped) helped_runs_->finish(on_finding);
     hold.finish(emit);
     if (live_ != nullptr) live_->findings.fetch_add(findings_in_run, std::memory_order_relaxed);
     return result;
@@ -405,7 +423,7 @@ class Worker {
       Members(Worker& worker, const Job& job) : worker_(worker), job_(job) {}
       void member(const std::string& path, const archives::Reader& read) override {
         const ReadResult result =
-            worker_.scan_text(job_, path, false, [&](const LineReader::RunVisitor& visit) {
+            worker_.scan_text(job_, path, false, false, [&](const LineReader::RunVisitor& visit) {
               return worker_.reader_.read(read, true, visit);
             });
         worker_.add(job_.id, end_event(result, path));
@@ -441,8 +459,10 @@ class Worker {
   const engines::LineScanner& scanner_;
   const Printer& printer_;
   OrderedOutput& output_;
-  LiveCounts* live_;        // null without a progress line: nothing to count
-  Suppressor* suppressor_;  // may be null
+  LiveCounts* live_;                       // null without a progress line: nothing to count
+  Suppressor* suppressor_;                 // may be null
+  HelpExchange* exchange_;                 // null with one thread
+  std::optional<HelpedRuns> helped_runs_;  // with an exchange
   LineReader reader_;
   std::vector<OutputEvent> batch_;
   std::size_t batch_bytes_ = 0;
@@ -563,12 +583,17 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
     }
   } else {
     // Every thread, the calling one included, walks its next batch itself and scans it.
+    // A thread whose walk is over helps the others with their large files until all are over.
     SharedWalk walk(walker);
+    HelpExchange exchange(scanner, threads);
     const auto scan_batches = [&] {
-      Worker worker(options, scanner, printer, output, counted, suppressor);
-      for (Batch batch = walk.next(); !batch.empty(); batch = walk.next()) {
-        for (const Job& job : batch) worker.run(job);
+      {
+        Worker worker(options, scanner, printer, output, counted, suppressor, &exchange);
+        for (Batch batch = walk.next(); !batch.empty(); batch = walk.next()) {
+          for (const Job& job : batch) worker.run(job);
+        }
       }
+      exchange.help_until_done();
     };
     std::vector<std::thread> others;
     for (std::size_t i = 1; i < threads; ++i) others.emplace_back(scan_batches);

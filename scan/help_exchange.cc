@@ -1,0 +1,193 @@
+#include "scan/help_exchange.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/line_feeds.h"
+
+namespace tolmark::scan {
+
+std::vector<std::size_t> part_ends(std::string_view text, std::size_t parts) {
+  std::vector<std::size_t> ends;
+  std::size_t begin = 0;
+  for (std::size_t i = 1; i < parts; ++i) {
+    const std::size_t target = text.size() / parts * i + text.size() % parts * i / parts;
+    if (target <= begin) continue;  // a long line took the previous part past this target
+    // A line feed just before the target ends the part exactly there.
+    const std::size_t line_feed = text.find('\n', target - 1);
+    if (line_feed == std::string_view::npos || line_feed + 1 >= text.size()) break;
+    begin = line_feed + 1;
+    ends.push_back(begin);
+  }
+  ends.push_back(text.size());
+  return ends;
+}
+
+HelpExchange::HelpExchange(const engines::LineScanner& scanner, std::size_t workers)
+    : scanner_(scanner), walking_(workers) {}
+
+void HelpExchange::help_until_done() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  --walking_;
+  waiting_.fetch_add(1, std::memory_order_relaxed);
+  if (walking_ == 0) work_.notify_all();
+  while (true) {
+    Request* request = nullptr;
+    work_.wait(lock, [&] {
+      request = next_open();
+      return request != nullptr || walking_ == 0;
+    });
+    if (request == nullptr) break;  // every walk is over: no worker will ask again
+    const std::size_t index = --request->back;
+    if (request->front == request->back) close(request);
+    ++request->scanning;
+    lock.unlock();
+
+    Part& part = request->parts[index];
+    part.line_feeds = base::count_line_feeds(part.text);
+    scanner_.scan(
+        part.text, engines::TextPosition{0, part.offset},
+        [&part](engines::ScanFinding&& finding) { part.findings.push_back(std::move(finding)); });
+
+    lock.lock();
+    part.done = true;
+    --request->scanning;
+    // Notified under the lock: the worker cannot see the part done and leave before.
+    request->progress.notify_one();
+  }
+  waiting_.fetch_sub(1, std::memory_order_relaxed);
+}
+
+bool HelpExchange::parts_waiting() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return next_open() != nullptr;
+}
+
+HelpExchange::Request* HelpExchange::next_open() const {
+  for (Request* request : open_) {
+    if (request->front < request->back) return request;
+  }
+  return nullptr;
+}
+
+void HelpExchange::close(Request* request) {
+  open_.erase(std::remove(open_.begin(), open_.end(), request), open_.end());
+}
+
+HelpedRuns::HelpedRuns(HelpExchange& exchange) : exchange_(exchange) {}
+
+HelpedRuns::~HelpedRuns() {
+  std::unique_lock<std::mutex> lock(exchange_.mutex_);
+  close_and_wait(lock);
+}
+
+void HelpedRuns::scan(std::string_view text, engines::TextPosition start,
+                      const engines::LineScanner::Visitor& visit) {
+  finish(visit);
+  const engines::LineScanner& scanner = exchange_.scanner_;
+  const std::size_t parts = std::min(kPartsPerRun, text.size() / kMinPartBytes);
+  if (!exchange_.help_available() || parts < 2) {
+    scanner.scan(text, start, visit);
+    return;
+  }
+  const std::vector<std::size_t> ends = part_ends(text, parts);
+  if (ends.size() < 2) {
+    scanner.scan(text, start, visit);
+    return;
+  }
+  // No helper holds the request now (finish() waited for them): it is set up without the lock.
+  request_.parts.resize(ends.size());
+  for (std::size_t i = 0, begin = 0; i < ends.size(); begin = ends[i++]) {
+    HelpExchange::Part& part = request_.parts[i];
+    part.text = text.substr(begin, ends[i] - begin);
+    part.offset = start.offset + begin;
+    part.findings.clear();
+    part.line_feeds = 0;
+    part.done = false;
+  }
+  request_.front = 0;
+  request_.back = request_.parts.size();
+  request_.scanning = 0;
+  {
+    std::lock_guard<std::mutex> lock(exchange_.mutex_);
+    exchange_.open_.push_back(&request_);
+  }
+  exchange_.work_.notify_all();
+
+  std::uint64_t line = start.line;
+  std::unique_lock<std::mutex> lock(exchange_.mutex_);
+  while (request_.back - request_.front > reserve_) {
+    const std::size_t index = request_.front++;
+    if (request_.front == request_.back) exchange_.close(&request_);
+    lock.unlock();
+    const std::string_view part = request_.parts[index].text;
+    scanner.scan(part, engines::TextPosition{line, request_.parts[index].offset}, visit);
+    line += base::count_line_feeds(part);
+    lock.lock();
+  }
+  // The parts helpers took so far lie in `text`: they are waited for; the rest is copied.
+  const std::size_t taken_before_copy = request_.back;
+  if (request_.front < request_.back) copy_untaken();
+  request_.progress.wait(lock, [&] {
+    for (std::size_t i = taken_before_copy; i < request_.parts.size(); ++i) {
+      if (!request_.parts[i].done) return false;
+    }
+    return true;
+  });
+  pending_ = true;
+  pending_line_ = line;
+}
+
+void HelpedRuns::finish(const engines::LineScanner::Visitor& visit) {
+  if (!pending_) return;
+  pending_ = false;
+  const engines::LineScanner& scanner = exchange_.scanner_;
+  std::uint64_t line = pending_line_;
+  std::unique_lock<std::mutex> lock(exchange_.mutex_);
+  const bool helpers_done = request_.front == request_.back && request_.scanning == 0;
+  bool took_some = false;
+  while (request_.front < request_.back) {
+    const std::size_t index = request_.front++;
+    if (request_.front == request_.back) exchange_.close(&request_);
+    lock.unlock();
+    const std::string_view part = request_.parts[index].text;
+    scanner.scan(part, engines::TextPosition{line, request_.parts[index].offset}, visit);
+    line += base::count_line_feeds(part);
+    took_some = true;
+    lock.lock();
+  }
+  close_and_wait(lock);
+  lock.unlock();
+  // Parts no one began: the helpers had too much; helpers done: they may have had too little.
+  if (took_some && reserve_ > 0) {
+    --reserve_;
+  } else if (helpers_done && reserve_ + 1 < kPartsPerRun) {
+    ++reserve_;
+  }
+  for (std::size_t i = request_.front; i < request_.parts.size(); ++i) {
+    HelpExchange::Part& part = request_.parts[i];
+    for (engines::ScanFinding& finding : part.findings) {
+      finding.line += line;
+      visit(std::move(finding));
+    }
+    line += part.line_feeds;
+  }
+}
+
+void HelpedRuns::copy_untaken() {
+  std::vector<HelpExchange::Part>& parts = request_.parts;
+  const char* const first = parts[request_.front].text.data();
+  const std::string_view last = parts[request_.back - 1].text;
+  copies_.assign(first, last.data() + last.size());
+  for (std::size_t i = request_.front; i < request_.back; ++i) {
+    parts[i].text =
+        std::string_view(copies_.data() + (parts[i].text.data() - first), parts[i].text.size());
+  }
+}
+
+void HelpedRuns::close_and_wait(std::unique_lock<std::mutex>& lock) {
+  exchange_.close(&request_);
+  request_.progress.wait(lock, [&] { return request_.scanning == 0; });
+}
+
+}  // namespace tolmark::scan

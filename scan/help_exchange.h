@@ -1,0 +1,143 @@
+// The help exchange of a scan with several threads: where a thread whose walk is over waits,
+// instead of ending, to scan parts of the runs that other workers are still scanning, so that
+// one large file is not left to one thread.
+//
+// A worker that scans a run of whole lines while some thread waits here cuts the run at line
+// feeds into parts (part_ends). It takes parts from the front and scans them itself, handing
+// their findings to its visitor as they come; waiting threads take parts from the back and keep
+// their findings, with lines counted from the part's start. Every part starts at a line start
+// and ends after a line feed (the last at the run's end), and the line scanner takes each line
+// on its own, so handing on the kept findings part by part, in order, with their line numbers
+// made whole, gives the visitor exactly the findings, in exactly the order, of one
+// LineScanner::scan of the run: whatever keeps state from line to line or from finding to
+// finding (inline allows, the chance-rate hold, the formatting) stays with the worker and sees
+// the same sequence as with one thread.
+//
+// The worker's own work between two runs (reading the next one, finding its inline allows) is
+// no scanning that a helper could share. So the worker stops taking parts while a few are still
+// left (HelpedRuns' reserve), copies those aside and returns: the helpers scan them while the
+// worker reads on, and their findings are handed on when the worker comes back (finish()),
+// before anything of the next run. The reserve follows what the helpers manage: it shrinks when
+// the worker finds parts left that no one began, and grows when it finds the helpers done.
+//
+// A worker never waits for a part that no thread has begun: what is left it takes itself. It
+// waits only for parts other threads are scanning at that moment.
+//
+// Thread-safety: HelpExchange may be used from every thread of the run; a HelpedRuns belongs to
+// one worker. Tested by tests/scan/help_exchange_test.cc and, as a black box, by
+// tests/scan/helped_scan_cli_test.cc.
+#ifndef TOLMARK_SCAN_HELP_EXCHANGE_H_
+#define TOLMARK_SCAN_HELP_EXCHANGE_H_
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engines/line_scanner.h"
+
+namespace tolmark::scan {
+
+// Where `text` is cut into at most `parts` parts of about equal size: the end of each part, in
+// order. Every part but the last ends just after a line feed; the last ends at the text's end.
+// A text with no line feed in a useful place (one long line) stays whole; no part is empty
+// (unless the text is).
+std::vector<std::size_t> part_ends(std::string_view text, std::size_t parts);
+
+class HelpedRuns;
+
+class HelpExchange {
+ public:
+  // `workers`: the threads of the run, each of which calls help_until_done() once its walk is
+  // over.
+  HelpExchange(const engines::LineScanner& scanner, std::size_t workers);
+
+  // Whether some thread waits here for parts to scan; a worker splits a run only then.
+  bool help_available() const { return waiting_.load(std::memory_order_relaxed) > 0; }
+
+  // Whether an open request has a part that no thread has taken (what tests wait for).
+  bool parts_waiting();
+
+  // For a worker whose walk is over: scans parts of the other workers' runs until every worker
+  // of the run has called this, then returns.
+  void help_until_done();
+
+ private:
+  friend class HelpedRuns;
+  struct Part {
+    std::string_view text;
+    std::uint64_t offset = 0;  // of the part's first byte in the input
+    // Kept by a helper: line numbers counted from 0 at the part's first line.
+    std::vector<engines::ScanFinding> findings;
+    std::uint64_t line_feeds = 0;  // counted by the helper that scanned it
+    bool done = false;             // scanned by a helper
+  };
+  struct Request {
+    std::vector<Part> parts;
+    std::size_t front = 0;             // parts [0, front) are the worker's
+    std::size_t back = 0;              // parts [back, size) are the helpers'
+    std::size_t scanning = 0;          // parts helpers are scanning now
+    std::condition_variable progress;  // a helper finished a part
+  };
+
+  // The first open request that still has a part to take, or null. Holds mutex_.
+  Request* next_open() const;
+  // Takes `request` off the list of open requests (a no-op when it is not on it). Holds mutex_.
+  void close(Request* request);
+
+  const engines::LineScanner& scanner_;
+  std::mutex mutex_;
+  std::condition_variable work_;  // a request was opened, or the last walk ended
+  std::vector<Request*> open_;    // guarded by mutex_: requests with parts left to take
+  std::size_t walking_;           // guarded by mutex_: workers that have not called help_until_done
+  std::atomic<std::size_t> waiting_{0};  // threads in help_until_done
+};
+
+// The runs of one worker, scanned with the help of the exchange's waiting threads.
+class HelpedRuns {
+ public:
+  // Parts a run is cut into when helped: enough that the worker and its helpers end close
+  // together, few enough that the hand-over of each costs little against its scan.
+  static constexpr std::size_t kPartsPerRun = 16;
+  // No part is made smaller: below this, handing it over costs more than scanning it.
+  static constexpr std::size_t kMinPartBytes = 64;
+
+  explicit HelpedRuns(HelpExchange& exchange);
+  // Waits for the helpers still scanning a part of the last run (its findings are dropped).
+  ~HelpedRuns();
+  HelpedRuns(const HelpedRuns&) = delete;
+  HelpedRuns& operator=(const HelpedRuns&) = delete;
+
+  // Scans `text` (whole lines, the first at `start`) as LineScanner::scan does, handing the
+  // findings to `visit` on the calling thread, in the same order. The findings of the run's
+  // last parts may wait until finish(), which must come before the findings of anything that
+  // follows the run; `text` may change as soon as this returns.
+  void scan(std::string_view text, engines::TextPosition start,
+            const engines::LineScanner::Visitor& visit);
+
+  // Hands on the findings of the last run that still wait, in order (scanning what no helper
+  // took).
+  void finish(const engines::LineScanner::Visitor& visit);
+
+ private:
+  // The parts of the request that no one has taken: copied aside, so that the caller's text may
+  // change while helpers scan them. Holds the exchange's lock.
+  void copy_untaken();
+  // Takes the request off the exchange and waits until no helper scans a part of it.
+  void close_and_wait(std::unique_lock<std::mutex>& lock);
+
+  HelpExchange& exchange_;
+  HelpExchange::Request request_;
+  bool pending_ = false;                    // the request's last parts are not handed on yet
+  std::uint64_t pending_line_ = 0;          // number of the first line of part `front` when pending
+  std::string copies_;                      // the text of the parts left to the helpers
+  std::size_t reserve_ = kPartsPerRun / 4;  // parts left to the helpers when scan() returns
+};
+
+}  // namespace tolmark::scan
+
+#endif  // TOLMARK_SCAN_HELP_EXCHANGE_H_
