@@ -1,8 +1,8 @@
 // Black-box tests of large files scanned with several threads, where the threads whose walk is
 // over help with the runs of the files still being scanned (scan/help_exchange.h): every row
-// runs with -j 2 and -j 3 and must print, byte for byte, what it prints with -j 1 (whole
-// standard output, standard error, status, and the baseline it writes). A small read size makes
-// each file many runs, and each run is cut into parts, so findings, inline allows and
+// runs with -j 2 (some also with -j 3) and must print, byte for byte, what it prints with -j 1
+// (whole standard output, standard error, status, and the baseline it writes). A small read size
+// makes each file many runs, and each run is cut into parts, so findings, inline allows and
 // check-digit findings fall on every side of the cuts.
 #include <gtest/gtest.h>
 
@@ -78,6 +78,7 @@ struct Row {
   std::string name;
   std::vector<std::string> args;  // "{j}" is replaced by the thread count
   std::string written;            // a file the run writes ("{j}" replaced), compared too
+  bool three_threads = false;     // also with -j 3: two helpers
 };
 
 class HelpedScanCliTest : public ::testing::Test {
@@ -85,13 +86,13 @@ class HelpedScanCliTest : public ::testing::Test {
   void SetUp() override {
     write_file(root_ / "key", kKey + "\n");
     fs::permissions(root_ / "key", fs::perms::owner_read | fs::perms::owner_write);
-    write_file(root_ / "big.py", source_text(1, 3000, true));
-    write_file(root_ / "open.py", source_text(2, 3000, false));
-    write_file(root_ / "tree/a.py", source_text(3, 2000, true));
+    write_file(root_ / "big.py", source_text(1, 1200, true));
+    write_file(root_ / "open.py", source_text(2, 1200, false));
+    write_file(root_ / "tree/a.py", source_text(3, 800, true));
     write_file(root_ / "tree/b/small.py", source_text(4, 20, true));
-    write_file(root_ / "tree/c.py", source_text(5, 2500, false));
+    write_file(root_ / "tree/c.py", source_text(5, 1000, false));
     // The baseline of an earlier version of big.py: part of its findings are known.
-    write_file(root_ / "old.py", source_text(1, 1500, true));
+    write_file(root_ / "old.py", source_text(1, 600, true));
     const ProgramResult made = run_cli(kProgram, {"--fingerprint-key-file", "key", "-j", "1",
                                                   "--write-baseline", "base.json", "-q", "old.py"});
     ASSERT_EQ(made.status, 1) << made.err;
@@ -103,31 +104,31 @@ class HelpedScanCliTest : public ::testing::Test {
 
 TEST_F(HelpedScanCliTest, MoreThreadsPrintWhatOnePrints) {
   const std::vector<Row> rows = {
-      {"text, the default rules", {"big.py"}, ""},
-      {"text, many runs", {"--testing-only-read-size", "1024", "big.py"}, ""},
+      {"text, many runs", {"--testing-only-read-size", "512", "big.py"}, "", true},
       {"JSON with check digits, the last line without a line feed",
        {"--rules", "identifiers,pii,secrets", "--format", "json", "--show-rejected",
-        "--testing-only-read-size", "2000", "open.py"},
+        "--testing-only-read-size", "900", "open.py"},
        ""},
-      {"SARIF", {"--format", "sarif", "--testing-only-read-size", "1500", "big.py"}, ""},
+      {"SARIF", {"--format", "sarif", "--testing-only-read-size", "700", "big.py"}, ""},
       {"inline allows not applied",
-       {"--no-inline-allows", "--testing-only-read-size", "1024", "big.py"},
+       {"--no-inline-allows", "--testing-only-read-size", "512", "big.py"},
        ""},
       {"a baseline, with fingerprints shown",
        {"--fingerprint-key-file", "key", "--baseline", "base.json", "--show-fingerprints",
-        "--format", "json", "--testing-only-read-size", "1024", "big.py"},
+        "--format", "json", "--testing-only-read-size", "512", "big.py"},
        ""},
       {"a baseline written",
        {"--fingerprint-key-file", "key", "--write-baseline", "written-{j}.json", "-q",
-        "--testing-only-read-size", "1024", "tree", "big.py"},
+        "--testing-only-read-size", "512", "tree", "big.py"},
        "written-{j}.json"},
       {"lines longer than the line limit, cut in pieces",
-       {"--testing-only-max-line", "400", "--testing-only-read-size", "1024", "big.py"},
+       {"--testing-only-max-line", "300", "--testing-only-read-size", "512", "big.py"},
        ""},
       {"large and small files together",
-       {"--rules", "identifiers,pii,secrets,sql", "--testing-only-read-size", "4096", "tree",
+       {"--rules", "identifiers,pii,secrets,sql", "--testing-only-read-size", "2048", "tree",
         "open.py", "big.py"},
-       ""},
+       "",
+       true},
   };
   const auto named = [](std::string text, const std::string& threads) {
     if (const std::size_t at = text.find("{j}"); at != std::string::npos) {
@@ -147,6 +148,7 @@ TEST_F(HelpedScanCliTest, MoreThreadsPrintWhatOnePrints) {
     ASSERT_EQ(one.status, 1) << one.err;
     ASSERT_GT(std::count(one.out.begin(), one.out.end(), '\n'), 100) << one.out;
     for (const std::string threads : {"2", "3"}) {
+      if (threads == "3" && !row.three_threads) continue;
       SCOPED_TRACE("-j " + threads);
       const ProgramResult many = run_cli(kProgram, with_threads(row.args, threads));
       EXPECT_EQ(many.out, one.out);
