@@ -27,6 +27,7 @@ HelpExchange::HelpExchange(const engines::LineScanner& scanner, std::size_t work
     : scanner_(scanner), walking_(workers) {}
 
 void HelpExchange::help_until_done() {
+  std::string copy;  // of the part being scanned
   std::unique_lock<std::mutex> lock(mutex_);
   --walking_;
   waiting_.fetch_add(1, std::memory_order_relaxed);
@@ -41,18 +42,28 @@ void HelpExchange::help_until_done() {
     const std::size_t index = --request->back;
     if (request->front == request->back) close(request);
     ++request->scanning;
+    Part& part = request->parts[index];
+    std::string_view text = part.text;
+    if (!part.copied) {
+      // Copied first: the worker's caller may change its text once no copy is under way.
+      ++request->copying;
+      lock.unlock();
+      copy.assign(text);
+      text = copy;
+      lock.lock();
+      --request->copying;
+      request->progress.notify_one();
+    }
     lock.unlock();
 
-    Part& part = request->parts[index];
-    part.line_feeds = base::count_line_feeds(part.text);
+    part.line_feeds = base::count_line_feeds(text);
     scanner_.scan(
-        part.text, engines::TextPosition{0, part.offset},
+        text, engines::TextPosition{0, part.offset},
         [&part](engines::ScanFinding&& finding) { part.findings.push_back(std::move(finding)); });
 
     lock.lock();
-    part.done = true;
     --request->scanning;
-    // Notified under the lock: the worker cannot see the part done and leave before.
+    // Notified under the lock: the worker cannot see the count fall and leave before.
     request->progress.notify_one();
   }
   waiting_.fetch_sub(1, std::memory_order_relaxed);
@@ -103,11 +114,12 @@ void HelpedRuns::scan(std::string_view text, engines::TextPosition start,
     part.offset = start.offset + begin;
     part.findings.clear();
     part.line_feeds = 0;
-    part.done = false;
+    part.copied = false;
   }
   request_.front = 0;
   request_.back = request_.parts.size();
   request_.scanning = 0;
+  request_.copying = 0;
   {
     std::lock_guard<std::mutex> lock(exchange_.mutex_);
     exchange_.open_.push_back(&request_);
@@ -125,15 +137,10 @@ void HelpedRuns::scan(std::string_view text, engines::TextPosition start,
     line += base::count_line_feeds(part);
     lock.lock();
   }
-  // The parts helpers took so far lie in `text`: they are waited for; the rest is copied.
-  const std::size_t taken_before_copy = request_.back;
+  // `text` may change once this returns: the parts no one took are copied here, and the
+  // copies helpers are making of the parts they took are waited for.
   if (request_.front < request_.back) copy_untaken();
-  request_.progress.wait(lock, [&] {
-    for (std::size_t i = taken_before_copy; i < request_.parts.size(); ++i) {
-      if (!request_.parts[i].done) return false;
-    }
-    return true;
-  });
+  request_.progress.wait(lock, [&] { return request_.copying == 0; });
   pending_ = true;
   pending_line_ = line;
 }
@@ -182,6 +189,7 @@ void HelpedRuns::copy_untaken() {
   for (std::size_t i = request_.front; i < request_.back; ++i) {
     parts[i].text =
         std::string_view(copies_.data() + (parts[i].text.data() - first), parts[i].text.size());
+    parts[i].copied = true;
   }
 }
 

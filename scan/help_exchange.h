@@ -18,10 +18,13 @@
 // left (HelpedRuns' reserve), copies those aside and returns: the helpers scan them while the
 // worker reads on, and their findings are handed on when the worker comes back (finish()),
 // before anything of the next run. The reserve follows what the helpers manage: it shrinks when
-// the worker finds parts left that no one began, and grows when it finds the helpers done.
+// the worker finds parts left that no one began, and grows when it finds the helpers done. A
+// helper copies a part it takes before scanning it, so the worker may return while helpers
+// still scan.
 //
-// A worker never waits for a part that no thread has begun: what is left it takes itself. It
-// waits only for parts other threads are scanning at that moment.
+// A worker never waits for a part that no thread has begun: what is left it takes itself.
+// Otherwise it waits only for copies under way when it returns, and for the parts other
+// threads are scanning when it comes back.
 //
 // Thread-safety: HelpExchange may be used from every thread of the run; a HelpedRuns belongs to
 // one worker. Tested by tests/scan/help_exchange_test.cc and, as a black box, by
@@ -74,14 +77,15 @@ class HelpExchange {
     // Kept by a helper: line numbers counted from 0 at the part's first line.
     std::vector<engines::ScanFinding> findings;
     std::uint64_t line_feeds = 0;  // counted by the helper that scanned it
-    bool done = false;             // scanned by a helper
+    bool copied = false;           // `text` is the worker's copy, not its caller's text
   };
   struct Request {
     std::vector<Part> parts;
     std::size_t front = 0;             // parts [0, front) are the worker's
     std::size_t back = 0;              // parts [back, size) are the helpers'
     std::size_t scanning = 0;          // parts helpers are scanning now
-    std::condition_variable progress;  // a helper finished a part
+    std::size_t copying = 0;           // parts helpers are copying out of the caller's text
+    std::condition_variable progress;  // a helper copied or finished a part
   };
 
   // The first open request that still has a part to take, or null. Holds mutex_.
@@ -102,7 +106,7 @@ class HelpedRuns {
  public:
   // Parts a run is cut into when helped: enough that the worker and its helpers end close
   // together, few enough that the hand-over of each costs little against its scan.
-  static constexpr std::size_t kPartsPerRun = 16;
+  static constexpr std::size_t kPartsPerRun = 32;
   // No part is made smaller: below this, handing it over costs more than scanning it.
   static constexpr std::size_t kMinPartBytes = 64;
 

@@ -20,6 +20,7 @@
 #ifndef TOLMARK_SCAN_LINE_READER_H_
 #define TOLMARK_SCAN_LINE_READER_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -67,6 +68,11 @@ class LineReader {
   ReadResult read_fd(int fd, bool sniff_binary, const RunVisitor& visit);
   // As read_fd, from `raw` (the file's own bytes) instead of a descriptor.
   ReadResult read_raw(const Source& raw, bool sniff_binary, const RunVisitor& visit);
+
+  // Makes the reads from here on ask for `read_size` bytes (at least 1); it may be called
+  // between inputs or from a visitor during a read. Runs grow or shrink, but the lines and the
+  // pieces of overlong lines handed out stay the same.
+  void set_read_size(std::size_t read_size) { read_size_ = std::max<std::size_t>(read_size, 1); }
 
  private:
   std::size_t read_size_;

@@ -199,6 +199,14 @@ class Worker {
   // A file is helped from this many runs' worth of bytes: a smaller one ends before help
   // would pay.
   static constexpr std::uint64_t kRunsToHelp = 4;
+  // Reads of a helped file are this many times longer.
+  static constexpr std::size_t kHelpedReadFactor = 4;
+
+  std::size_t helped_read_size() const {
+    return options_.read_size > SIZE_MAX / kHelpedReadFactor
+               ? options_.read_size
+               : options_.read_size * kHelpedReadFactor;
+  }
 
   void add(std::uint64_t id, OutputEvent&& event) {
     batch_bytes_ += sizeof(OutputEvent) + event.text.size();
@@ -279,6 +287,7 @@ class Worker {
         scan_text(job, std::string(), stream, helped, [&](const LineReader::RunVisitor& visit) {
           return reader_.read_raw(source, !from_stdin, visit);
         });
+    if (helped) reader_.set_read_size(options_.read_size);
     if (!from_stdin) platform::close_file(fd);
 
     if (result.status == ReadResult::Status::kError && result.error == ECANCELED &&
@@ -382,8 +391,13 @@ class Worker {
     const ReadResult result = read([&](const LineRun& run) {
       if (live_ != nullptr) live_->bytes.fetch_add(run.text.size(), std::memory_order_relaxed);
       findings_in_run = 0;
-      // The previous run's findings that helpers kept come before anything of this one.
-      if (helped) helped_runs_->finish(on_finding);
+      if (helped) {
+        // The previous run's findings that helpers kept come before anything of this one.
+        helped_runs_->finish(on_finding);
+        // While help is at hand, longer runs: fewer hand-overs for the same lines.
+        reader_.set_read_size(exchange_->help_available() ? helped_read_size()
+                                                          : options_.read_size);
+      }
       if (suppressor_ != nullptr)
         suppressor_->see_text(suppression_input, run.text, run.start.line);
       if (run.piece) {
