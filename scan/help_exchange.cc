@@ -1,11 +1,30 @@
 #include "scan/help_exchange.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "base/line_feeds.h"
 
 namespace tolmark::scan {
+namespace {
+
+// Returns once `done()` holds or kSpinMicroseconds have passed, without sleeping.
+template <typename Done>
+void spin_until(Done done) {
+  const auto until =
+      std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+  while (!done()) {
+#if defined(__x86_64__) || defined(__i386__)
+    for (int i = 0; i < 32; ++i) __builtin_ia32_pause();  // lets the other hyperthread run
+#endif
+    if (std::chrono::steady_clock::now() >= until) return;
+    std::this_thread::yield();  // a thread that has work on this processor goes first
+  }
+}
+
+}  // namespace
 
 std::vector<std::size_t> part_ends(std::string_view text, std::size_t parts) {
   std::vector<std::size_t> ends;
@@ -33,11 +52,19 @@ void HelpExchange::help_until_done() {
   waiting_.fetch_add(1, std::memory_order_relaxed);
   if (walking_ == 0) work_.notify_all();
   while (true) {
-    Request* request = nullptr;
-    work_.wait(lock, [&] {
-      request = next_open();
-      return request != nullptr || walking_ == 0;
-    });
+    Request* request = next_open();
+    if (request == nullptr && walking_ > 0) {
+      const std::uint64_t seen = opened_.load(std::memory_order_relaxed);
+      lock.unlock();
+      spin_until([&] { return opened_.load(std::memory_order_relaxed) != seen; });
+      lock.lock();
+      ++sleeping_;
+      work_.wait(lock, [&] {
+        request = next_open();
+        return request != nullptr || walking_ == 0;
+      });
+      --sleeping_;
+    }
     if (request == nullptr) break;  // every walk is over: no worker will ask again
     const std::size_t index = --request->back;
     if (request->front == request->back) close(request);
@@ -120,11 +147,14 @@ void HelpedRuns::scan(std::string_view text, engines::TextPosition start,
   request_.back = request_.parts.size();
   request_.scanning = 0;
   request_.copying = 0;
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(exchange_.mutex_);
     exchange_.open_.push_back(&request_);
+    exchange_.opened_.fetch_add(1, std::memory_order_relaxed);
+    wake = exchange_.sleeping_ > 0;  // the others are watching opened_
   }
-  exchange_.work_.notify_all();
+  if (wake) exchange_.work_.notify_all();
 
   std::uint64_t line = start.line;
   std::unique_lock<std::mutex> lock(exchange_.mutex_);
@@ -140,7 +170,7 @@ void HelpedRuns::scan(std::string_view text, engines::TextPosition start,
   // `text` may change once this returns: the parts no one took are copied here, and the
   // copies helpers are making of the parts they took are waited for.
   if (request_.front < request_.back) copy_untaken();
-  request_.progress.wait(lock, [&] { return request_.copying == 0; });
+  wait_for(lock, request_.copying);
   pending_ = true;
   pending_line_ = line;
 }
@@ -195,7 +225,15 @@ void HelpedRuns::copy_untaken() {
 
 void HelpedRuns::close_and_wait(std::unique_lock<std::mutex>& lock) {
   exchange_.close(&request_);
-  request_.progress.wait(lock, [&] { return request_.scanning == 0; });
+  wait_for(lock, request_.scanning);
+}
+
+void HelpedRuns::wait_for(std::unique_lock<std::mutex>& lock, std::atomic<std::size_t>& count) {
+  if (count.load(std::memory_order_relaxed) == 0) return;
+  lock.unlock();
+  spin_until([&] { return count.load(std::memory_order_relaxed) == 0; });
+  lock.lock();
+  request_.progress.wait(lock, [&] { return count.load(std::memory_order_relaxed) == 0; });
 }
 
 }  // namespace tolmark::scan

@@ -26,6 +26,10 @@
 // Otherwise it waits only for copies under way when it returns, and for the parts other
 // threads are scanning when it comes back.
 //
+// Waits here are short (a part's copy or scan, the worker's reading between two runs), while a
+// thread that sleeps may take tens of microseconds to run again once woken, more on a virtual
+// machine: so a thread first watches for a while (kSpinMicroseconds) and only then sleeps.
+//
 // Thread-safety: HelpExchange may be used from every thread of the run; a HelpedRuns belongs to
 // one worker. Tested by tests/scan/help_exchange_test.cc and, as a black box, by
 // tests/scan/helped_scan_cli_test.cc.
@@ -52,6 +56,9 @@ namespace tolmark::scan {
 std::vector<std::size_t> part_ends(std::string_view text, std::size_t parts);
 
 class HelpedRuns;
+
+// How long a thread of the exchange watches for what it waits for before it sleeps.
+inline constexpr int kSpinMicroseconds = 500;
 
 class HelpExchange {
  public:
@@ -81,11 +88,12 @@ class HelpExchange {
   };
   struct Request {
     std::vector<Part> parts;
-    std::size_t front = 0;             // parts [0, front) are the worker's
-    std::size_t back = 0;              // parts [back, size) are the helpers'
-    std::size_t scanning = 0;          // parts helpers are scanning now
-    std::size_t copying = 0;           // parts helpers are copying out of the caller's text
-    std::condition_variable progress;  // a helper copied or finished a part
+    std::size_t front = 0;  // parts [0, front) are the worker's
+    std::size_t back = 0;   // parts [back, size) are the helpers'
+    // Changed under the exchange's lock; read without it while a worker spins.
+    std::atomic<std::size_t> scanning{0};  // parts helpers are scanning now
+    std::atomic<std::size_t> copying{0};   // parts helpers are copying out of the caller's text
+    std::condition_variable progress;      // a helper copied or finished a part
   };
 
   // The first open request that still has a part to take, or null. Holds mutex_.
@@ -98,7 +106,10 @@ class HelpExchange {
   std::condition_variable work_;  // a request was opened, or the last walk ended
   std::vector<Request*> open_;    // guarded by mutex_: requests with parts left to take
   std::size_t walking_;           // guarded by mutex_: workers that have not called help_until_done
+  std::size_t sleeping_ = 0;      // guarded by mutex_: helpers asleep on work_
   std::atomic<std::size_t> waiting_{0};  // threads in help_until_done
+  // Requests opened so far (changed under mutex_): what a helper watches before it sleeps.
+  std::atomic<std::uint64_t> opened_{0};
 };
 
 // The runs of one worker, scanned with the help of the exchange's waiting threads.
@@ -133,6 +144,8 @@ class HelpedRuns {
   void copy_untaken();
   // Takes the request off the exchange and waits until no helper scans a part of it.
   void close_and_wait(std::unique_lock<std::mutex>& lock);
+  // Waits until `count` (of the request's) falls to 0. Holds the exchange's lock.
+  void wait_for(std::unique_lock<std::mutex>& lock, std::atomic<std::size_t>& count);
 
   HelpExchange& exchange_;
   HelpExchange::Request request_;
