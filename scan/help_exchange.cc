@@ -50,7 +50,10 @@ void HelpExchange::help_until_done() {
   std::unique_lock<std::mutex> lock(mutex_);
   --walking_;
   waiting_.fetch_add(1, std::memory_order_relaxed);
-  if (walking_ == 0) work_.notify_all();
+  if (walking_ == 0) {
+    opened_.fetch_add(1, std::memory_order_relaxed);  // the helpers watching it leave now
+    work_.notify_all();
+  }
   while (true) {
     Request* request = next_open();
     if (request == nullptr && walking_ > 0) {

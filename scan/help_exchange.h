@@ -108,7 +108,8 @@ class HelpExchange {
   std::size_t walking_;           // guarded by mutex_: workers that have not called help_until_done
   std::size_t sleeping_ = 0;      // guarded by mutex_: helpers asleep on work_
   std::atomic<std::size_t> waiting_{0};  // threads in help_until_done
-  // Requests opened so far (changed under mutex_): what a helper watches before it sleeps.
+  // Bumped (under mutex_) at each request opened and when the last walk ends: what a helper
+  // watches before it sleeps.
   std::atomic<std::uint64_t> opened_{0};
 };
 
