@@ -15,15 +15,103 @@ std::size_t size_of(const OutputEvent& event) {
 
 }  // namespace
 
+void OutputEvent::reset(Kind new_kind) {
+  kind = new_kind;
+  finding.reset();
+  text.clear();
+  formatted = false;
+  findings = 1;
+  scanned = false;
+  binary = false;
+  bytes = 0;
+  path.clear();
+}
+
+void Parcel::begin(std::uint64_t id, std::string_view path) {
+  if (paths_.size() == inputs_.size()) paths_.emplace_back();
+  paths_[inputs_.size()].assign(path);
+  inputs_.push_back(Input{id, used_, used_, false});
+  bytes_ += path.size();
+}
+
+void Parcel::end() { inputs_.back().ended = true; }
+
+OutputEvent& Parcel::add(OutputEvent::Kind kind) {
+  if (used_ == events_.size()) events_.emplace_back();
+  OutputEvent& event = events_[used_++];
+  event.reset(kind);
+  inputs_.back().end_event = used_;
+  bytes_ += sizeof(OutputEvent);
+  return event;
+}
+
+void Parcel::add(OutputEvent&& event) {
+  // Moved in whole: the slot's old strings go, freed by this thread, which made them.
+  if (used_ == events_.size()) events_.emplace_back();
+  bytes_ += size_of(event);
+  events_[used_++] = std::move(event);
+  inputs_.back().end_event = used_;
+}
+
+OutputEvent* Parcel::last() {
+  const Input& input = inputs_.back();
+  return input.end_event > input.first_event ? &events_[input.end_event - 1] : nullptr;
+}
+
+void Parcel::clear() {
+  used_ = 0;
+  inputs_.clear();
+  bytes_ = 0;
+}
+
 OrderedOutput::OrderedOutput(Printer& printer, Diagnostics& diagnostics, std::size_t budget)
     : printer_(printer), diagnostics_(diagnostics), budget_(budget) {}
 
-void OrderedOutput::open(std::uint64_t id, std::string path) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  inputs_[id].path = std::move(path);
+OrderedOutput::Sender::Sender(OrderedOutput& output) : output_(output) {
+  std::lock_guard<std::mutex> lock(output.mutex_);
+  index_ = output.returned_.size();
+  output.returned_.emplace_back();
+  parcel_ = std::make_unique<Parcel>();
+  parcel_->sender_ = index_;
 }
 
-void OrderedOutput::emit(Pending& input, std::string_view input_path, OutputEvent& event) {
+OrderedOutput::Sender::~Sender() { send(); }
+
+void OrderedOutput::Sender::send() {
+  if (parcel_->empty()) return;
+  parcel_ = output_.take(std::move(parcel_), spare_);
+}
+
+std::unique_ptr<Parcel> OrderedOutput::take(std::unique_ptr<Parcel> parcel,
+                                            std::vector<std::unique_ptr<Parcel>>& spare) {
+  const std::uint64_t first = parcel->inputs_.front().id;
+  const std::size_t sender = parcel->sender_;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    head_moved_.wait(lock, [&] { return first == head_ || kept_bytes_ < budget_; });
+    if (first == head_) {
+      print(std::move(parcel));
+      advance();
+    } else {
+      kept_bytes_ += parcel->bytes_;
+      kept_.emplace(first, std::move(parcel));
+    }
+    std::vector<std::unique_ptr<Parcel>>& returned = returned_[sender];
+    for (std::unique_ptr<Parcel>& back : returned) spare.push_back(std::move(back));
+    returned.clear();
+  }
+  if (spare.empty()) {
+    auto fresh = std::make_unique<Parcel>();
+    fresh->sender_ = sender;
+    return fresh;
+  }
+  std::unique_ptr<Parcel> next = std::move(spare.back());
+  spare.pop_back();
+  next->clear();
+  return next;
+}
+
+void OrderedOutput::emit(std::string_view input_path, OutputEvent& event) {
   const std::string_view path = event.path.empty() ? input_path : std::string_view(event.path);
   switch (event.kind) {
     case OutputEvent::Kind::kBeginInput:
@@ -31,8 +119,8 @@ void OrderedOutput::emit(Pending& input, std::string_view input_path, OutputEven
       break;
     case OutputEvent::Kind::kFinding:
       counts_.findings += event.formatted ? event.findings : 1;
-      if (!input.found) ++counts_.inputs_with_findings;
-      input.found = true;
+      if (!head_found_) ++counts_.inputs_with_findings;
+      head_found_ = true;
       if (event.formatted) {
         printer_.formatted_finding(event.text);
       } else {
@@ -59,78 +147,31 @@ void OrderedOutput::emit(Pending& input, std::string_view input_path, OutputEven
   }
 }
 
-void OrderedOutput::deliver(std::uint64_t id, OutputEvent&& event) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  head_moved_.wait(lock, [&] { return id == head_ || kept_bytes_ < budget_; });
-  Pending& input = inputs_[id];
-  if (id == head_) {
-    emit(input, input.path, event);
-    return;
+void OrderedOutput::print(std::unique_ptr<Parcel> parcel) {
+  // A parcel's inputs are consecutive and its first is the head, so each of them is the head
+  // in turn.
+  for (std::size_t i = 0; i < parcel->inputs_.size(); ++i) {
+    const Parcel::Input& input = parcel->inputs_[i];
+    for (std::size_t e = input.first_event; e < input.end_event; ++e) {
+      emit(parcel->paths_[i], parcel->events_[e]);
+    }
+    if (input.ended) {
+      ++head_;
+      head_found_ = false;
+    }
   }
-  input.bytes += size_of(event);
-  kept_bytes_ += size_of(event);
-  input.events.push_back(std::move(event));
-}
-
-void OrderedOutput::deliver(std::uint64_t id, std::vector<OutputEvent>& events) {
-  if (events.empty()) return;
-  std::unique_lock<std::mutex> lock(mutex_);
-  head_moved_.wait(lock, [&] { return id == head_ || kept_bytes_ < budget_; });
-  Pending& input = inputs_[id];
-  if (id == head_) {
-    for (OutputEvent& event : events) emit(input, input.path, event);
-  } else {
-    keep(input, events);
-  }
-  events.clear();
-}
-
-void OrderedOutput::keep(Pending& input, std::vector<OutputEvent>& events) {
-  for (OutputEvent& event : events) {
-    input.bytes += size_of(event);
-    kept_bytes_ += size_of(event);
-    input.events.push_back(std::move(event));
-  }
-}
-
-void OrderedOutput::complete(std::uint64_t id, const std::string& path,
-                             std::vector<OutputEvent>& events) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  head_moved_.wait(lock, [&] { return id == head_ || kept_bytes_ < budget_; });
-  if (id == head_) {
-    // The head's events go straight out: no entry is kept for it.
-    Pending input;
-    for (OutputEvent& event : events) emit(input, path, event);
-    ++head_;
-    advance();
-  } else {
-    Pending& input = inputs_[id];
-    input.path = path;
-    input.closed = true;
-    keep(input, events);
-  }
-  events.clear();
+  returned_[parcel->sender_].push_back(std::move(parcel));
 }
 
 void OrderedOutput::advance() {
-  while (true) {
-    auto head = inputs_.find(head_);
-    if (head == inputs_.end()) break;
-    for (OutputEvent& event : head->second.events) emit(head->second, head->second.path, event);
-    head->second.events.clear();
-    kept_bytes_ -= head->second.bytes;
-    head->second.bytes = 0;
-    if (!head->second.closed) break;
-    inputs_.erase(head);
-    ++head_;
+  for (auto next = kept_.lower_bound(head_); next != kept_.end() && next->first == head_;
+       next = kept_.lower_bound(head_)) {
+    kept_bytes_ -= next->second->bytes_;
+    std::unique_ptr<Parcel> parcel = std::move(next->second);
+    kept_.erase(next);
+    print(std::move(parcel));
   }
   head_moved_.notify_all();
-}
-
-void OrderedOutput::close(std::uint64_t id) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  inputs_[id].closed = true;
-  if (id == head_) advance();
 }
 
 std::size_t OrderedOutput::kept_bytes() {

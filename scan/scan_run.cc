@@ -145,7 +145,8 @@ struct FileSource {
 };
 
 // Scans inputs one at a time. Findings are formatted here, in parallel with the other
-// workers, and handed to the ordered output in batches.
+// workers, and handed to the ordered output in parcels: those of a batch of small inputs
+// together, a large input's in pieces.
 class Worker {
  public:
   Worker(const ScanOptions& options, const engines::LineScanner& scanner, const Printer& printer,
@@ -153,15 +154,15 @@ class Worker {
       : options_(options),
         scanner_(scanner),
         printer_(printer),
-        output_(output),
+        sender_(output),
         live_(live),
         suppressor_(suppressor),
         reader_(options.read_size, options.max_line) {}
 
-  // Scans one input.
+  // Scans one input. Its events may wait in the parcel until send().
   void run(const Job& job) {
     path_ = &job.item.path;
-    opened_ = false;
+    sender_.parcel().begin(job.id, job.item.path);
     // After an interruption, inputs not yet begun are left out (they still pass through the
     // ordered output, which waits for every number).
     const bool left_out = platform::interruption() != 0;
@@ -177,40 +178,39 @@ class Worker {
         scan_input(job);
         break;
     }
-    if (opened_) {
-      send(job.id);
-      output_.close(job.id);
-    } else {
-      output_.complete(job.id, job.item.path, batch_);  // all its events at once
-    }
-    batch_bytes_ = 0;
+    sender_.parcel().end();
+    if (full()) sender_.send();
     if (live_ != nullptr) live_->inputs.fetch_add(1, std::memory_order_relaxed);
   }
+
+  // Hands over the events that wait in the parcel.
+  void send() { sender_.send(); }
 
  private:
   // Bounds on what waits here before it goes to the ordered output in one lock.
   static constexpr std::size_t kBatchEvents = 512;
   static constexpr std::size_t kBatchBytes = 64 * 1024;
 
+  bool full() {
+    const Parcel& parcel = sender_.parcel();
+    return parcel.events() >= kBatchEvents || parcel.bytes() >= kBatchBytes;
+  }
+
   void add(std::uint64_t id, OutputEvent&& event) {
-    batch_bytes_ += sizeof(OutputEvent) + event.text.size();
-    batch_.push_back(std::move(event));
-    if (batch_.size() >= kBatchEvents || batch_bytes_ >= kBatchBytes) send(id);
+    sender_.parcel().add(std::move(event));
+    if (full()) send(id);
   }
 
-  // The last event of the batch grew by `bytes`.
+  // The last event of the parcel grew by `bytes`.
   void grow(std::uint64_t id, std::size_t bytes) {
-    batch_bytes_ += bytes;
-    if (batch_bytes_ >= kBatchBytes) send(id);
+    sender_.parcel().grew(bytes);
+    if (full()) send(id);
   }
 
+  // Hands over the parcel in the middle of input `id`, whose next events follow in the next.
   void send(std::uint64_t id) {
-    if (!opened_) {
-      output_.open(id, *path_);
-      opened_ = true;
-    }
-    output_.deliver(id, batch_);
-    batch_bytes_ = 0;
+    sender_.send();
+    sender_.parcel().begin(id, *path_);
   }
 
   void scan_input(const Job& job) {
@@ -338,11 +338,12 @@ class Worker {
       if (!options_.reports(finding.confidence)) return;  // rejected by the hold's verdict
       ++findings_in_run;
       // Findings formatted one after another share one event: one string for many findings.
-      if (!batch_.empty() && batch_.back().kind == Kind::kFinding && batch_.back().formatted) {
-        std::string& text = batch_.back().text;
+      OutputEvent* last = sender_.parcel().last();
+      if (last != nullptr && last->kind == Kind::kFinding && last->formatted) {
+        std::string& text = last->text;
         const std::size_t before = text.size();
         printer_.format_finding(text, path, finding);
-        ++batch_.back().findings;
+        ++last->findings;
         grow(job.id, text.size() - before);
         return;
       }
@@ -440,17 +441,12 @@ class Worker {
   const ScanOptions& options_;
   const engines::LineScanner& scanner_;
   const Printer& printer_;
-  OrderedOutput& output_;
+  OrderedOutput::Sender sender_;
   LiveCounts* live_;        // null without a progress line: nothing to count
   Suppressor* suppressor_;  // may be null
   LineReader reader_;
-  std::vector<OutputEvent> batch_;
-  std::size_t batch_bytes_ = 0;
   std::unique_ptr<char[]> read_ahead_;  // for read_ahead, made when a file first needs it
-  // The input being scanned: its path, and whether the ordered output has been told of it
-  // (an input whose events all fit in one batch is handed over whole, in one call).
-  const std::string* path_ = nullptr;
-  bool opened_ = false;
+  const std::string* path_ = nullptr;   // of the input being scanned
 };
 
 std::string plural(std::uint64_t count, std::string_view one, std::string_view many) {
@@ -560,6 +556,7 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
       std::optional<WalkItem> item = walker.next();
       if (!item) break;
       worker.run(Job{next_id++, std::move(*item)});
+      worker.send();
     }
   } else {
     // Every thread, the calling one included, walks its next batch itself and scans it.
@@ -568,6 +565,8 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
       Worker worker(options, scanner, printer, output, counted, suppressor);
       for (Batch batch = walk.next(); !batch.empty(); batch = walk.next()) {
         for (const Job& job : batch) worker.run(job);
+        // Before the next walk: the head may be in this batch.
+        worker.send();
       }
     };
     std::vector<std::thread> others;
