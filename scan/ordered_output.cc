@@ -1,68 +1,97 @@
 #include "scan/ordered_output.h"
 
+#include <cstring>
 #include <utility>
 
 namespace tolmark::scan {
 namespace {
 
-std::size_t size_of(const OutputEvent& event) {
-  const std::size_t finding = event.finding == nullptr
-                                  ? 0
-                                  : sizeof(engines::ScanFinding) + event.finding->sample.size() +
-                                        event.finding->value.size();
-  return sizeof(OutputEvent) + finding + event.text.size() + event.path.size();
-}
+// What a record of a parcel begins with; its path, then its text follow.
+struct RecordHead {
+  OutputEvent::Kind kind;
+  bool formatted;
+  bool scanned;
+  bool binary;
+  std::uint32_t path_size;
+  std::uint64_t text_size;
+  std::uint64_t number;  // kFinding: the findings its text holds, or the index of its finding
+                         // in findings_ when not formatted; kEndInput: the bytes read
+};
 
 }  // namespace
 
-void OutputEvent::reset(Kind new_kind) {
-  kind = new_kind;
-  finding.reset();
-  text.clear();
-  formatted = false;
-  findings = 1;
-  scanned = false;
-  binary = false;
-  bytes = 0;
-  path.clear();
-}
-
 void Parcel::begin(std::uint64_t id, std::string_view path) {
-  if (paths_.size() == inputs_.size()) paths_.emplace_back();
-  paths_[inputs_.size()].assign(path);
-  inputs_.push_back(Input{id, used_, used_, false});
-  bytes_ += path.size();
+  record();
+  Input input;
+  input.id = id;
+  input.path_at = data_.size();
+  input.path_size = path.size();
+  data_.append(path);
+  input.first = input.end = data_.size();
+  inputs_.push_back(input);
 }
 
-void Parcel::end() { inputs_.back().ended = true; }
-
-OutputEvent& Parcel::add(OutputEvent::Kind kind) {
-  if (used_ == events_.size()) events_.emplace_back();
-  OutputEvent& event = events_[used_++];
-  event.reset(kind);
-  inputs_.back().end_event = used_;
-  bytes_ += sizeof(OutputEvent);
-  return event;
+void Parcel::end() {
+  record();
+  inputs_.back().ended = true;
 }
 
 void Parcel::add(OutputEvent&& event) {
-  // Moved in whole: the slot's old strings go, freed by this thread, which made them.
-  if (used_ == events_.size()) events_.emplace_back();
-  bytes_ += size_of(event);
-  events_[used_++] = std::move(event);
-  inputs_.back().end_event = used_;
+  record();
+  // Moved in whole: the staged event's old strings go, freed by this thread, which made them.
+  staged_event_ = std::move(event);
+  staged_ = true;
 }
 
-OutputEvent* Parcel::last() {
-  const Input& input = inputs_.back();
-  return input.end_event > input.first_event ? &events_[input.end_event - 1] : nullptr;
+void Parcel::record() {
+  if (!staged_) return;
+  staged_ = false;
+  OutputEvent& event = staged_event_;
+  RecordHead head{event.kind,
+                  event.formatted,
+                  event.scanned,
+                  event.binary,
+                  static_cast<std::uint32_t>(event.path.size()),
+                  event.text.size(),
+                  event.kind == OutputEvent::Kind::kEndInput ? event.bytes : event.findings};
+  if (event.finding != nullptr) {
+    head.number = findings_.size();
+    findings_bytes_ +=
+        sizeof(engines::ScanFinding) + event.finding->sample.size() + event.finding->value.size();
+    findings_.push_back(std::move(event.finding));
+  }
+  data_.append(reinterpret_cast<const char*>(&head), sizeof head);
+  data_.append(event.path);
+  data_.append(event.text);
+  inputs_.back().end = data_.size();
+  ++records_;
+}
+
+std::size_t Parcel::bytes() const {
+  return data_.size() + findings_bytes_ +
+         (staged_ ? sizeof(RecordHead) + staged_event_.text.size() + staged_event_.path.size() : 0);
 }
 
 void Parcel::clear() {
-  used_ = 0;
+  data_.clear();
   inputs_.clear();
-  bytes_ = 0;
+  findings_.clear();
+  findings_bytes_ = 0;
+  records_ = 0;
+  staged_ = false;
 }
+
+// An event as a record holds it.
+struct OrderedOutput::Event {
+  OutputEvent::Kind kind;
+  bool formatted;
+  bool scanned;
+  bool binary;
+  std::uint64_t number;
+  std::string_view path;
+  std::string_view text;
+  const engines::ScanFinding* finding;
+};
 
 OrderedOutput::OrderedOutput(Printer& printer, Diagnostics& diagnostics, std::size_t budget)
     : printer_(printer), diagnostics_(diagnostics), budget_(budget) {}
@@ -79,6 +108,7 @@ OrderedOutput::Sender::~Sender() { send(); }
 
 void OrderedOutput::Sender::send() {
   if (parcel_->empty()) return;
+  parcel_->record();
   parcel_ = output_.take(std::move(parcel_), spare_);
 }
 
@@ -93,7 +123,7 @@ std::unique_ptr<Parcel> OrderedOutput::take(std::unique_ptr<Parcel> parcel,
       print(std::move(parcel));
       advance();
     } else {
-      kept_bytes_ += parcel->bytes_;
+      kept_bytes_ += parcel->bytes();
       kept_.emplace(first, std::move(parcel));
     }
     std::vector<std::unique_ptr<Parcel>>& returned = returned_[sender];
@@ -111,14 +141,14 @@ std::unique_ptr<Parcel> OrderedOutput::take(std::unique_ptr<Parcel> parcel,
   return next;
 }
 
-void OrderedOutput::emit(std::string_view input_path, OutputEvent& event) {
+void OrderedOutput::emit(std::string_view input_path, const Event& event) {
   const std::string_view path = event.path.empty() ? input_path : std::string_view(event.path);
   switch (event.kind) {
     case OutputEvent::Kind::kBeginInput:
       printer_.begin_input(path);
       break;
     case OutputEvent::Kind::kFinding:
-      counts_.findings += event.formatted ? event.findings : 1;
+      counts_.findings += event.formatted ? event.number : 1;
       if (!head_found_) ++counts_.inputs_with_findings;
       head_found_ = true;
       if (event.formatted) {
@@ -131,7 +161,7 @@ void OrderedOutput::emit(std::string_view input_path, OutputEvent& event) {
       printer_.end_input(path);
       if (event.scanned) ++counts_.inputs_scanned;
       if (event.binary) ++counts_.binary_files;
-      counts_.bytes_scanned += event.scanned ? event.bytes : 0;
+      counts_.bytes_scanned += event.scanned ? event.number : 0;
       break;
     case OutputEvent::Kind::kError:
       ++counts_.unreadable;
@@ -150,10 +180,26 @@ void OrderedOutput::emit(std::string_view input_path, OutputEvent& event) {
 void OrderedOutput::print(std::unique_ptr<Parcel> parcel) {
   // A parcel's inputs are consecutive and its first is the head, so each of them is the head
   // in turn.
-  for (std::size_t i = 0; i < parcel->inputs_.size(); ++i) {
-    const Parcel::Input& input = parcel->inputs_[i];
-    for (std::size_t e = input.first_event; e < input.end_event; ++e) {
-      emit(parcel->paths_[i], parcel->events_[e]);
+  const std::string_view data = parcel->data_;
+  for (const Parcel::Input& input : parcel->inputs_) {
+    const std::string_view path = data.substr(input.path_at, input.path_size);
+    for (std::size_t at = input.first; at < input.end;) {
+      RecordHead head;
+      std::memcpy(&head, data.data() + at, sizeof head);
+      at += sizeof head;
+      Event event{head.kind,
+                  head.formatted,
+                  head.scanned,
+                  head.binary,
+                  head.number,
+                  data.substr(at, head.path_size),
+                  data.substr(at + head.path_size, head.text_size),
+                  nullptr};
+      at += head.path_size + head.text_size;
+      if (head.kind == OutputEvent::Kind::kFinding && !head.formatted) {
+        event.finding = parcel->findings_[head.number].get();
+      }
+      emit(path, event);
     }
     if (input.ended) {
       ++head_;
@@ -166,7 +212,7 @@ void OrderedOutput::print(std::unique_ptr<Parcel> parcel) {
 void OrderedOutput::advance() {
   for (auto next = kept_.lower_bound(head_); next != kept_.end() && next->first == head_;
        next = kept_.lower_bound(head_)) {
-    kept_bytes_ -= next->second->bytes_;
+    kept_bytes_ -= next->second->bytes();
     std::unique_ptr<Parcel> parcel = std::move(next->second);
     kept_.erase(next);
     print(std::move(parcel));

@@ -63,50 +63,55 @@ struct OutputEvent {
   // When set, what the event is about instead of the input: a member of an archive
   // ("outer.tar.gz!inner.zip!people.csv"), which has its own begin and end.
   std::string path;
-
-  // Back to a new event of `kind`; the strings keep their memory.
-  void reset(Kind new_kind);
 };
 
 // The events of consecutive inputs, filled by one worker: from the first input's events (or
 // the rest of them, when an earlier parcel held the first ones) to the last input's (or the
 // first of them, when a later parcel holds the rest).
+//
+// The events are copied into one buffer, one small record after another (the thread that
+// prints reads a few bytes per input, not a structure per event), except the last one added,
+// which stays an OutputEvent until the next comes: findings formatted one after another join
+// its text.
 class Parcel {
  public:
   bool empty() const { return inputs_.empty(); }
   // Bytes the events take (what counts against the budget while they are kept).
-  std::size_t bytes() const { return bytes_; }
-  std::size_t events() const { return used_; }
+  std::size_t bytes() const;
+  std::size_t events() const { return records_ + (staged_ ? 1 : 0); }
 
   // The events that follow are of input `id`, called `path`: the input after the last one's,
   // or the first of a parcel (which may go on with an input that an earlier parcel began).
   void begin(std::uint64_t id, std::string_view path);
-  // Input `id` has no more events.
+  // The input begun last has no more events.
   void end();
-  // A new event at the end, of the input begun last.
-  OutputEvent& add(OutputEvent::Kind kind);
+  // Adds an event of the input begun last; its finding, if any, is taken.
   void add(OutputEvent&& event);
-  // The last event of the input begun last, or null if it has none in this parcel.
-  OutputEvent* last();
-  // The last event grew by `bytes`.
-  void grew(std::size_t bytes) { bytes_ += bytes; }
+  // The event added last, if it is of the input begun last, else null. What it holds may
+  // still change (a finding's text grow).
+  OutputEvent* last() { return staged_ ? &staged_event_ : nullptr; }
 
  private:
   friend class OrderedOutput;
   struct Input {
     std::uint64_t id = 0;
-    std::size_t first_event = 0;
-    std::size_t end_event = 0;
+    std::size_t path_at = 0;  // in data_
+    std::size_t path_size = 0;
+    std::size_t first = 0;  // data_[first, end) holds its records
+    std::size_t end = 0;
     bool ended = false;
   };
+  // Copies the staged event into data_.
+  void record();
   void clear();
 
-  // events_[0, used_) are this parcel's; the rest wait to be used again.
-  std::vector<OutputEvent> events_;
-  std::size_t used_ = 0;
-  std::vector<std::string> paths_;  // of inputs_, in step; kept like events_
+  std::string data_;  // paths and records; keeps its memory from one filling to the next
   std::vector<Input> inputs_;
-  std::size_t bytes_ = 0;
+  std::vector<std::unique_ptr<engines::ScanFinding>> findings_;  // findings not formatted
+  std::size_t findings_bytes_ = 0;
+  std::size_t records_ = 0;
+  OutputEvent staged_event_;
+  bool staged_ = false;
   std::size_t sender_ = 0;  // the index of the sender it goes back to
 };
 
@@ -142,8 +147,9 @@ class OrderedOutput {
   // Takes `parcel`; returns a parcel printed earlier of the same sender, or a new one.
   std::unique_ptr<Parcel> take(std::unique_ptr<Parcel> parcel,
                                std::vector<std::unique_ptr<Parcel>>& spare);
+  struct Event;
   // Prints `event` of input `input_path`.
-  void emit(std::string_view input_path, OutputEvent& event);  // mutex_ held
+  void emit(std::string_view input_path, const Event& event);  // mutex_ held
   // Prints `parcel`, whose first input is the head, and moves the head past the inputs it
   // ends; the parcel goes back to its sender.
   void print(std::unique_ptr<Parcel> parcel);  // mutex_ held

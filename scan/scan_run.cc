@@ -52,9 +52,10 @@ class SharedWalk {
  public:
   explicit SharedWalk(Walker& walker) : walker_(walker) {}
 
-  // The next batch; empty once the walk is over or the run interrupted.
-  Batch next() {
-    Batch batch;
+  // Fills `batch` (emptied first, its memory kept) with the next batch; leaves it empty once the
+  // walk is over or the run interrupted.
+  void next(Batch& batch) {
+    batch.clear();
     std::lock_guard<std::mutex> lock(mutex_);
     std::uint64_t bytes = 0;
     while (!over_ && batch.size() < kBatchInputs && bytes < kBatchBytes) {
@@ -70,7 +71,6 @@ class SharedWalk {
       batch.push_back(Job{next_id_++, std::move(*item)});
       if (stream) break;
     }
-    return batch;
   }
 
  private:
@@ -201,9 +201,8 @@ class Worker {
     if (full()) send(id);
   }
 
-  // The last event of the parcel grew by `bytes`.
-  void grow(std::uint64_t id, std::size_t bytes) {
-    sender_.parcel().grew(bytes);
+  // The last event of the parcel grew (the parcel counts its bytes itself).
+  void grow(std::uint64_t id, std::size_t /*bytes*/) {
     if (full()) send(id);
   }
 
@@ -563,7 +562,8 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
     SharedWalk walk(walker);
     const auto scan_batches = [&] {
       Worker worker(options, scanner, printer, output, counted, suppressor);
-      for (Batch batch = walk.next(); !batch.empty(); batch = walk.next()) {
+      Batch batch;
+      for (walk.next(batch); !batch.empty(); walk.next(batch)) {
         for (const Job& job : batch) worker.run(job);
         // Before the next walk: the head may be in this batch.
         worker.send();

@@ -335,6 +335,46 @@ TEST_F(ScanCliTest, BatchesKeepWalkOrder) {
   }
 }
 
+// Each thread hands its findings over in parcels: many small inputs in one, a large input's
+// findings in several (by bytes, or by count where the format prints them in order: CSV).
+// Whatever the format and the threads, the output is the one thread's, byte for byte.
+TEST_F(ScanCliTest, ParcelsKeepEveryFormatAsWithOneThread) {
+  std::uint64_t findings = 0;
+  for (int i = 0; i < 60; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "parcels/f%02d.txt", i);
+    std::string text;
+    const int lines = i % 7 == 3 ? 2000 : 1;  // a few inputs of many findings
+    for (int line = 0; line < lines; ++line)
+      text += "mail asha" + std::to_string(line) + "@example.com\n";
+    findings += static_cast<std::uint64_t>(lines);
+    write_file(root_ / name, text);
+  }
+  write_file(root_ / "parcels" / "f30.bin", std::string("\0binary", 7));
+  for (const char* format : {"text", "json", "csv", "sarif"}) {
+    SCOPED_TRACE(format);
+    const ProgramResult one =
+        run_cli(kProgram, {"-j", "1", "--format", format, "--rules=pii", "parcels", "missing"});
+    // The summary, with text only, says what every format holds.
+    const std::string summary = std::to_string(findings) +
+                                " findings in 60 files; 60 files scanned (" +
+                                std::to_string(fs::file_size(root_ / "parcels" / "f03.txt") * 9 +
+                                               fs::file_size(root_ / "parcels" / "f00.txt") * 51) +
+                                " bytes); skipped 1 binary file; 1 input could not be read\n";
+    EXPECT_EQ(one.err, "error: missing: No such file or directory\n" +
+                           (std::string(format) == "text" ? summary : ""));
+    EXPECT_EQ(one.status, 3);
+    for (const char* threads : {"2", "3"}) {
+      SCOPED_TRACE(threads);
+      const ProgramResult many = run_cli(
+          kProgram, {"-j", threads, "--format", format, "--rules=pii", "parcels", "missing"});
+      EXPECT_EQ(many.out, one.out);
+      EXPECT_EQ(many.err, one.err);
+      EXPECT_EQ(many.status, one.status);
+    }
+  }
+}
+
 TEST_F(ScanCliTest, StdoutThatCannotBeWritten) {
   struct Case {
     std::string name;

@@ -104,8 +104,8 @@ TEST(OrderedOutputTest, InputsOfOneParcelKeepTheirTurnAndPath) {
   EXPECT_EQ(output.kept_bytes(), 0u);
 }
 
-// A parcel comes back to its sender once printed and is filled again: an event filled anew
-// keeps nothing of what it held before (a parcel's old events must not leak into the next).
+// A parcel comes back to its sender once printed and is filled again: it holds only its new
+// events. The event added last stays open to more findings until the next event or input.
 TEST(OrderedOutputTest, AParcelFilledAgainHoldsOnlyItsNewEvents) {
   std::string printed;
   OutputBuffer out([&](std::string_view bytes) { printed.append(bytes); });
@@ -115,26 +115,30 @@ TEST(OrderedOutputTest, AParcelFilledAgainHoldsOnlyItsNewEvents) {
   OrderedOutput::Sender sender(output);
   for (std::uint64_t id = 0; id < 4; ++id) {
     Parcel& parcel = sender.parcel();
+    EXPECT_TRUE(parcel.empty());
+    EXPECT_EQ(parcel.events(), 0u);
     parcel.begin(id, "f" + std::to_string(id));
     EXPECT_EQ(parcel.last(), nullptr);
     if (id % 2 == 0) {
-      OutputEvent& event = parcel.add(OutputEvent::Kind::kFinding);
-      event.formatted = true;
-      event.findings = 2;
-      event.text = std::string(id + 1, 'x') + "\n";
-      EXPECT_EQ(parcel.last(), &event);
+      parcel.add(finding_event(std::string(id + 1, 'x') + "\n"));
+      OutputEvent* last = parcel.last();
+      ASSERT_NE(last, nullptr);
+      last->text += "y\n";  // a second finding joins the first
+      ++last->findings;
     } else {
-      OutputEvent& end = parcel.add(OutputEvent::Kind::kEndInput);
-      EXPECT_TRUE(end.text.empty());
-      EXPECT_EQ(end.findings, 1u);
+      OutputEvent end;
+      end.kind = OutputEvent::Kind::kEndInput;
       end.scanned = true;
       end.bytes = 10;
+      parcel.add(std::move(end));
     }
+    EXPECT_EQ(parcel.events(), 1u);
     parcel.end();
+    EXPECT_EQ(parcel.last(), nullptr);
     sender.send();
   }
   out.flush();
-  EXPECT_EQ(printed, "x\nxxx\n");
+  EXPECT_EQ(printed, "x\ny\nxxx\ny\n");
   EXPECT_EQ(output.counts().findings, 4u);
   EXPECT_EQ(output.counts().inputs_with_findings, 2u);
   EXPECT_EQ(output.counts().inputs_scanned, 2u);
