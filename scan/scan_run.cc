@@ -12,6 +12,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "scan/chance_rate_hold.h"
@@ -36,12 +37,19 @@ struct Job {
   WalkItem item;
 };
 
-// Consecutive inputs scanned by one thread together, so that many small files cost one lock
-// between them, not one each. A batch ends after kBatchInputs inputs, once the sizes its files
-// were listed with reach kBatchBytes (a large file goes nearly alone; files listed without their
-// size count for nothing), or after a stream, which should be read as soon as it is walked.
+// Consecutive inputs scanned by one thread together, so that many small files cost one walk
+// lock between them, not one each. A batch ends after kBatchInputs inputs, once the sizes of its
+// files reach kBatchBytes (a large file goes nearly alone), or after a stream, which should be
+// read as soon as it is walked. A file listed without its size counts as the files read so far
+// did on average; until some were read, a batch holds at most kFirstBatchInputs inputs.
+//
+// Why 64: with two threads on 20,000 files of 2 KiB, batches of 16 met at the walk lock about
+// 100 times a run (each a sleep and a wake-up, and the walk's state moving between the cores),
+// batches of 64 a few times; the bytes bound keeps larger files in small batches, so that the
+// threads still end together.
 using Batch = std::vector<Job>;
-constexpr std::size_t kBatchInputs = 16;
+constexpr std::size_t kBatchInputs = 64;
+constexpr std::size_t kFirstBatchInputs = 16;
 constexpr std::uint64_t kBatchBytes = 256 * 1024;
 
 // The walk shared by every thread of a run: a thread that needs inputs walks the next batch
@@ -53,12 +61,18 @@ class SharedWalk {
   explicit SharedWalk(Walker& walker) : walker_(walker) {}
 
   // Fills `batch` (emptied first, its memory kept) with the next batch; leaves it empty once the
-  // walk is over or the run interrupted.
-  void next(Batch& batch) {
+  // walk is over or the run interrupted. `bytes_read`: what the files of the caller's previous
+  // `batch` held when they were opened.
+  void next(Batch& batch, std::uint64_t bytes_read) {
+    const std::size_t inputs_read = batch.size();
     batch.clear();
     std::lock_guard<std::mutex> lock(mutex_);
+    inputs_read_ += inputs_read;
+    bytes_read_ += bytes_read;
+    const std::uint64_t unsized = inputs_read_ == 0 ? 0 : bytes_read_ / inputs_read_;
+    const std::size_t most = inputs_read_ == 0 ? kFirstBatchInputs : kBatchInputs;
     std::uint64_t bytes = 0;
-    while (!over_ && batch.size() < kBatchInputs && bytes < kBatchBytes) {
+    while (!over_ && batch.size() < most && bytes < kBatchBytes) {
       std::optional<WalkItem> item;
       if (platform::interruption() == 0) item = walker_.next();
       if (!item) {
@@ -67,7 +81,7 @@ class SharedWalk {
       }
       const bool stream = item->kind == WalkItem::Kind::kStdin ||
                           (item->kind == WalkItem::Kind::kFile && !item->regular);
-      if (item->kind == WalkItem::Kind::kFile && item->sized) bytes += item->size;
+      if (item->kind == WalkItem::Kind::kFile) bytes += item->sized ? item->size : unsized;
       batch.push_back(Job{next_id_++, std::move(*item)});
       if (stream) break;
     }
@@ -78,6 +92,9 @@ class SharedWalk {
   Walker& walker_;  // guarded by mutex_
   std::uint64_t next_id_ = 0;
   bool over_ = false;
+  // Of the batches scanned so far: inputs, and the bytes their files held.
+  std::uint64_t inputs_read_ = 0;
+  std::uint64_t bytes_read_ = 0;
 };
 
 // What the progress line shows, updated live by the workers.
@@ -186,6 +203,9 @@ class Worker {
   // Hands over the events that wait in the parcel.
   void send() { sender_.send(); }
 
+  // The sizes of the regular files opened since the last call, as their opens found them.
+  std::uint64_t take_bytes_opened() { return std::exchange(bytes_opened_, 0); }
+
  private:
   // Bounds on what waits here before it goes to the ordered output in one lock.
   static constexpr std::size_t kBatchEvents = 512;
@@ -245,6 +265,7 @@ class Worker {
     // only confirm its end is not made, so a small file costs one read (a file that grows
     // meanwhile is scanned as it was when opened). A size of 0 says nothing (files of /proc).
     const std::uint64_t known_size = regular ? size_at_open : 0;
+    bytes_opened_ += known_size;
     ReadAhead ahead;
 #if TOLMARK_HAVE_ARCHIVES
     if (regular && !options_.no_archives) {
@@ -446,6 +467,7 @@ class Worker {
   LineReader reader_;
   std::unique_ptr<char[]> read_ahead_;  // for read_ahead, made when a file first needs it
   const std::string* path_ = nullptr;   // of the input being scanned
+  std::uint64_t bytes_opened_ = 0;
 };
 
 std::string plural(std::uint64_t count, std::string_view one, std::string_view many) {
@@ -563,7 +585,7 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
     const auto scan_batches = [&] {
       Worker worker(options, scanner, printer, output, counted, suppressor);
       Batch batch;
-      for (walk.next(batch); !batch.empty(); walk.next(batch)) {
+      for (walk.next(batch, 0); !batch.empty(); walk.next(batch, worker.take_bytes_opened())) {
         for (const Job& job : batch) worker.run(job);
         // Before the next walk: the head may be in this batch.
         worker.send();
