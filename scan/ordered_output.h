@@ -6,7 +6,8 @@
 // but the head's waits (a worker that raced through many small inputs behind a large head
 // would otherwise keep the findings of all of them). The head never waits, and inputs are
 // handed to workers in number order, so the head is always being worked on and the wait
-// always ends. Memory: at most about `budget` bytes plus one parcel per worker.
+// always ends. Memory: at most about `budget` bytes plus one parcel per worker; the parcels keep
+// their memory to be filled again, at most about as much again.
 //
 // A worker hands its events over in parcels (Parcel): the events of consecutive inputs, many
 // small inputs or a piece of a large one, for one lock between them. A finding comes already

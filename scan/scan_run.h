@@ -11,7 +11,7 @@
 //
 // Memory: per worker one read buffer (ScanOptions::max_line), and for all workers together
 // at most about kOutputBudget bytes per worker of findings waiting for their turn; each thread
-// holds one batch of at most 16 inputs.
+// holds one batch of at most 64 inputs.
 //
 // Thread-safety: run_scan may be called from any thread; it joins every thread it starts.
 // Tested by tests/scan/cli_test.cc and tests/scan/scan_property_test.cc.
