@@ -10,7 +10,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__SANITIZE_THREAD__)
 #include <sys/syscall.h>
 #endif
 
@@ -29,8 +29,9 @@ std::atomic<unsigned> temporary_counter{0};
 // openat, read and close of the files a scan reads, made without the C library's wrappers where
 // the system allows: once a process has a second thread, each wrapped call marks the thread
 // cancellable and back, two atomic operations a call, about 3% of the CPU time of a two-thread
-// scan of many small files. No thread of this program is ever cancelled.
-#if defined(__linux__)
+// scan of many small files. No thread of this program is ever cancelled. ThreadSanitizer
+// follows descriptors through the wrappers only, so its builds keep them.
+#if defined(__linux__) && !defined(__SANITIZE_THREAD__)
 int plain_openat(int directory, const char* name, int flags) {
   return static_cast<int>(::syscall(SYS_openat, directory, name, flags, 0));
 }
