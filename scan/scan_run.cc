@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -95,6 +96,58 @@ class SharedWalk {
   // Of the batches scanned so far: inputs, and the bytes their files held.
   std::uint64_t inputs_read_ = 0;
   std::uint64_t bytes_read_ = 0;
+};
+
+// The end of the walk: a thread with nothing left to walk takes, one at a time, the inputs of
+// other threads' batches that they have not begun, so that the threads end together however
+// large the files of the last batches are (a file listed without its size counts as the files
+// read before it did on average). A thread scanning a batch looks, before each input, whether
+// another is idle, and if so hands over the rest of its batch.
+class Leftovers {
+ public:
+  // The calling thread has a batch to scan.
+  void busy() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++busy_;
+  }
+  // Whether a thread waits for inputs: the batch's rest should be handed over.
+  bool wanted() const { return idle_.load(std::memory_order_relaxed) > 0; }
+  // The calling thread hands over `batch` from its input `from` on (none begun), and ends it.
+  void give(Batch& batch, std::size_t from) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = from; i < batch.size(); ++i) {
+      const std::uint64_t id = batch[i].id;
+      left_.emplace(id, std::move(batch[i]));
+    }
+    --busy_;
+    more_.notify_all();
+  }
+  // The calling thread's batch is scanned.
+  void done() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --busy_;
+    more_.notify_all();
+  }
+  // The calling thread has nothing left to walk, and takes inputs from now on.
+  void idle() { idle_.fetch_add(1, std::memory_order_relaxed); }
+  // For an idle thread: the first input handed over and not taken yet; none once no thread
+  // scans a batch and none is left.
+  std::optional<Job> take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    more_.wait(lock, [&] { return !left_.empty() || busy_ == 0; });
+    if (left_.empty()) return std::nullopt;
+    // The lowest first: the ordered output's head is never left waiting behind later inputs.
+    std::optional<Job> job(std::move(left_.begin()->second));
+    left_.erase(left_.begin());
+    return job;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable more_;
+  std::size_t busy_ = 0;
+  std::map<std::uint64_t, Job> left_;  // by input number
+  std::atomic<std::size_t> idle_{0};
 };
 
 // What the progress line shows, updated live by the workers.
@@ -582,12 +635,25 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
   } else {
     // Every thread, the calling one included, walks its next batch itself and scans it.
     SharedWalk walk(walker);
+    Leftovers leftovers;
     const auto scan_batches = [&] {
       Worker worker(options, scanner, printer, output, counted, suppressor);
       Batch batch;
       for (walk.next(batch, 0); !batch.empty(); walk.next(batch, worker.take_bytes_opened())) {
-        for (const Job& job : batch) worker.run(job);
+        leftovers.busy();
+        std::size_t next = 0;
+        while (next < batch.size() && !leftovers.wanted()) worker.run(batch[next++]);
+        if (next < batch.size()) {
+          leftovers.give(batch, next);
+        } else {
+          leftovers.done();
+        }
         // Before the next walk: the head may be in this batch.
+        worker.send();
+      }
+      leftovers.idle();
+      while (std::optional<Job> job = leftovers.take()) {
+        worker.run(*job);
         worker.send();
       }
     };
