@@ -378,12 +378,12 @@ std::int32_t DfaCache::step_by_hand(std::string_view text, std::size_t p, std::i
   return next == kUnknown ? transition(state, cls) : next;
 }
 
-bool DfaCache::place_start(std::string_view text, std::size_t* p, bool* prev_word) {
+bool DfaCache::place_start(std::string_view text, std::size_t* p, bool* prev_word, bool lines) {
   if (!program_.skips() || *p < walk_.search_after) return true;
   std::size_t hit = StartSearch::npos;
   const std::size_t q = program_.skip.enabled()
                             ? program_.skip.find(text, *p)
-                            : program_.start.find(text, *p, &walk_.cursor, &hit);
+                            : program_.start.find(text, *p, &walk_.cursor, &hit, lines);
   if (q == StartSearch::npos) return false;
   // Until the walk passes the hit, every search would answer where the walk is.
   if (hit != StartSearch::npos) walk_.search_after = std::max(walk_.search_after, hit + 1);
@@ -455,7 +455,7 @@ bool DfaCache::next_matching_line(std::string_view text, std::size_t from, LineS
         std::size_t line_start = q;
         while (line_start > p && d[line_start - 1] != '\n') --line_start;
         p = line_start;
-      } else if (!place_start(text, &p, &start_word)) {
+      } else if (!place_start(text, &p, &start_word, /*lines=*/true)) {
         return false;  // no pattern matches the empty string
       }
       s = start_row(start_word);
@@ -498,7 +498,7 @@ bool DfaCache::has_match(std::string_view text, std::size_t from) {
   std::int32_t s = -1;
   while (true) {
     if (s < 0) {
-      if (!place_start(text, &p, &prev_word)) return false;
+      if (!place_start(text, &p, &prev_word, /*lines=*/false)) return false;
       s = start_row(prev_word);
     }
     p = run_walk(d, n, p, &s);

@@ -114,8 +114,9 @@ class DfaCache {
   // within a dense stretch (place_start).
   std::size_t run_walk(const unsigned char* d, std::size_t n, std::size_t p, std::int32_t* state);
   // From a start state at `*p`: moves `*p` to the next place a match may begin (setting
-  // `*prev_word` for it) when the set skips; false when there is none.
-  bool place_start(std::string_view text, std::size_t* p, bool* prev_word);
+  // `*prev_word` for it) when the set skips; false when there is none. `lines`: a line walk,
+  // in which no match holds a line feed.
+  bool place_start(std::string_view text, std::size_t* p, bool* prev_word, bool lines);
   bool is_start_row(std::int32_t row) const { return row >= 0 && row < start_limit_; }
   // The transition of `state` on the unit at `p` (of `*size` bytes), decided by hand: a line
   // end, a unit the fast loops leave, or a transition not built yet (computed then).
