@@ -231,9 +231,12 @@ for part in ascii multilingual; do
     row "$part" "$rules" "ripgrep -j1" "$rg_rate" "$(ratio "$ours" "$rg_rate")"
     row "$part" "$rules" "pcre2grep" "$pc_rate" "$(ratio "$ours" "$pc_rate")"
     row "$part" "$rules" "Hyperscan (ASCII \\b, in memory)" "$hs" "$(ratio "$ours" "$hs")"
-    if [[ $rules == pii,secrets && -n "$scan" ]]; then
-      s1=$(process_rate "$bytes" "$scan" --rules pii,secrets --format json -j 1 "${files[@]}")
-      sn=$(process_rate "$bytes" "$scan" --rules pii,secrets --format json -j "$jobs" "${files[@]}")
+    if [[ $rules != secrets && -n "$scan" ]]; then
+      # The same patterns as ripgrep's: rule set pii, or the ten patterns through a project
+      # file (tolmark-scan's own rule set secrets is the whole catalogue).
+      if [[ $rules == pii ]]; then select=(--rules pii); else select=(--config "$work/ten.toml"); fi
+      s1=$(process_rate "$bytes" "$scan" "${select[@]}" --format json -j 1 "${files[@]}")
+      sn=$(process_rate "$bytes" "$scan" "${select[@]}" --format json -j "$jobs" "${files[@]}")
       # The same work as tolmark-scan's: every match printed as a JSON record.
       rg_json=$(process_rate "$slow_bytes" rg -j1 --json -f "$work/$rules.pat" "${slow_files[@]}")
       row "$part" "$rules" "ripgrep -j1 --json (every match)" "$rg_json" ""
