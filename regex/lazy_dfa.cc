@@ -44,6 +44,7 @@ DfaCache::DfaCache(const SetProgram& program, std::uint64_t set_id, std::size_t 
 
 void DfaCache::clear() {
   transitions_.clear();
+  ends_before_.clear();
   states_.clear();
   pcs_.clear();
   index_.clear();
@@ -86,6 +87,12 @@ void DfaCache::walk(std::uint32_t pc0, bool boundary) {
         matched_ = true;
         if (mode_ == Mode::kPatterns) {
           matched_patterns_ |= std::uint64_t{1} << program_.pattern_of_pc[b.pc];
+        }
+        if (mode_ == Mode::kFirstEnd) {
+          // The match takes its place in the order; every branch after it has lower priority
+          // and would be dropped at the next step, so none is walked.
+          waiting_.push_back(b.pc);
+          stack_.clear();
         }
         break;
       }
@@ -203,7 +210,7 @@ std::int32_t DfaCache::row_of(const std::vector<std::uint32_t>& pcs, bool prev_w
   if (mode_ == Mode::kPatterns)
     key_.append(reinterpret_cast<const char*>(&matched), sizeof matched);
   if (auto it = index_.find(key_); it != index_.end()) return it->second;
-  const std::size_t bytes = transitions_.size() * sizeof(std::int32_t) +
+  const std::size_t bytes = transitions_.size() * sizeof(std::int32_t) + ends_before_.size() +
                             states_.size() * sizeof(State) + pcs_.size() * sizeof(std::uint32_t) +
                             index_bytes_;
   if (states_.size() >= kMinStates && bytes + stride_ * sizeof(std::int32_t) > max_bytes_) {
@@ -228,6 +235,7 @@ std::int32_t DfaCache::add_row(const std::string& key, const std::vector<std::ui
   state.matched_at_end = 0;
   states_.push_back(state);
   transitions_.resize(transitions_.size() + stride_, kUnknown);
+  if (mode_ == Mode::kFirstEnd) ends_before_.resize(transitions_.size(), 0);
   index_bytes_ += key.size() + kIndexEntryOverhead;
   index_.emplace(key, row);
   return row;
@@ -238,7 +246,7 @@ std::int32_t DfaCache::start_row(bool prev_word) {
   if (row == kUnknown) {
     bool cleared = false;
     next_pcs_.clear();
-    if (mode_ == Mode::kAnchored) next_pcs_ = program_.starts;
+    if (mode_ == Mode::kAnchored || mode_ == Mode::kFirstEnd) next_pcs_ = program_.starts;
     const std::int32_t r = row_of(next_pcs_, prev_word, &cleared);
     start_rows_[prev_word ? 1 : 0] = r;  // clear() may have reset the other one
     return r;
@@ -250,7 +258,28 @@ std::int32_t DfaCache::transition(std::int32_t row, std::uint32_t cls) {
   const State state = states_[static_cast<std::size_t>(row) / stride_];
   const bool word = program_.class_is_word[cls] != 0;
   std::int32_t result;
-  if (mode_ == Mode::kPatterns) {
+  match_before_ = false;
+  if (mode_ == Mode::kFirstEnd) {
+    // The Pike VM's step, in its order: the threads before the first that waits at the match
+    // instruction go on where they accept the unit; that one and all after it stop.
+    closure(state, state.prev_word != word);
+    next_pcs_.clear();
+    for (std::uint32_t pc : waiting_) {
+      if (program_.insts[pc].op == Op::kMatch) {
+        match_before_ = true;
+        break;
+      }
+      if (program_.accepts_class(pc, cls)) next_pcs_.push_back(pc + 1);
+    }
+    if (next_pcs_.empty()) {
+      result = kDead;
+    } else {
+      bool cleared = false;
+      result = row_of(next_pcs_, word, &cleared);  // in order: the order is the state
+      if (cleared) return result;                  // `row` is gone
+    }
+    ends_before_[static_cast<std::size_t>(row) + cls] = match_before_ ? 1 : 0;
+  } else if (mode_ == Mode::kPatterns) {
     closure(state, state.prev_word != word);
     const std::uint64_t matched = state.matched | matched_patterns_;
     if (matched == all_patterns_) {
@@ -378,12 +407,12 @@ std::int32_t DfaCache::step_by_hand(std::string_view text, std::size_t p, std::i
   return next == kUnknown ? transition(state, cls) : next;
 }
 
-bool DfaCache::place_start(std::string_view text, std::size_t* p, bool* prev_word) {
+bool DfaCache::place_start(std::string_view text, std::size_t* p, bool* prev_word, bool lines) {
   if (!program_.skips() || *p < walk_.search_after) return true;
   std::size_t hit = StartSearch::npos;
   const std::size_t q = program_.skip.enabled()
                             ? program_.skip.find(text, *p)
-                            : program_.start.find(text, *p, &walk_.cursor, &hit);
+                            : program_.start.find(text, *p, &walk_.cursor, &hit, lines);
   if (q == StartSearch::npos) return false;
   // Until the walk passes the hit, every search would answer where the walk is.
   if (hit != StartSearch::npos) walk_.search_after = std::max(walk_.search_after, hit + 1);
@@ -455,7 +484,7 @@ bool DfaCache::next_matching_line(std::string_view text, std::size_t from, LineS
         std::size_t line_start = q;
         while (line_start > p && d[line_start - 1] != '\n') --line_start;
         p = line_start;
-      } else if (!place_start(text, &p, &start_word)) {
+      } else if (!place_start(text, &p, &start_word, /*lines=*/true)) {
         return false;  // no pattern matches the empty string
       }
       s = start_row(start_word);
@@ -498,7 +527,7 @@ bool DfaCache::has_match(std::string_view text, std::size_t from) {
   std::int32_t s = -1;
   while (true) {
     if (s < 0) {
-      if (!place_start(text, &p, &prev_word)) return false;
+      if (!place_start(text, &p, &prev_word, /*lines=*/false)) return false;
       s = start_row(prev_word);
     }
     p = run_walk(d, n, p, &s);
@@ -535,6 +564,42 @@ std::optional<bool> DfaCache::anchored_match(std::string_view text, std::size_t 
     if (next == kDead) return false;
     p += size;
     *budget -= std::min(*budget, size);
+    s = next;
+  }
+}
+
+std::optional<std::size_t> DfaCache::preferred_end(std::string_view text, std::size_t at) {
+  const std::size_t n = text.size();
+  std::size_t p = at;
+  std::int32_t s = start_row(is_word_unit(prev_unit(text, at).value));
+  std::optional<std::size_t> end;
+  while (true) {
+    if (p >= n) {
+      if (ends_in_match(s)) end = n;
+      return end;
+    }
+    const auto b = static_cast<unsigned char>(text[p]);
+    std::uint32_t cls;
+    std::size_t size = 1;
+    if (b < 0x80) {
+      cls = program_.ascii_class[b];
+    } else {
+      const Unit unit = decode_unit(text, p);
+      cls = program_.class_of(unit.value);
+      size = unit.size;
+    }
+    const std::size_t entry = static_cast<std::size_t>(s) + cls;
+    std::int32_t next = transitions_[entry];
+    bool before;
+    if (next == kUnknown) {
+      next = transition(s, cls);
+      before = match_before_;
+    } else {
+      before = ends_before_[entry] != 0;
+    }
+    if (before) end = p;
+    if (next == kDead) return end;
+    p += size;
     s = next;
   }
 }

@@ -53,6 +53,7 @@ class DfaCache {
     kLines,     // next_matching_line and has_match: stop at the first match of any pattern
     kAnchored,  // anchored_match: only matches that begin where the walk begins
     kPatterns,  // matching_patterns: which patterns match (at most kMaxMaskPatterns)
+    kFirstEnd,  // preferred_end: where the match the Pike VM prefers ends (one pattern)
   };
   static constexpr std::size_t kMaxMaskPatterns = 64;
 
@@ -75,6 +76,14 @@ class DfaCache {
   // `at` (a unit boundary), the whole text being one line. Stops after `*budget` units
   // (returning nullopt) and takes the units it stepped from `*budget`.
   std::optional<bool> anchored_match(std::string_view text, std::size_t at, std::size_t* budget);
+
+  // kFirstEnd caches of one pattern only: where the match that the Pike VM prefers among those
+  // that begin exactly at `at` (a unit boundary) ends, the whole text being one line; nullopt
+  // when none begins there. A state here is the list of instructions the VM's threads wait at
+  // in the VM's order of priority (not a set): a step drops every thread after one that
+  // reaches the match instruction, as the VM does, and the last step that meets one gives the
+  // end. So no thread need run: a table load per unit instead of a closure per thread.
+  std::optional<std::size_t> preferred_end(std::string_view text, std::size_t at);
 
   // kPatterns caches only: bit i is set when pattern i has a match in `text` that begins at
   // or after `from` (a unit boundary), the whole text being one line. A state then also holds
@@ -114,8 +123,9 @@ class DfaCache {
   // within a dense stretch (place_start).
   std::size_t run_walk(const unsigned char* d, std::size_t n, std::size_t p, std::int32_t* state);
   // From a start state at `*p`: moves `*p` to the next place a match may begin (setting
-  // `*prev_word` for it) when the set skips; false when there is none.
-  bool place_start(std::string_view text, std::size_t* p, bool* prev_word);
+  // `*prev_word` for it) when the set skips; false when there is none. `lines`: a line walk,
+  // in which no match holds a line feed.
+  bool place_start(std::string_view text, std::size_t* p, bool* prev_word, bool lines);
   bool is_start_row(std::int32_t row) const { return row >= 0 && row < start_limit_; }
   // The transition of `state` on the unit at `p` (of `*size` bytes), decided by hand: a line
   // end, a unit the fast loops leave, or a transition not built yet (computed then).
@@ -168,6 +178,11 @@ class DfaCache {
   Walk walk_;
 
   std::vector<std::int32_t> transitions_;  // rows of stride_ entries, one row per state
+  // kFirstEnd: per transition, whether a match ends before its unit (a thread that waits at
+  // the match instruction comes first among those still alive); set by transition() in
+  // match_before_ too, for a transition that is not stored.
+  std::vector<std::uint8_t> ends_before_;
+  bool match_before_ = false;
   std::vector<State> states_;
   std::vector<std::uint32_t> pcs_;
   std::unordered_map<std::string, std::int32_t> index_;  // state key -> row

@@ -8,6 +8,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TOLMARK_LITERAL_SEARCH_AVX2 1
+#endif
+
+#include "base/cpu_features.h"
 
 namespace tolmark::regex {
 
@@ -64,6 +70,37 @@ std::size_t find_by_memchr(const char* text, std::size_t* pos, std::size_t last,
   return kNoHit;
 }
 
+#if defined(TOLMARK_LITERAL_SEARCH_AVX2)
+// The pair loop of find() with AVX2: both rare bytes at once, 32 positions per load (the
+// marker search of the inline allows runs it over all text where ':' is common). From *pos to
+// where fewer than 32 positions are left, where *pos is left.
+__attribute__((target("avx2"))) std::size_t find_pair_avx2(const char* text, std::size_t* pos,
+                                                           std::size_t last,
+                                                           const std::string& needle,
+                                                           std::size_t rare1, std::size_t rare2) {
+  const __m256i first = _mm256_set1_epi8(needle[rare1]);
+  const __m256i second = _mm256_set1_epi8(needle[rare2]);
+  std::size_t p = *pos;
+  while (p + 32 <= last + 1) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + p + rare1));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + p + rare2));
+    auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, second))));
+    while (mask != 0) {
+      const std::size_t candidate = p + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (std::memcmp(text + candidate, needle.data(), needle.size()) == 0) {
+        *pos = p;
+        return candidate;
+      }
+      mask &= mask - 1;
+    }
+    p += 32;
+  }
+  *pos = p;
+  return kNoHit;
+}
+#endif
+
 }  // namespace
 
 std::size_t LiteralSearch::find(std::string_view haystack, std::size_t from) const {
@@ -79,6 +116,12 @@ std::size_t LiteralSearch::find(std::string_view haystack, std::size_t from) con
   const std::size_t found =
       find_by_memchr(text, &pos, last, needle_, rare1_, /*may_give_up=*/m > 1, &gave_up);
   if (!gave_up) return found;
+#if defined(TOLMARK_LITERAL_SEARCH_AVX2)
+  if (base::cpu_has_avx2()) {
+    const std::size_t hit = find_pair_avx2(text, &pos, last, needle_, rare1_, rare2_);
+    if (hit != kNoHit) return hit;
+  }
+#endif
 #if defined(__SSE2__)
   // Both rare bytes at once, 32 positions per round.
   const __m128i first = _mm_set1_epi8(needle_[rare1_]);

@@ -31,8 +31,10 @@ PatternDfa::Start PatternDfa::leftmost_start(const Program& program, std::string
                                              std::size_t* start) {
   const SetProgram* dfa = set(program);
   if (dfa == nullptr) return Start::kUnknown;
-  if (!thread_pattern_cache(*dfa, false).has_match(text, candidate)) return Start::kNone;
-  DfaCache& anchored = thread_pattern_cache(*dfa, true);
+  if (!thread_pattern_cache(*dfa, DfaCache::Mode::kLines).has_match(text, candidate)) {
+    return Start::kNone;
+  }
+  DfaCache& anchored = thread_pattern_cache(*dfa, DfaCache::Mode::kAnchored);
   std::size_t budget = kMinBudget + kBudgetPerUnit * (text.size() - candidate);
   for (std::size_t at = candidate; at != Prefilter::npos;) {
     const std::optional<bool> here = anchored.anchored_match(text, at, &budget);
@@ -46,6 +48,13 @@ PatternDfa::Start PatternDfa::leftmost_start(const Program& program, std::string
   }
   // Not reached: the unanchored DFA saw a match, so some candidate begins one.
   return Start::kUnknown;
+}
+
+std::optional<std::size_t> PatternDfa::preferred_end(const Program& program, std::string_view text,
+                                                     std::size_t start) {
+  const SetProgram* dfa = set(program);
+  if (dfa == nullptr) return std::nullopt;
+  return thread_pattern_cache(*dfa, DfaCache::Mode::kFirstEnd).preferred_end(text, start);
 }
 
 }  // namespace tolmark::regex

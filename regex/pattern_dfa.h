@@ -1,5 +1,5 @@
-// A pattern's own lazy DFAs, which find where the leftmost match begins before the Pike VM
-// runs. Private to regex/.
+// A pattern's own lazy DFAs, which find where the leftmost match begins and where it ends, so
+// that the Pike VM runs only where they cannot. Private to regex/.
 //
 // Most searches of a scan find nothing: a rule whose first characters are common (a digit, a
 // letter) has candidates on nearly every line, and the Pike VM would start threads at each
@@ -9,8 +9,9 @@
 //   - anchored, it answers whether a match begins exactly at a position. The leftmost match
 //     begins at the first candidate where one does (leftmost-first semantics take the leftmost
 //     start first, then the preferred match from there).
-// The Pike VM then runs anchored at that start, only to find which match the pattern prefers
-// there. The DFAs' closures are the Pike VM's, so their answers are exactly its answers.
+// A third, whose states are the VM's threads in their order of priority, then finds where the
+// match the pattern prefers from that start ends; the Pike VM runs only where no DFA can be
+// built. The DFAs' closures are the Pike VM's, so their answers are exactly its answers.
 //
 // Linear time is kept: the anchored runs together may step at most a fixed multiple of the
 // remaining text; past that the finder gives up and the Pike VM searches as it always did.
@@ -22,6 +23,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "regex/prefilter.h"
@@ -42,6 +44,12 @@ class PatternDfa {
   // `candidate` begins. `candidate` is the prefilter's first candidate, found with `cursor`.
   Start leftmost_start(const Program& program, std::string_view text, std::size_t candidate,
                        Prefilter::Cursor cursor, std::size_t* start);
+
+  // Where the match that the Pike VM prefers among those beginning at `start` ends, by a third
+  // DFA whose states keep the VM's order of priority (DfaCache::preferred_end); nullopt when no
+  // DFA can be built or no match begins there.
+  std::optional<std::size_t> preferred_end(const Program& program, std::string_view text,
+                                           std::size_t start);
 
  private:
   const SetProgram* set(const Program& program);

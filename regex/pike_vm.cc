@@ -257,6 +257,9 @@ std::optional<Match> pike_vm_search(const Program& program, std::string_view tex
       case PatternDfa::Start::kNone:
         return std::nullopt;
       case PatternDfa::Start::kFound:
+        // The bounds from the DFAs alone: no thread need run.
+        if (const std::optional<std::size_t> end = program.dfa->preferred_end(program, text, begin))
+          return Match{begin, *end};
         return PikeVm(program, thread_caches().pike).search(text, begin, cursor, true);
       case PatternDfa::Start::kUnknown:
         break;

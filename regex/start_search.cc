@@ -25,8 +25,10 @@ constexpr double kMaxFrequency = 0.01;
 // SIMD loop, and for each hit a stop of the walk and the steps from the start before it.
 constexpr double kScanCost = 0.1;
 constexpr double kHitCost = 20;
-// Each pattern offers its rarest few anchors to the joins, which try them all.
-constexpr std::size_t kOptionsPerPattern = 6;
+// Each pattern offers its rarest few anchors to the joins, which try them all. Enough that a
+// pattern's plainest factor stays among them: the PAN's four digits rank seventh of its own
+// anchors, yet only they join the Aadhaar and mobile rules' digits without widening them.
+constexpr std::size_t kOptionsPerPattern = 12;
 // Beyond this many patterns with bounded anchors, they share one search without clustering.
 constexpr std::size_t kMaxClustered = 24;
 // A search of literals: a pattern joins it when its literals are rarer than this (summed). Its
@@ -365,7 +367,7 @@ std::size_t StartSearch::find_factor(std::size_t which, const unsigned char* d, 
 }
 
 std::size_t StartSearch::find(std::string_view text, std::size_t from, Cursor* cursor,
-                              std::size_t* hit_of_best) const {
+                              std::size_t* hit_of_best, bool lines) const {
   const auto* d = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   std::size_t best = npos;
@@ -378,6 +380,13 @@ std::size_t StartSearch::find(std::string_view text, std::size_t from, Cursor* c
       } else if (hit != npos) {
         // A start inside a character moves to its end: a match begins on a unit boundary.
         start = align_to_boundary(text, hit - std::min(hit - from, anchors_[i].lead));
+      }
+      // Line by line, a match that begins before a line feed ahead of the hit would hold it
+      // (its factor lies at the hit or later), so this anchor's start moves past it: a walk
+      // would otherwise step through the end of the line before, stopping there.
+      if (lines && hit != npos && hit > start) {
+        const std::size_t line_feed = text.substr(start, hit - start).rfind('\n');
+        if (line_feed != std::string_view::npos) start += line_feed + 1;
       }
       cursor->searched[i] = true;
       cursor->hit[i] = hit;

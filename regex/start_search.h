@@ -57,8 +57,10 @@ class StartSearch {
   // Smallest p >= from at which a match may begin, or npos. `from` is a unit boundary and so
   // is the answer. `*hit` is set to the factor's occurrence that allows it: asked again from
   // any position up to that occurrence, find() would answer that position itself, so a walk
-  // need not ask before it has passed it.
-  std::size_t find(std::string_view text, std::size_t from, Cursor* cursor, std::size_t* hit) const;
+  // need not ask before it has passed it. `lines`: the text is searched line by line, so no
+  // match holds a line feed (a walk keeps to one mode with one cursor).
+  std::size_t find(std::string_view text, std::size_t from, Cursor* cursor, std::size_t* hit,
+                   bool lines = false) const;
 
   // For tests and tuning: the anchors searched for, and whether literals are.
   const std::vector<StartAnchor>& anchors() const { return anchors_; }

@@ -38,13 +38,14 @@ std::uint64_t next_program_id() {
   return ++counter;
 }
 
-DfaCache& thread_pattern_cache(const SetProgram& program, bool anchored) {
-  auto& caches = anchored ? thread_caches().anchored_patterns : thread_caches().patterns;
+DfaCache& thread_pattern_cache(const SetProgram& program, DfaCache::Mode mode) {
+  ThreadCaches& all = thread_caches();
+  auto& caches = mode == DfaCache::Mode::kAnchored   ? all.anchored_patterns
+                 : mode == DfaCache::Mode::kFirstEnd ? all.first_end_patterns
+                                                     : all.patterns;
   if (auto it = caches.find(program.id); it != caches.end()) return *it->second;
   if (caches.size() >= kThreadPatternCaches) caches.erase(caches.begin());
-  auto cache =
-      std::make_unique<DfaCache>(program, program.id, kPatternCacheBytes,
-                                 anchored ? DfaCache::Mode::kAnchored : DfaCache::Mode::kLines);
+  auto cache = std::make_unique<DfaCache>(program, program.id, kPatternCacheBytes, mode);
   DfaCache& result = *cache;
   caches.emplace(program.id, std::move(cache));
   return result;

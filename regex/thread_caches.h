@@ -39,6 +39,7 @@ struct ThreadCaches {
   std::vector<std::pair<std::uint64_t, RegexSet::Scratch>> sets;  // most recently added last
   std::unordered_map<std::uint64_t, std::unique_ptr<DfaCache>> patterns;
   std::unordered_map<std::uint64_t, std::unique_ptr<DfaCache>> anchored_patterns;
+  std::unordered_map<std::uint64_t, std::unique_ptr<DfaCache>> first_end_patterns;
   PikeScratch pike;
 };
 
@@ -50,7 +51,7 @@ std::uint64_t next_program_id();
 
 // The calling thread's cache for the single-pattern program `program` (anchored or not),
 // made on first use.
-DfaCache& thread_pattern_cache(const SetProgram& program, bool anchored);
+DfaCache& thread_pattern_cache(const SetProgram& program, DfaCache::Mode mode);
 
 }  // namespace tolmark::regex
 

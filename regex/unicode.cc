@@ -67,7 +67,7 @@ const CharSet& any_but_newline_chars() {
   return set;
 }
 
-bool is_word_unit(char32_t unit) {
+bool is_non_ascii_word_unit(char32_t unit) {
   static const BmpBits bmp = bmp_word_bits();
   if (unit < 0x10000) return (bmp[unit / 64] >> (unit % 64)) & 1;
   if (unit > kMaxCodePoint) return false;  // invalid unit or end of text

@@ -3,6 +3,8 @@
 #ifndef TOLMARK_REGEX_UNICODE_H_
 #define TOLMARK_REGEX_UNICODE_H_
 
+#include <cstdint>
+
 #include "regex/char_set.h"
 
 namespace tolmark::regex {
@@ -17,8 +19,14 @@ const CharSet& decimal_digit_chars();
 const CharSet& any_but_newline_chars();
 
 // Word-character test for \b on one decoded unit; invalid units and the text ends are not
-// word characters. Fast for ASCII.
-bool is_word_unit(char32_t unit);
+// word characters. ASCII is answered inline (the line walk asks at every stop): its word
+// characters are the letters, the digits and "_".
+bool is_non_ascii_word_unit(char32_t unit);
+inline bool is_word_unit(char32_t unit) {
+  constexpr std::uint64_t kAsciiWord[2] = {0x03FF000000000000u, 0x07FFFFFE87FFFFFEu};
+  if (unit < 128) return (kAsciiWord[unit >> 6] >> (unit & 63)) & 1;
+  return is_non_ascii_word_unit(unit);
+}
 
 }  // namespace tolmark::regex
 

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "scan/chance_rate_hold.h"
@@ -37,12 +39,19 @@ struct Job {
   WalkItem item;
 };
 
-// Consecutive inputs scanned by one thread together, so that many small files cost one lock
-// between them, not one each. A batch ends after kBatchInputs inputs, once the sizes its files
-// were listed with reach kBatchBytes (a large file goes nearly alone; files listed without their
-// size count for nothing), or after a stream, which should be read as soon as it is walked.
+// Consecutive inputs scanned by one thread together, so that many small files cost one walk
+// lock between them, not one each. A batch ends after kBatchInputs inputs, once the sizes of its
+// files reach kBatchBytes (a large file goes nearly alone), or after a stream, which should be
+// read as soon as it is walked. A file listed without its size counts as the files read so far
+// did on average; until some were read, a batch holds at most kFirstBatchInputs inputs.
+//
+// Why 64: with two threads on 20,000 files of 2 KiB, batches of 16 met at the walk lock about
+// 100 times a run (each a sleep and a wake-up, and the walk's state moving between the cores),
+// batches of 64 a few times; the bytes bound keeps larger files in small batches, so that the
+// threads still end together.
 using Batch = std::vector<Job>;
-constexpr std::size_t kBatchInputs = 16;
+constexpr std::size_t kBatchInputs = 64;
+constexpr std::size_t kFirstBatchInputs = 16;
 constexpr std::uint64_t kBatchBytes = 256 * 1024;
 
 // The walk shared by every thread of a run: a thread that needs inputs walks the next batch
@@ -53,12 +62,19 @@ class SharedWalk {
  public:
   explicit SharedWalk(Walker& walker) : walker_(walker) {}
 
-  // The next batch; empty once the walk is over or the run interrupted.
-  Batch next() {
-    Batch batch;
+  // Fills `batch` (emptied first, its memory kept) with the next batch; leaves it empty once the
+  // walk is over or the run interrupted. `bytes_read`: what the files of the caller's previous
+  // `batch` held when they were opened.
+  void next(Batch& batch, std::uint64_t bytes_read) {
+    const std::size_t inputs_read = batch.size();
+    batch.clear();
     std::lock_guard<std::mutex> lock(mutex_);
+    inputs_read_ += inputs_read;
+    bytes_read_ += bytes_read;
+    const std::uint64_t unsized = inputs_read_ == 0 ? 0 : bytes_read_ / inputs_read_;
+    const std::size_t most = inputs_read_ == 0 ? kFirstBatchInputs : kBatchInputs;
     std::uint64_t bytes = 0;
-    while (!over_ && batch.size() < kBatchInputs && bytes < kBatchBytes) {
+    while (!over_ && batch.size() < most && bytes < kBatchBytes) {
       std::optional<WalkItem> item;
       if (platform::interruption() == 0) item = walker_.next();
       if (!item) {
@@ -67,11 +83,10 @@ class SharedWalk {
       }
       const bool stream = item->kind == WalkItem::Kind::kStdin ||
                           (item->kind == WalkItem::Kind::kFile && !item->regular);
-      if (item->kind == WalkItem::Kind::kFile && item->sized) bytes += item->size;
+      if (item->kind == WalkItem::Kind::kFile) bytes += item->sized ? item->size : unsized;
       batch.push_back(Job{next_id_++, std::move(*item)});
       if (stream) break;
     }
-    return batch;
   }
 
  private:
@@ -79,6 +94,61 @@ class SharedWalk {
   Walker& walker_;  // guarded by mutex_
   std::uint64_t next_id_ = 0;
   bool over_ = false;
+  // Of the batches scanned so far: inputs, and the bytes their files held.
+  std::uint64_t inputs_read_ = 0;
+  std::uint64_t bytes_read_ = 0;
+};
+
+// The end of the walk: a thread with nothing left to walk takes, one at a time, the inputs of
+// other threads' batches that they have not begun, so that the threads end together however
+// large the files of the last batches are (a file listed without its size counts as the files
+// read before it did on average). A thread scanning a batch looks, before each input, whether
+// another is idle, and if so hands over the rest of its batch.
+class Leftovers {
+ public:
+  // The calling thread has a batch to scan.
+  void busy() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++busy_;
+  }
+  // Whether a thread waits for inputs: the batch's rest should be handed over.
+  bool wanted() const { return idle_.load(std::memory_order_relaxed) > 0; }
+  // The calling thread hands over `batch` from its input `from` on (none begun), and ends it.
+  void give(Batch& batch, std::size_t from) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = from; i < batch.size(); ++i) {
+      const std::uint64_t id = batch[i].id;
+      left_.emplace(id, std::move(batch[i]));
+    }
+    --busy_;
+    more_.notify_all();
+  }
+  // The calling thread's batch is scanned.
+  void done() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --busy_;
+    more_.notify_all();
+  }
+  // The calling thread has nothing left to walk, and takes inputs from now on.
+  void idle() { idle_.fetch_add(1, std::memory_order_relaxed); }
+  // For an idle thread: the first input handed over and not taken yet; none once no thread
+  // scans a batch and none is left.
+  std::optional<Job> take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    more_.wait(lock, [&] { return !left_.empty() || busy_ == 0; });
+    if (left_.empty()) return std::nullopt;
+    // The lowest first: the ordered output's head is never left waiting behind later inputs.
+    std::optional<Job> job(std::move(left_.begin()->second));
+    left_.erase(left_.begin());
+    return job;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable more_;
+  std::size_t busy_ = 0;
+  std::map<std::uint64_t, Job> left_;  // by input number
+  std::atomic<std::size_t> idle_{0};
 };
 
 // What the progress line shows, updated live by the workers.
@@ -146,7 +216,8 @@ struct FileSource {
 };
 
 // Scans inputs one at a time. Findings are formatted here, in parallel with the other
-// workers, and handed to the ordered output in batches.
+// workers, and handed to the ordered output in parcels: those of a batch of small inputs
+// together, a large input's in pieces.
 class Worker {
  public:
   Worker(const ScanOptions& options, const engines::LineScanner& scanner, const Printer& printer,
@@ -155,7 +226,7 @@ class Worker {
       : options_(options),
         scanner_(scanner),
         printer_(printer),
-        output_(output),
+        sender_(output),
         live_(live),
         suppressor_(suppressor),
         exchange_(exchange),
@@ -163,10 +234,10 @@ class Worker {
     if (exchange_ != nullptr) helped_runs_.emplace(*exchange_);
   }
 
-  // Scans one input.
+  // Scans one input. Its events may wait in the parcel until send().
   void run(const Job& job) {
     path_ = &job.item.path;
-    opened_ = false;
+    sender_.parcel().begin(job.id, job.item.path);
     // After an interruption, inputs not yet begun are left out (they still pass through the
     // ordered output, which waits for every number).
     const bool left_out = platform::interruption() != 0;
@@ -182,15 +253,19 @@ class Worker {
         scan_input(job);
         break;
     }
-    if (opened_) {
-      send(job.id);
-      output_.close(job.id);
-    } else {
-      output_.complete(job.id, job.item.path, batch_);  // all its events at once
-    }
-    batch_bytes_ = 0;
+    sender_.parcel().end();
+    if (full()) sender_.send();
     if (live_ != nullptr) live_->inputs.fetch_add(1, std::memory_order_relaxed);
   }
+
+  // Hands over the events that wait in the parcel.
+  void send() { sender_.send(); }
+
+  // The sizes of the regular files opened since the last call, as their opens found them.
+  std::uint64_t take_bytes_opened() { return std::exchange(bytes_opened_, 0); }
+
+  // `hand_over` is called once, when the next file turns out worth help, before it is read.
+  void set_hand_over(std::function<void()> hand_over) { hand_over_ = std::move(hand_over); }
 
  private:
   // Bounds on what waits here before it goes to the ordered output in one lock.
@@ -208,25 +283,25 @@ class Worker {
                : options_.read_size * kHelpedReadFactor;
   }
 
+  bool full() {
+    const Parcel& parcel = sender_.parcel();
+    return parcel.events() >= kBatchEvents || parcel.bytes() >= kBatchBytes;
+  }
+
   void add(std::uint64_t id, OutputEvent&& event) {
-    batch_bytes_ += sizeof(OutputEvent) + event.text.size();
-    batch_.push_back(std::move(event));
-    if (batch_.size() >= kBatchEvents || batch_bytes_ >= kBatchBytes) send(id);
+    sender_.parcel().add(std::move(event));
+    if (full()) send(id);
   }
 
-  // The last event of the batch grew by `bytes`.
-  void grow(std::uint64_t id, std::size_t bytes) {
-    batch_bytes_ += bytes;
-    if (batch_bytes_ >= kBatchBytes) send(id);
+  // The last event of the parcel grew (the parcel counts its bytes itself).
+  void grow(std::uint64_t id, std::size_t /*bytes*/) {
+    if (full()) send(id);
   }
 
+  // Hands over the parcel in the middle of input `id`, whose next events follow in the next.
   void send(std::uint64_t id) {
-    if (!opened_) {
-      output_.open(id, *path_);
-      opened_ = true;
-    }
-    output_.deliver(id, batch_);
-    batch_bytes_ = 0;
+    sender_.send();
+    sender_.parcel().begin(id, *path_);
   }
 
   void scan_input(const Job& job) {
@@ -262,6 +337,7 @@ class Worker {
     // only confirm its end is not made, so a small file costs one read (a file that grows
     // meanwhile is scanned as it was when opened). A size of 0 says nothing (files of /proc).
     const std::uint64_t known_size = regular ? size_at_open : 0;
+    bytes_opened_ += known_size;
     ReadAhead ahead;
 #if TOLMARK_HAVE_ARCHIVES
     if (regular && !options_.no_archives) {
@@ -283,6 +359,10 @@ class Worker {
     // A file of several runs is worth the help of threads that have nothing else to do.
     const bool helped =
         exchange_ != nullptr && regular && known_size / kRunsToHelp >= options_.read_size;
+    if (helped && hand_over_) {
+      std::exchange(hand_over_, nullptr)();
+      send(job.id);  // what came before goes out now, not after this file
+    }
     const ReadResult result =
         scan_text(job, std::string(), stream, helped, [&](const LineReader::RunVisitor& visit) {
           return reader_.read_raw(source, !from_stdin, visit);
@@ -360,11 +440,12 @@ class Worker {
       if (!options_.reports(finding.confidence)) return;  // rejected by the hold's verdict
       ++findings_in_run;
       // Findings formatted one after another share one event: one string for many findings.
-      if (!batch_.empty() && batch_.back().kind == Kind::kFinding && batch_.back().formatted) {
-        std::string& text = batch_.back().text;
+      OutputEvent* last = sender_.parcel().last();
+      if (last != nullptr && last->kind == Kind::kFinding && last->formatted) {
+        std::string& text = last->text;
         const std::size_t before = text.size();
         printer_.format_finding(text, path, finding);
-        ++batch_.back().findings;
+        ++last->findings;
         grow(job.id, text.size() - before);
         return;
       }
@@ -472,19 +553,17 @@ class Worker {
   const ScanOptions& options_;
   const engines::LineScanner& scanner_;
   const Printer& printer_;
-  OrderedOutput& output_;
+  OrderedOutput::Sender sender_;
   LiveCounts* live_;                       // null without a progress line: nothing to count
   Suppressor* suppressor_;                 // may be null
   HelpExchange* exchange_;                 // null with one thread
   std::optional<HelpedRuns> helped_runs_;  // with an exchange
+  // Called once when a file is to be scanned with help (set_hand_over).
+  std::function<void()> hand_over_;
   LineReader reader_;
-  std::vector<OutputEvent> batch_;
-  std::size_t batch_bytes_ = 0;
   std::unique_ptr<char[]> read_ahead_;  // for read_ahead, made when a file first needs it
-  // The input being scanned: its path, and whether the ordered output has been told of it
-  // (an input whose events all fit in one batch is handed over whole, in one call).
-  const std::string* path_ = nullptr;
-  bool opened_ = false;
+  const std::string* path_ = nullptr;   // of the input being scanned
+  std::uint64_t bytes_opened_ = 0;
 };
 
 std::string plural(std::uint64_t count, std::string_view one, std::string_view many) {
@@ -594,17 +673,46 @@ RunSummary run_scan(const ScanOptions& options, const engines::LineScanner& scan
       std::optional<WalkItem> item = walker.next();
       if (!item) break;
       worker.run(Job{next_id++, std::move(*item)});
+      worker.send();
     }
   } else {
     // Every thread, the calling one included, walks its next batch itself and scans it.
     // A thread whose walk is over helps the others with their large files until all are over.
     SharedWalk walk(walker);
     HelpExchange exchange(scanner, threads);
+    Leftovers leftovers;
     const auto scan_batches = [&] {
       {
         Worker worker(options, scanner, printer, output, counted, suppressor, &exchange);
-        for (Batch batch = walk.next(); !batch.empty(); batch = walk.next()) {
-          for (const Job& job : batch) worker.run(job);
+        Batch batch;
+        for (walk.next(batch, 0); !batch.empty(); walk.next(batch, worker.take_bytes_opened())) {
+          leftovers.busy();
+          std::size_t next = 0;
+          // A file scanned with help ends its batch before it is scanned: the rest goes to
+          // the idle threads, which no longer wait for this batch and help with the file.
+          bool handed_over = false;
+          worker.set_hand_over([&] {
+            leftovers.give(batch, next);
+            handed_over = true;
+          });
+          while (!handed_over && next < batch.size() && !leftovers.wanted()) {
+            worker.run(batch[next++]);
+          }
+          worker.set_hand_over(nullptr);
+          if (!handed_over) {
+            if (next < batch.size()) {
+              leftovers.give(batch, next);
+            } else {
+              leftovers.done();
+            }
+          }
+          // Before the next walk: the head may be in this batch.
+          worker.send();
+        }
+        leftovers.idle();
+        while (std::optional<Job> job = leftovers.take()) {
+          worker.run(*job);
+          worker.send();
         }
       }
       exchange.help_until_done();

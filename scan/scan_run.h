@@ -1,8 +1,9 @@
 // One scan from the walk to the last byte of output. With one thread, the calling thread walks
 // and scans each input as it is walked. With more, each of `threads` threads (the calling one
 // among them) walks its next batch of consecutive inputs itself, under a lock held only while
-// it walks, and scans it; the ordered output prints what they find in walk order. Also draws
-// the progress line at most ten times a second when the diagnostics want one.
+// it walks, and scans it; once the walk is over, a thread with nothing left takes the inputs
+// of other threads' batches not yet begun; the ordered output prints what they find in walk
+// order. Also draws the progress line at most ten times a second when the diagnostics want one.
 //
 // Interruption (platform/interrupt.h, when the caller catches it): the walk stops, inputs not
 // yet begun are left out, an input being read ends at its next read (what was read is scanned
@@ -11,7 +12,7 @@
 //
 // Memory: per worker one read buffer (ScanOptions::max_line), and for all workers together
 // at most about kOutputBudget bytes per worker of findings waiting for their turn; each thread
-// holds one batch of at most 16 inputs.
+// holds one batch of at most 64 inputs.
 //
 // Thread-safety: run_scan may be called from any thread; it joins every thread it starts.
 // Tested by tests/scan/cli_test.cc and tests/scan/scan_property_test.cc.

@@ -25,9 +25,14 @@ WalkItem make_item(WalkItem::Kind kind, std::string path, std::string message, b
   return item;
 }
 
+// Made in one allocation: a path per file is the walk's main cost in memory calls.
 std::string join_path(const std::string& directory, const std::string& name) {
-  if (!directory.empty() && directory.back() == '/') return directory + name;
-  return directory + "/" + name;
+  std::string path;
+  path.reserve(directory.size() + 1 + name.size());
+  path.append(directory);
+  if (directory.empty() || directory.back() != '/') path.push_back('/');
+  path.append(name);
+  return path;
 }
 
 }  // namespace
@@ -64,14 +69,14 @@ bool Walker::on_stack(const platform::FileIdentity& identity) const {
                      [&](const Frame& frame) { return frame.identity == identity; });
 }
 
-std::optional<WalkItem> Walker::file_item(const std::string& path, std::uint64_t size) {
+std::optional<WalkItem> Walker::file_item(std::string path, std::uint64_t size) {
   if (options_.max_filesize && size > *options_.max_filesize) {
     ++counts_.too_large;
     return make_item(WalkItem::Kind::kNote, path,
                      "skipped: " + std::to_string(size) + " bytes, larger than --max-filesize",
                      true, size);
   }
-  return make_item(WalkItem::Kind::kFile, path, "", true, size);
+  return make_item(WalkItem::Kind::kFile, std::move(path), "", true, size);
 }
 
 std::optional<WalkItem> Walker::enter_directory(
@@ -127,7 +132,7 @@ std::optional<WalkItem> Walker::enter_directory(
 }
 
 std::optional<WalkItem> Walker::visit(const Frame& parent, const Entry& entry) {
-  const std::string path = join_path(parent.path, entry.name);
+  std::string path = join_path(parent.path, entry.name);
   if (excluded(path, entry.name)) {
     ++counts_.excluded;
     return std::nullopt;
@@ -169,7 +174,7 @@ std::optional<WalkItem> Walker::visit(const Frame& parent, const Entry& entry) {
     return enter_directory(std::move(directory), entry.identity);
   }
   if (entry.is_regular) {
-    std::optional<WalkItem> item = file_item(path, entry.size);
+    std::optional<WalkItem> item = file_item(std::move(path), entry.size);
     if (item->kind == WalkItem::Kind::kFile) {
       item->parent = parent.directory;
       item->sized = entry.sized;

@@ -110,7 +110,7 @@ class Walker {
   std::optional<WalkItem> enter_directory(std::shared_ptr<platform::DirectoryHandle> directory,
                                           const platform::FileIdentity& identity);
   std::optional<WalkItem> visit(const Frame& parent, const Entry& entry);
-  std::optional<WalkItem> file_item(const std::string& path, std::uint64_t size);
+  std::optional<WalkItem> file_item(std::string path, std::uint64_t size);
   bool excluded(const std::string& path, const std::string& name) const;
   bool on_stack(const platform::FileIdentity& identity) const;
   // Whether `a` comes before `b` in the walk (the order of the header's comment).

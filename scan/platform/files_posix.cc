@@ -10,6 +10,9 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__) && !defined(__SANITIZE_THREAD__)
+#include <sys/syscall.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -22,6 +25,27 @@ namespace tolmark::scan::platform {
 namespace {
 
 std::atomic<unsigned> temporary_counter{0};
+
+// openat, read and close of the files a scan reads, made without the C library's wrappers where
+// the system allows: once a process has a second thread, each wrapped call marks the thread
+// cancellable and back, two atomic operations a call, about 3% of the CPU time of a two-thread
+// scan of many small files. No thread of this program is ever cancelled. ThreadSanitizer
+// follows descriptors through the wrappers only, so its builds keep them.
+#if defined(__linux__) && !defined(__SANITIZE_THREAD__)
+int plain_openat(int directory, const char* name, int flags) {
+  return static_cast<int>(::syscall(SYS_openat, directory, name, flags, 0));
+}
+ssize_t plain_read(int fd, char* into, std::size_t size) {
+  return static_cast<ssize_t>(::syscall(SYS_read, fd, into, size));
+}
+int plain_close(int fd) { return static_cast<int>(::syscall(SYS_close, fd)); }
+#else
+int plain_openat(int directory, const char* name, int flags) {
+  return ::openat(directory, name, flags);
+}
+ssize_t plain_read(int fd, char* into, std::size_t size) { return ::read(fd, into, size); }
+int plain_close(int fd) { return ::close(fd); }
+#endif
 
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -230,8 +254,8 @@ int status_followed(const DirectoryHandle& directory, const std::string& name, F
 int open_file_at(const DirectoryHandle& parent, const std::string& name, bool follow,
                  const FileIdentity& expected, int& fd, std::uint64_t& size) {
   // Without blocking: a FIFO put in the file's place must not hang the worker.
-  fd = ::openat(parent.fd, name.c_str(),
-                O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+  fd = plain_openat(parent.fd, name.c_str(),
+                    O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
   if (fd < 0) return errno == ELOOP ? kReplacedSinceListed : errno;
   struct stat status {};
   int error = 0;
@@ -241,7 +265,7 @@ int open_file_at(const DirectoryHandle& parent, const std::string& name, bool fo
     error = kReplacedSinceListed;
   }
   if (error != 0) {
-    ::close(fd);
+    plain_close(fd);
     return error;
   }
   size = static_cast<std::uint64_t>(status.st_size);
@@ -267,7 +291,7 @@ int open_file(const std::string& path, bool regular, int& fd, std::uint64_t& siz
   return 0;
 }
 
-void close_file(int fd) { ::close(fd); }
+void close_file(int fd) { plain_close(fd); }
 
 long long read_some(int fd, char* into, std::size_t size) {
   // Once interruptions are caught, the read waits for the input or the self-pipe, whichever
@@ -291,7 +315,7 @@ long long read_file_some(int fd, char* into, std::size_t size) {
     errno = ECANCELED;
     return -1;
   }
-  const ssize_t got = ::read(fd, into, size);
+  const ssize_t got = plain_read(fd, into, size);
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
     // Opened without blocking (open_file) on a file system that does heed it for regular
     // files: block from now on.

@@ -178,5 +178,39 @@ TEST_F(ArchiveCliTest, WholeOutputAndStatus) {
   EXPECT_FALSE(fs::exists(root_ / "abs"));
 }
 
+// Members carry their own paths through the ordered output: with several threads, archives
+// and plain files mixed (a member's findings, a binary member, a member's error), the output is
+// the one thread's, byte for byte, in every format that prints members.
+TEST_F(ArchiveCliTest, MembersComeOutAsWithOneThread) {
+  for (int i = 0; i < 40; ++i) {
+    const fs::path name = root_ / "mixed" / ("f" + std::to_string(100 + i));
+    if (i % 3 == 0) {
+      write_file(name.string() + ".txt", kMail);
+    } else {
+      std::vector<std::pair<std::string, std::string>> members = {
+          {"a.csv", kMail}, {"b.bin", std::string("\0x", 2)}, {"c.txt", kKey}};
+      if (i % 5 == 0) members.emplace_back("d.zip", "PK\x03\x04 not a zip");  // an error
+      write_file(name.string() + ".tar",
+                 make_archive({ArchiveFormat::kTar, ArchiveFilter::kNone, std::move(members), ""}));
+    }
+  }
+  for (const char* format : {"text", "json", "csv"}) {
+    SCOPED_TRACE(format);
+    ProgramRun one;
+    one.argv = {TOLMARK_SCAN_BINARY, "-j", "1", "--format", format, "mixed"};
+    const ProgramResult expected = run_program(one);
+    EXPECT_NE(expected.out.find("f138.tar!c.txt"), std::string::npos);
+    for (const char* threads : {"2", "3"}) {
+      SCOPED_TRACE(threads);
+      ProgramRun many = one;
+      many.argv[2] = threads;
+      const ProgramResult result = run_program(many);
+      EXPECT_EQ(result.out, expected.out);
+      EXPECT_EQ(result.err, expected.err);
+      EXPECT_EQ(result.status, expected.status);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolmark::testing

@@ -78,9 +78,10 @@ TEST(PrefilterTest, LiteralSearchAgreesWithStringFind) {
   for (const std::string& needle : needles) {
     const LiteralSearch search(needle);
     for (int round = 0; round < 300; ++round) {
-      // Haystacks around the 16-byte block size, built from pieces of the needle.
+      // Haystacks around the 16- and 32-byte block sizes (every other round longer, so that
+      // the block loops run many rounds), built from pieces of the needle.
       std::string haystack;
-      const std::size_t length = random() % 70;
+      const std::size_t length = random() % (round % 2 == 0 ? 70 : 300);
       while (haystack.size() < length) {
         const std::size_t cut = random() % (needle.size() + 1);
         haystack +=

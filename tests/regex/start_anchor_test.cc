@@ -150,19 +150,20 @@ StartSearch search_for(const std::vector<std::string_view>& patterns) {
 }
 
 TEST(StartAnchorTest, SetsShareSearches) {
-  // The personal-data rules: four digits (Unicode digits after the first, a letter for the
-  // PAN's last) serve the Aadhaar, PAN and mobile rules; the e-mail rule runs back from "@".
+  // The personal-data rules: four digits (Unicode digits after the first) serve the Aadhaar,
+  // PAN and mobile rules; the e-mail rule runs back from "@". The PAN offers its four digits
+  // beside rarer-looking factors that end in a letter; they are still its best share, since a
+  // log's time stamps ("40.275Z") would match a joined factor that allowed a letter last.
   const StartSearch personal = search_for({
       R"(\b[2-9]{1}[0-9]{3}[-\s]?[0-9]{4}[-\s]?[0-9]{4}\b)",
       R"(\b[A-Z]{5}[0-9]{4}[A-Z]{1}\b)",
       R"(\b(\+91[-\s]?)?[6-9]\d{9}\b)",
       R"(\b[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,}\b)",
   });
-  EXPECT_EQ(describe(personal.anchors()),
-            (std::vector<std::string>{
-                "run [% + --. 0-9 A-Z _ a-z]: [@] [--. 0-9 A-Z a-z]",
-                "lead 6: [0-9] [0-9 80-FF] [0-9 80-FF] [0-9 A-Z 80-FF]",
-            }));
+  EXPECT_EQ(describe(personal.anchors()), (std::vector<std::string>{
+                                              "run [% + --. 0-9 A-Z _ a-z]: [@] [--. 0-9 A-Z a-z]",
+                                              "lead 6: [0-9] [0-9 80-FF] [0-9 80-FF] [0-9 80-FF]",
+                                          }));
   // Off when a pattern can begin anywhere, or when its factor is everywhere.
   EXPECT_FALSE(search_for({"abcd", "x|y"}).enabled());
   // Keyword alternations, which no factor serves, share a search of literals; a pattern whose

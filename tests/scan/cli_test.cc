@@ -335,6 +335,51 @@ TEST_F(ScanCliTest, BatchesKeepWalkOrder) {
   }
 }
 
+// Each thread hands its findings over in parcels: many small inputs in one, a large input's
+// findings in several (by bytes, or by count where the format prints them in order: CSV). The
+// last directory holds larger files after many small ones, which the walk takes for small: a
+// thread with nothing left to walk takes those the other has not begun. Whatever the format and
+// the threads, the output is the one thread's, byte for byte.
+TEST_F(ScanCliTest, ParcelsKeepEveryFormatAsWithOneThread) {
+  std::uint64_t findings = 0;
+  std::uint64_t bytes = 0;
+  const auto write_mails = [&](const std::string& name, int lines) {
+    std::string text;
+    for (int line = 0; line < lines; ++line)
+      text += "mail asha" + std::to_string(line) + "@example.com\n";
+    findings += static_cast<std::uint64_t>(lines);
+    bytes += text.size();
+    write_file(root_ / "parcels" / name, text);
+  };
+  for (int i = 0; i < 60; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%02d.txt", i);
+    write_mails(name, i % 7 == 3 ? 2000 : 1);  // a few inputs of many findings
+  }
+  for (int i = 0; i < 6; ++i) write_mails("z/large" + std::to_string(i) + ".txt", 5000);
+  write_file(root_ / "parcels" / "f30.bin", std::string("\0binary", 7));
+  for (const char* format : {"text", "json", "csv", "sarif"}) {
+    SCOPED_TRACE(format);
+    const ProgramResult one =
+        run_cli(kProgram, {"-j", "1", "--format", format, "--rules=pii", "parcels", "missing"});
+    // The summary, with text only, says what every format holds.
+    const std::string summary = std::to_string(findings) + " findings in 66 files; 66 files " +
+                                "scanned (" + std::to_string(bytes) +
+                                " bytes); skipped 1 binary file; 1 input could not be read\n";
+    EXPECT_EQ(one.err, "error: missing: No such file or directory\n" +
+                           (std::string(format) == "text" ? summary : ""));
+    EXPECT_EQ(one.status, 3);
+    for (const char* threads : {"2", "3"}) {
+      SCOPED_TRACE(threads);
+      const ProgramResult many = run_cli(
+          kProgram, {"-j", threads, "--format", format, "--rules=pii", "parcels", "missing"});
+      EXPECT_EQ(many.out, one.out);
+      EXPECT_EQ(many.err, one.err);
+      EXPECT_EQ(many.status, one.status);
+    }
+  }
+}
+
 TEST_F(ScanCliTest, StdoutThatCannotBeWritten) {
   struct Case {
     std::string name;
