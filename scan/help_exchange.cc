@@ -161,15 +161,7 @@ void HelpedRuns::scan(std::string_view text, engines::TextPosition start,
 
   std::uint64_t line = start.line;
   std::unique_lock<std::mutex> lock(exchange_.mutex_);
-  while (request_.back - request_.front > reserve_) {
-    const std::size_t index = request_.front++;
-    if (request_.front == request_.back) exchange_.close(&request_);
-    lock.unlock();
-    const std::string_view part = request_.parts[index].text;
-    scanner.scan(part, engines::TextPosition{line, request_.parts[index].offset}, visit);
-    line += base::count_line_feeds(part);
-    lock.lock();
-  }
+  scan_from_front(lock, reserve_, line, visit);
   // `text` may change once this returns: the parts no one took are copied here, and the
   // copies helpers are making of the parts they took are waited for.
   if (request_.front < request_.back) copy_untaken();
@@ -181,21 +173,10 @@ void HelpedRuns::scan(std::string_view text, engines::TextPosition start,
 void HelpedRuns::finish(const engines::LineScanner::Visitor& visit) {
   if (!pending_) return;
   pending_ = false;
-  const engines::LineScanner& scanner = exchange_.scanner_;
   std::uint64_t line = pending_line_;
   std::unique_lock<std::mutex> lock(exchange_.mutex_);
   const bool helpers_done = request_.front == request_.back && request_.scanning == 0;
-  bool took_some = false;
-  while (request_.front < request_.back) {
-    const std::size_t index = request_.front++;
-    if (request_.front == request_.back) exchange_.close(&request_);
-    lock.unlock();
-    const std::string_view part = request_.parts[index].text;
-    scanner.scan(part, engines::TextPosition{line, request_.parts[index].offset}, visit);
-    line += base::count_line_feeds(part);
-    took_some = true;
-    lock.lock();
-  }
+  const bool took_some = scan_from_front(lock, 0, line, visit);
   close_and_wait(lock);
   lock.unlock();
   // Parts no one began: the helpers had too much; helpers done: they may have had too little.
@@ -212,6 +193,23 @@ void HelpedRuns::finish(const engines::LineScanner::Visitor& visit) {
     }
     line += part.line_feeds;
   }
+}
+
+bool HelpedRuns::scan_from_front(std::unique_lock<std::mutex>& lock, std::size_t leave,
+                                 std::uint64_t& line, const engines::LineScanner::Visitor& visit) {
+  const engines::LineScanner& scanner = exchange_.scanner_;
+  bool took_some = false;
+  while (request_.back - request_.front > leave) {
+    const std::size_t index = request_.front++;
+    if (request_.front == request_.back) exchange_.close(&request_);
+    lock.unlock();
+    const std::string_view part = request_.parts[index].text;
+    scanner.scan(part, engines::TextPosition{line, request_.parts[index].offset}, visit);
+    line += base::count_line_feeds(part);
+    took_some = true;
+    lock.lock();
+  }
+  return took_some;
 }
 
 void HelpedRuns::copy_untaken() {

@@ -140,6 +140,12 @@ class HelpedRuns {
   void finish(const engines::LineScanner::Visitor& visit);
 
  private:
+  // Scans the request's parts from the front, handing their findings to `visit`, until at most
+  // `leave` parts are left untaken; `line` is the number of the front part's first line, kept
+  // up to date. Holds the exchange's lock, which it lets go while it scans. Whether it scanned
+  // any part.
+  bool scan_from_front(std::unique_lock<std::mutex>& lock, std::size_t leave, std::uint64_t& line,
+                       const engines::LineScanner::Visitor& visit);
   // The parts of the request that no one has taken: copied aside, so that the caller's text may
   // change while helpers scan them. Holds the exchange's lock.
   void copy_untaken();
