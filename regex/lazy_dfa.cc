@@ -2,6 +2,7 @@
 #include "regex/lazy_dfa.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "regex/unicode.h"
@@ -11,10 +12,6 @@ namespace tolmark::regex {
 
 namespace {
 
-constexpr std::size_t kMinStates = 8;            // kept whatever the byte bound
-constexpr std::size_t kIndexEntryOverhead = 64;  // rough cost of one hash-map node
-// Row offsets are 32-bit: a cache never grows past 1 GiB, whatever bound it is given.
-constexpr std::size_t kMaxCacheBytes = std::size_t{1} << 30;
 // The walk's search for where a match may begin: when its recent searches skipped less than
 // kDenseSkip bytes on average (each counted up to kMaxCounted), the walk steps through the next
 // kDenseStretch bytes without searching, twice as many the next time, up to kMaxDenseStretch.
@@ -23,41 +20,40 @@ constexpr std::size_t kMaxCounted = 1024;
 constexpr std::size_t kDenseStretch = 256;
 constexpr std::size_t kMaxDenseStretch = 64 * 1024;
 
-}  // namespace
-
-DfaCache::DfaCache(const SetProgram& program, std::uint64_t set_id, std::size_t max_bytes,
-                   Mode mode)
-    : program_(program),
-      set_id_(set_id),
-      max_bytes_(std::min(max_bytes, kMaxCacheBytes)),
-      stride_(program.class_count + 1),
-      mode_(mode),
-      start_limit_(mode == Mode::kLines && program.skips() ? static_cast<std::int32_t>(2 * stride_)
-                                                           : 0),
-      visited_(program.insts.size() * program.states_per_pc, 0) {
-  if (mode_ == Mode::kPatterns) {
-    const std::size_t n = program.starts.size();
-    all_patterns_ = n >= kMaxMaskPatterns ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-  }
-  clear();
+// A transition entry as the search loops read it: other threads may be writing the table's
+// other entries (dfa_store.h). An acquire load is a plain load on x86.
+inline std::uint32_t load_entry(const std::int32_t* entry) {
+  return static_cast<std::uint32_t>(std::atomic_ref<std::int32_t>(*const_cast<std::int32_t*>(entry))
+                                        .load(std::memory_order_acquire));
 }
 
-void DfaCache::clear() {
-  transitions_.clear();
-  ends_before_.clear();
-  states_.clear();
-  pcs_.clear();
-  index_.clear();
-  index_bytes_ = 0;
-  start_rows_[0] = start_rows_[1] = kUnknown;
-  if (mode_ == Mode::kLines) {
-    // The start states are the first two rows, so that the walk tells a return to one of them
-    // by one comparison (kStartRows).
-    for (const bool prev_word : {false, true}) {
-      start_rows_[prev_word ? 1 : 0] =
-          add_row(std::string(1, prev_word ? '\1' : '\0'), {}, prev_word, 0);
-    }
+// kFirstEnd entries carry whether a match ends before their unit (dfa_store.h).
+std::int32_t first_end_entry(std::int32_t next, bool match_before) {
+  if (!match_before) return next;
+  return next == kDfaDead ? kDfaDeadAfterMatch : next | kDfaMatchBefore;
+}
+std::int32_t first_end_next(std::int32_t entry, bool* match_before) {
+  *match_before = entry == kDfaDeadAfterMatch || (entry >= 0 && (entry & kDfaMatchBefore) != 0);
+  if (entry == kDfaDeadAfterMatch) return kDfaDead;
+  return entry >= 0 ? entry & ~kDfaMatchBefore : entry;
+}
+
+}  // namespace
+
+DfaCache::DfaCache(std::shared_ptr<DfaStore> store)
+    : store_(std::move(store)),
+      program_(store_->program()),
+      stride_(store_->stride()),
+      mode_(store_->mode()),
+      start_limit_(
+          mode_ == Mode::kLines && program_.skips() ? static_cast<std::int32_t>(2 * stride_) : 0),
+      visited_(program_.insts.size() * program_.states_per_pc, 0) {
+  if (mode_ == Mode::kPatterns) {
+    const std::size_t n = program_.starts.size();
+    all_patterns_ = n >= kMaxMaskPatterns ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
   }
+  std::lock_guard lock(store_->mutex());
+  table_ = store_->current();
 }
 
 bool DfaCache::visit(std::uint32_t pc, std::uint32_t loop_state) {
@@ -141,17 +137,17 @@ void DfaCache::next_generation() {
   }
 }
 
-bool DfaCache::closure(const State& state, bool boundary) {
+bool DfaCache::closure(const State& state, const std::vector<std::uint32_t>& pcs, bool boundary) {
   next_generation();
   waiting_.clear();
   matched_ = false;
   matched_patterns_ = 0;
   // Only the patterns mode needs to know every pattern that matches.
   const bool first_match_ends = mode_ != Mode::kPatterns;
-  // pcs_ may not move while we read it: walk() does not touch it.
+  // `pcs` may not move while we read it: walk() does not touch it.
   for (std::uint32_t i = state.pcs_begin; i < state.pcs_end; ++i) {
     if (matched_ && first_match_ends) break;
-    walk(pcs_[i], boundary);
+    walk(pcs[i], boundary);
   }
   if (mode_ == Mode::kLines) {
     if (!matched_) add_start_closure(boundary);
@@ -209,60 +205,60 @@ std::int32_t DfaCache::row_of(const std::vector<std::uint32_t>& pcs, bool prev_w
   key_.append(reinterpret_cast<const char*>(pcs.data()), pcs.size() * sizeof(std::uint32_t));
   if (mode_ == Mode::kPatterns)
     key_.append(reinterpret_cast<const char*>(&matched), sizeof matched);
-  if (auto it = index_.find(key_); it != index_.end()) return it->second;
-  const std::size_t bytes = transitions_.size() * sizeof(std::int32_t) + ends_before_.size() +
-                            states_.size() * sizeof(State) + pcs_.size() * sizeof(std::uint32_t) +
-                            index_bytes_;
-  if (states_.size() >= kMinStates && bytes + stride_ * sizeof(std::int32_t) > max_bytes_) {
-    clear();
-    ++resets_;
-    *cleared = true;
-    if (auto it = index_.find(key_); it != index_.end()) return it->second;  // a start state
-  }
-  return add_row(key_, pcs, prev_word, matched);
-}
-
-std::int32_t DfaCache::add_row(const std::string& key, const std::vector<std::uint32_t>& pcs,
-                               bool prev_word, std::uint64_t matched) {
-  const auto row = static_cast<std::int32_t>(states_.size() * stride_);
-  State state;
-  state.pcs_begin = static_cast<std::uint32_t>(pcs_.size());
-  pcs_.insert(pcs_.end(), pcs.begin(), pcs.end());
-  state.pcs_end = static_cast<std::uint32_t>(pcs_.size());
-  state.prev_word = prev_word;
-  state.ends_in_match = -1;
-  state.matched = matched;
-  state.matched_at_end = 0;
-  states_.push_back(state);
-  transitions_.resize(transitions_.size() + stride_, kUnknown);
-  if (mode_ == Mode::kFirstEnd) ends_before_.resize(transitions_.size(), 0);
-  index_bytes_ += key.size() + kIndexEntryOverhead;
-  index_.emplace(key, row);
+  const std::int32_t row = store_->intern(key_, pcs, prev_word, matched, cleared);
+  table_ = store_->current();  // a larger copy, or a fresh table after a clear
   return row;
 }
 
 std::int32_t DfaCache::start_row(bool prev_word) {
-  std::int32_t& row = start_rows_[prev_word ? 1 : 0];
-  if (row == kUnknown) {
-    bool cleared = false;
-    next_pcs_.clear();
-    if (mode_ == Mode::kAnchored || mode_ == Mode::kFirstEnd) next_pcs_ = program_.starts;
-    const std::int32_t r = row_of(next_pcs_, prev_word, &cleared);
-    start_rows_[prev_word ? 1 : 0] = r;  // clear() may have reset the other one
-    return r;
-  }
+  if (const std::int32_t row = table_->start_row(prev_word); row != kUnknown) return row;
+  std::lock_guard lock(store_->mutex());
+  table_ = store_->current();  // nothing is held at a start
+  if (const std::int32_t row = table_->start_row(prev_word); row != kUnknown) return row;
+  bool cleared = false;
+  next_pcs_.clear();
+  if (mode_ == Mode::kAnchored || mode_ == Mode::kFirstEnd) next_pcs_ = program_.starts;
+  const std::int32_t row = row_of(next_pcs_, prev_word, &cleared);
+  table_->set_start_row(prev_word, row);  // in the table row_of left us on
   return row;
 }
 
+bool DfaCache::take_state(std::int32_t row, std::shared_ptr<DfaStates>* states, State* state) {
+  *states = table_->states;
+  const std::size_t index = static_cast<std::size_t>(row) / stride_;
+  *state = (*states)->states[index];
+  const std::vector<std::uint32_t>& pcs = (*states)->pcs;
+  state_pcs_.assign(pcs.begin() + state->pcs_begin, pcs.begin() + state->pcs_end);
+  state->pcs_begin = 0;
+  state->pcs_end = static_cast<std::uint32_t>(state_pcs_.size());
+  table_ = store_->current();
+  return table_->states == *states;
+}
+
 std::int32_t DfaCache::transition(std::int32_t row, std::uint32_t cls) {
-  const State state = states_[static_cast<std::size_t>(row) / stride_];
+  const std::size_t entry = static_cast<std::size_t>(row) + cls;
+  // The state is copied under the lock and its closure taken outside it, so that searchers
+  // build different transitions at the same time; the lock is taken again to add the result.
+  std::shared_ptr<DfaStates> states;  // the states `row` belongs to
+  State state;
+  {
+    std::lock_guard lock(store_->mutex());
+    if (take_state(row, &states, &state)) {
+      // Another searcher may have built it since this one looked.
+      if (const std::int32_t known = table_->entry(entry); known != kUnknown) {
+        return mode_ == Mode::kFirstEnd ? first_end_next(known, &match_before_) : known;
+      }
+    }
+  }
   const bool word = program_.class_is_word[cls] != 0;
-  std::int32_t result;
   match_before_ = false;
+  // What the transition leads to: a special entry, or the state next_pcs_ (with `matched`).
+  std::int32_t special = kUnknown;
+  std::uint64_t matched = 0;
   if (mode_ == Mode::kFirstEnd) {
     // The Pike VM's step, in its order: the threads before the first that waits at the match
     // instruction go on where they accept the unit; that one and all after it stop.
-    closure(state, state.prev_word != word);
+    closure(state, state_pcs_, state.prev_word != word);
     next_pcs_.clear();
     for (std::uint32_t pc : waiting_) {
       if (program_.insts[pc].op == Op::kMatch) {
@@ -271,19 +267,13 @@ std::int32_t DfaCache::transition(std::int32_t row, std::uint32_t cls) {
       }
       if (program_.accepts_class(pc, cls)) next_pcs_.push_back(pc + 1);
     }
-    if (next_pcs_.empty()) {
-      result = kDead;
-    } else {
-      bool cleared = false;
-      result = row_of(next_pcs_, word, &cleared);  // in order: the order is the state
-      if (cleared) return result;                  // `row` is gone
-    }
-    ends_before_[static_cast<std::size_t>(row) + cls] = match_before_ ? 1 : 0;
+    // In order: the order is the state.
+    if (next_pcs_.empty()) special = kDead;
   } else if (mode_ == Mode::kPatterns) {
-    closure(state, state.prev_word != word);
-    const std::uint64_t matched = state.matched | matched_patterns_;
+    closure(state, state_pcs_, state.prev_word != word);
+    matched = state.matched | matched_patterns_;
     if (matched == all_patterns_) {
-      result = kMatch;  // every pattern has matched: the walk has nothing more to learn
+      special = kMatch;  // every pattern has matched: the walk has nothing more to learn
     } else {
       next_pcs_.clear();
       for (std::uint32_t pc : waiting_) {
@@ -292,38 +282,66 @@ std::int32_t DfaCache::transition(std::int32_t row, std::uint32_t cls) {
         }
       }
       std::sort(next_pcs_.begin(), next_pcs_.end());
-      bool cleared = false;
-      result = row_of(next_pcs_, word, &cleared, matched);
-      if (cleared) return result;  // `row` is gone
     }
-  } else if (closure(state, state.prev_word != word)) {
-    result = kMatch;
+  } else if (closure(state, state_pcs_, state.prev_word != word)) {
+    special = kMatch;
   } else {
     next_pcs_.clear();
     for (std::uint32_t pc : waiting_) {
       if (program_.accepts_class(pc, cls)) next_pcs_.push_back(pc + 1);
     }
     if (next_pcs_.empty() && mode_ == Mode::kAnchored) {
-      result = kDead;
+      special = kDead;
     } else {
       std::sort(next_pcs_.begin(), next_pcs_.end());
-      bool cleared = false;
-      result = row_of(next_pcs_, word, &cleared);
-      if (cleared) return result;  // `row` is gone
     }
   }
-  transitions_[static_cast<std::size_t>(row) + cls] = result;
+
+  std::lock_guard lock(store_->mutex());
+  table_ = store_->current();
+  // When the store was cleared since, `row` is gone from the current table: the result is not
+  // stored, and the walk goes on from the row of the next state in the current table.
+  bool cleared = table_->states != states;
+  if (!cleared) {
+    if (const std::int32_t known = table_->entry(entry); known != kUnknown) {
+      return mode_ == Mode::kFirstEnd ? first_end_next(known, &match_before_) : known;
+    }
+  }
+  const std::int32_t result =
+      special != kUnknown ? special : row_of(next_pcs_, word, &cleared, matched);
+  if (cleared) return result;
+  table_->set_entry(entry,
+                    mode_ == Mode::kFirstEnd ? first_end_entry(result, match_before_) : result);
   return result;
 }
 
 bool DfaCache::ends_in_match(std::int32_t row) {
-  State& state = states_[static_cast<std::size_t>(row) / stride_];
-  if (state.ends_in_match < 0) {
-    // The end of the line is no word character.
-    state.ends_in_match = closure(state, state.prev_word) ? 1 : 0;
-    state.matched_at_end = state.matched | matched_patterns_;
+  const std::size_t index = static_cast<std::size_t>(row) / stride_;
+  if (const int flag = table_->end_flag(index); flag >= 0) {
+    if (mode_ == Mode::kPatterns) matched_at_end_ = table_->patterns_at_end(index);
+    return flag != 0;
   }
-  return state.ends_in_match != 0;
+  std::shared_ptr<DfaStates> states;  // as in transition()
+  State state;
+  {
+    std::lock_guard lock(store_->mutex());
+    if (take_state(row, &states, &state)) {
+      if (const int flag = table_->end_flag(index); flag >= 0) {
+        if (mode_ == Mode::kPatterns) matched_at_end_ = table_->patterns_at_end(index);
+        return flag != 0;
+      }
+    }
+  }
+  // The end of the line is no word character.
+  const bool match = closure(state, state_pcs_, state.prev_word);
+  matched_at_end_ = state.matched | matched_patterns_;
+  std::lock_guard lock(store_->mutex());
+  table_ = store_->current();
+  // Written once: a flag another searcher set meanwhile holds the same answer.
+  if (table_->states == states && table_->end_flag(index) < 0) {
+    table_->set_end(index, match, matched_at_end_);
+  }
+  return match;
 }
 
 // Text with non-ASCII characters: ASCII bytes and well-formed two- and three-byte sequences
@@ -332,7 +350,7 @@ bool DfaCache::ends_in_match(std::int32_t row) {
 // built yet) returns to the caller's slow path at that position.
 std::size_t DfaCache::run_mixed(const unsigned char* d, std::size_t n, std::size_t p,
                                 std::int32_t* state, std::int32_t limit) {
-  const std::int32_t* t = transitions_.data();
+  const std::int32_t* t = table_->entries.get();
   const std::uint16_t* column = program_.byte_column.data();
   std::size_t s = static_cast<std::uint32_t>(*state);  // as in run()
   while (p < n) {
@@ -358,7 +376,7 @@ std::size_t DfaCache::run_mixed(const unsigned char* d, std::size_t n, std::size
 #if defined(__GNUC__)
     asm("" : "+r"(row_column));
 #endif
-    const auto next = static_cast<std::uint32_t>(row_column[s]);
+    const std::uint32_t next = load_entry(row_column + s);
     if (static_cast<std::int32_t>(next) < limit) break;
     s = next;
     p += size;
@@ -369,7 +387,7 @@ std::size_t DfaCache::run_mixed(const unsigned char* d, std::size_t n, std::size
 
 std::size_t DfaCache::run(const unsigned char* d, std::size_t n, std::size_t p, std::int32_t* state,
                           std::int32_t limit) {
-  const std::int32_t* t = transitions_.data();
+  const std::int32_t* t = table_->entries.get();
   const std::uint16_t* column = program_.byte_column.data();
   // The loop is bound by the chain from one state to the next, so that chain is one load: the
   // column's base comes from the text alone (the empty asm keeps the compiler from folding
@@ -381,7 +399,7 @@ std::size_t DfaCache::run(const unsigned char* d, std::size_t n, std::size_t p, 
 #if defined(__GNUC__)
     asm("" : "+r"(row_column));
 #endif
-    const auto next = static_cast<std::uint32_t>(row_column[s]);
+    const std::uint32_t next = load_entry(row_column + s);
     if (static_cast<std::int32_t>(next) < limit) break;
     s = next;
     ++p;
@@ -403,7 +421,7 @@ std::int32_t DfaCache::step_by_hand(std::string_view text, std::size_t p, std::i
     cls = program_.class_of(unit.value);
     *size = unit.size;
   }
-  const std::int32_t next = transitions_[static_cast<std::size_t>(state) + cls];
+  const std::int32_t next = table_->entry(static_cast<std::size_t>(state) + cls);
   return next == kUnknown ? transition(state, cls) : next;
 }
 
@@ -513,7 +531,7 @@ bool DfaCache::next_matching_line(std::string_view text, std::size_t from, LineS
     s = next;
     if (is_start_row(next)) {  // no thread is left: look for the next place a match may begin
       s = -1;
-      start_word = next != start_rows_[0];
+      start_word = next != table_->start_row(false);
     }
   }
 }
@@ -539,7 +557,7 @@ bool DfaCache::has_match(std::string_view text, std::size_t from) {
     s = next;
     if (is_start_row(next)) {
       s = -1;
-      prev_word = next != start_rows_[0];
+      prev_word = next != table_->start_row(false);
     }
   }
 }
@@ -589,13 +607,13 @@ std::optional<std::size_t> DfaCache::preferred_end(std::string_view text, std::s
       size = unit.size;
     }
     const std::size_t entry = static_cast<std::size_t>(s) + cls;
-    std::int32_t next = transitions_[entry];
+    std::int32_t next = table_->entry(entry);
     bool before;
     if (next == kUnknown) {
       next = transition(s, cls);
       before = match_before_;
     } else {
-      before = ends_before_[entry] != 0;
+      next = first_end_next(next, &before);
     }
     if (before) end = p;
     if (next == kDead) return end;
@@ -613,7 +631,7 @@ std::uint64_t DfaCache::matching_patterns(std::string_view text, std::size_t fro
     p = run(d, n, p, &s, 0);
     if (p >= n) {
       ends_in_match(s);
-      return states_[static_cast<std::size_t>(s) / stride_].matched_at_end;
+      return matched_at_end_;
     }
     std::size_t size = 1;
     const std::int32_t next = step_by_hand(text, p, s, &size);

@@ -1,6 +1,8 @@
 // The lazy DFA of a RegexSet: decides, line by line, whether any pattern matches, in one pass
-// over the text. States are built on first use and kept in a bounded cache (DfaCache), which
-// is cleared when full and refilled as the search goes on. Private to regex/.
+// over the text. States are built on first use and kept in a bounded store shared by every
+// thread that searches with them (DfaStore, dfa_store.h), which is cleared when full and
+// refilled as the searches go on; each thread walks it with a DfaCache of its own. Private to
+// regex/.
 //
 // A state is the set of instructions that the Pike VM's live threads would wait at (before
 // their epsilon closure is taken) plus one bit: whether the unit before the position is a word
@@ -34,9 +36,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "regex/dfa_store.h"
 #include "regex/set_program.h"
 
 namespace tolmark::regex {
@@ -47,20 +49,18 @@ struct LineSpan {
   std::size_t next = 0;   // where the next line begins
 };
 
+// One thread's searcher over a lazy DFA whose states live in a DfaStore (dfa_store.h), which
+// any number of searchers share: each transition is built once, by whichever searcher needs it
+// first. The searcher keeps what is its own: the closure's scratch and the walk's position.
 class DfaCache {
  public:
-  enum class Mode {
-    kLines,     // next_matching_line and has_match: stop at the first match of any pattern
-    kAnchored,  // anchored_match: only matches that begin where the walk begins
-    kPatterns,  // matching_patterns: which patterns match (at most kMaxMaskPatterns)
-    kFirstEnd,  // preferred_end: where the match the Pike VM prefers ends (one pattern)
-  };
+  using Mode = DfaMode;
   static constexpr std::size_t kMaxMaskPatterns = 64;
 
-  DfaCache(const SetProgram& program, std::uint64_t set_id, std::size_t max_bytes,
-           Mode mode = Mode::kLines);
+  // A searcher over `store`'s states.
+  explicit DfaCache(std::shared_ptr<DfaStore> store);
 
-  std::uint64_t set_id() const { return set_id_; }
+  std::uint64_t set_id() const { return store_->set_id(); }
 
   // The first line at or after `from` (a line start) in which some pattern matches.
   // `resume`: the call goes on with the walk of the previous call over the same text, from
@@ -91,24 +91,14 @@ class DfaCache {
   // as every pattern has matched.
   std::uint64_t matching_patterns(std::string_view text, std::size_t from);
 
-  // Times the cache was cleared because it was full (for tests and tuning).
-  std::size_t resets() const { return resets_; }
-  std::size_t states() const { return states_.size(); }
+  // Times the shared store was cleared because it was full (for tests and tuning).
+  std::size_t resets() const { return store_->resets(); }
 
  private:
-  // Transition entries: >= 0 the next state's row offset, else one of these.
-  static constexpr std::int32_t kUnknown = -1;
-  static constexpr std::int32_t kMatch = -2;
-  static constexpr std::int32_t kDead = -3;  // anchored: no thread is left
-
-  struct State {
-    std::uint32_t pcs_begin;  // waiting instructions: pcs_[pcs_begin, pcs_end)
-    std::uint32_t pcs_end;
-    bool prev_word;
-    std::int8_t ends_in_match;     // -1 unknown; whether the line matches if it ends here
-    std::uint64_t matched;         // kPatterns: the patterns matched before this state
-    std::uint64_t matched_at_end;  // kPatterns, once ends_in_match is known: and if it ends here
-  };
+  static constexpr std::int32_t kUnknown = kDfaUnknown;
+  static constexpr std::int32_t kMatch = kDfaMatch;
+  static constexpr std::int32_t kDead = kDfaDead;
+  using State = DfaState;
 
   // Steps state `*state` over text with non-ASCII characters from `p`; returns where it
   // stopped (see lazy_dfa.cc).
@@ -131,23 +121,25 @@ class DfaCache {
   // end, a unit the fast loops leave, or a transition not built yet (computed then).
   std::int32_t step_by_hand(std::string_view text, std::size_t p, std::int32_t state,
                             std::size_t* size);
-  void clear();
   std::int32_t start_row(bool prev_word);
-  // The row of the state (pcs, prev_word), added if new; clears the cache first when full
-  // (then `*cleared` is set).
+  // Under the store's mutex: copies the state of `row` (its waiting instructions into
+  // state_pcs_) and the states it belongs to, then moves to the store's current table; false
+  // when the store was cleared since this searcher's table was current (`row` is gone).
+  bool take_state(std::int32_t row, std::shared_ptr<DfaStates>* states, State* state);
+  // Under the store's mutex, the searcher on the current table: the row of the state (pcs,
+  // prev_word), added if new; the store clears first when full (then `*cleared` is set).
   std::int32_t row_of(const std::vector<std::uint32_t>& pcs, bool prev_word, bool* cleared,
                       std::uint64_t matched = 0);
-  // Appends the state, whose index key is `key`, without looking it up or bounding the cache.
-  std::int32_t add_row(const std::string& key, const std::vector<std::uint32_t>& pcs,
-                       bool prev_word, std::uint64_t matched);
-  // Computes (and, unless the cache was cleared meanwhile, stores) the transition.
+  // Computes (and, unless the store was cleared meanwhile, stores) the transition; for
+  // kFirstEnd sets match_before_ too.
   std::int32_t transition(std::int32_t row, std::uint32_t cls);
-  // Whether the line matches if it ends at the state's position.
+  // Whether the line matches if it ends at the state's position; for kPatterns sets
+  // matched_at_end_ too.
   bool ends_in_match(std::int32_t row);
-  // The epsilon closure of the state's instructions and every start, under `boundary`
-  // (whether \b holds here). Fills waiting_ with the consuming instructions reached and
-  // returns true if a match instruction is reached.
-  bool closure(const State& state, bool boundary);
+  // The epsilon closure of the state's instructions (in `pcs`) and every start, under
+  // `boundary` (whether \b holds here). Fills waiting_ with the consuming instructions reached
+  // and returns true if a match instruction is reached.
+  bool closure(const State& state, const std::vector<std::uint32_t>& pcs, bool boundary);
   void walk(std::uint32_t pc, bool boundary);
   // Line walks: adds what every pattern's start reaches under `boundary` to the closure.
   void add_start_closure(bool boundary);
@@ -155,9 +147,11 @@ class DfaCache {
   // Forgets every mark of visit().
   void next_generation();
 
+  const std::shared_ptr<DfaStore> store_;
+  // The table this searcher walks: the store's current one, or one the store replaced since
+  // (still right for every entry it holds). Changed under the store's mutex only.
+  std::shared_ptr<DfaTable> table_;
   const SetProgram& program_;
-  const std::uint64_t set_id_;
-  const std::size_t max_bytes_;
   const std::size_t stride_;  // columns per row: the classes and the by-hand column
   const Mode mode_;
   std::uint64_t all_patterns_ = 0;  // kPatterns: the bits of every pattern
@@ -177,18 +171,11 @@ class DfaCache {
   };
   Walk walk_;
 
-  std::vector<std::int32_t> transitions_;  // rows of stride_ entries, one row per state
-  // kFirstEnd: per transition, whether a match ends before its unit (a thread that waits at
-  // the match instruction comes first among those still alive); set by transition() in
-  // match_before_ too, for a transition that is not stored.
-  std::vector<std::uint8_t> ends_before_;
+  // kFirstEnd: whether a match ends before the unit of the last transition() (a thread that
+  // waits at the match instruction comes first among those still alive).
   bool match_before_ = false;
-  std::vector<State> states_;
-  std::vector<std::uint32_t> pcs_;
-  std::unordered_map<std::string, std::int32_t> index_;  // state key -> row
-  std::size_t index_bytes_ = 0;
-  std::int32_t start_rows_[2] = {kUnknown, kUnknown};
-  std::size_t resets_ = 0;
+  // kPatterns: the patterns matched if the line ends at the state of the last ends_in_match().
+  std::uint64_t matched_at_end_ = 0;
 
   // Closure scratch.
   std::vector<std::uint32_t> visited_;  // (pc, loop state) -> generation
@@ -203,6 +190,7 @@ class DfaCache {
   std::uint64_t matched_patterns_ = 0;  // kPatterns: the patterns whose match the closure reached
   std::uint64_t skipped_patterns_ = 0;  // kPatterns: the patterns whose threads are dropped
   std::vector<std::uint32_t> next_pcs_;
+  std::vector<std::uint32_t> state_pcs_;  // the waiting instructions of the state stepped
   // Line walks: the consuming instructions the starts reach, per boundary (add_start_closure).
   struct StartClosure {
     bool known = false;

@@ -21,6 +21,9 @@ const SetProgram* PatternDfa::set(const Program& program) {
     auto set = std::make_unique<SetProgram>(build_set_program({&program}));
     if (!set->usable) return;
     set->id = next_program_id();
+    lines_ = std::make_shared<DfaStore>(*set, set->id, kPatternCacheBytes, DfaMode::kLines);
+    anchored_ = std::make_shared<DfaStore>(*set, set->id, kPatternCacheBytes, DfaMode::kAnchored);
+    first_end_ = std::make_shared<DfaStore>(*set, set->id, kPatternCacheBytes, DfaMode::kFirstEnd);
     set_ = std::move(set);
   });
   return set_.get();
@@ -31,10 +34,10 @@ PatternDfa::Start PatternDfa::leftmost_start(const Program& program, std::string
                                              std::size_t* start) {
   const SetProgram* dfa = set(program);
   if (dfa == nullptr) return Start::kUnknown;
-  if (!thread_pattern_cache(*dfa, DfaCache::Mode::kLines).has_match(text, candidate)) {
+  if (!thread_pattern_cache(lines_).has_match(text, candidate)) {
     return Start::kNone;
   }
-  DfaCache& anchored = thread_pattern_cache(*dfa, DfaCache::Mode::kAnchored);
+  DfaCache& anchored = thread_pattern_cache(anchored_);
   std::size_t budget = kMinBudget + kBudgetPerUnit * (text.size() - candidate);
   for (std::size_t at = candidate; at != Prefilter::npos;) {
     const std::optional<bool> here = anchored.anchored_match(text, at, &budget);
@@ -54,7 +57,7 @@ std::optional<std::size_t> PatternDfa::preferred_end(const Program& program, std
                                                      std::size_t start) {
   const SetProgram* dfa = set(program);
   if (dfa == nullptr) return std::nullopt;
-  return thread_pattern_cache(*dfa, DfaCache::Mode::kFirstEnd).preferred_end(text, start);
+  return thread_pattern_cache(first_end_).preferred_end(text, start);
 }
 
 }  // namespace tolmark::regex

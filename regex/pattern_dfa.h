@@ -15,8 +15,9 @@
 //
 // Linear time is kept: the anchored runs together may step at most a fixed multiple of the
 // remaining text; past that the finder gives up and the Pike VM searches as it always did.
-// The DFAs' programs are built on the first search (compiling a pattern stays cheap) and their
-// states live in the searching thread's caches (thread_caches.h).
+// The DFAs' programs are built on the first search (compiling a pattern stays cheap); their
+// states live in stores here, shared by every thread, and each thread reaches them through
+// searchers of its own (thread_caches.h).
 #ifndef TOLMARK_REGEX_PATTERN_DFA_H_
 #define TOLMARK_REGEX_PATTERN_DFA_H_
 
@@ -26,6 +27,7 @@
 #include <optional>
 #include <string_view>
 
+#include "regex/dfa_store.h"
 #include "regex/prefilter.h"
 #include "regex/program.h"
 #include "regex/set_program.h"
@@ -56,6 +58,10 @@ class PatternDfa {
 
   std::once_flag built_;
   std::unique_ptr<const SetProgram> set_;  // null when no DFA can be built
+  // The states of the three DFAs (by DfaMode: kLines, kAnchored, kFirstEnd), made with set_.
+  std::shared_ptr<DfaStore> lines_;
+  std::shared_ptr<DfaStore> anchored_;
+  std::shared_ptr<DfaStore> first_end_;
 };
 
 }  // namespace tolmark::regex

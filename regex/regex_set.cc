@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "regex/dfa_store.h"
 #include "regex/lazy_dfa.h"
 #include "regex/set_program.h"
 #include "regex/thread_caches.h"
@@ -52,7 +53,8 @@ RegexSet RegexSet::of(std::vector<Regex> regexes) {
 RegexSet::RegexSet(std::vector<Regex> regexes, std::shared_ptr<const SetProgram> program)
     : regexes_(std::move(regexes)),
       program_(std::move(program)),
-      parts_(std::make_shared<Parts>()) {}
+      parts_(std::make_shared<Parts>()),
+      stores_(std::make_shared<DfaStoreShelf>()) {}
 
 const std::vector<std::shared_ptr<const SetProgram>>& RegexSet::parts() const {
   std::call_once(parts_->built, [&] {
@@ -73,7 +75,8 @@ bool RegexSet::next_matching_line(std::string_view text, std::size_t from, Scrat
   if (program_->usable) {
     std::unique_ptr<DfaCache>& cache = scratch.cache_;
     if (!cache || cache->set_id() != program_->id) {
-      cache = std::make_unique<DfaCache>(*program_, program_->id, scratch.max_cache_bytes_);
+      cache = std::make_unique<DfaCache>(
+          stores_->get(*program_, DfaCache::Mode::kLines, scratch.max_cache_bytes_));
       resume = false;
     }
     LineSpan span;
@@ -141,8 +144,8 @@ std::uint64_t RegexSet::matching_in(std::string_view line, const SetProgram& pro
     return matched;
   }
   if (!*cache || (*cache)->set_id() != program.id) {
-    *cache = std::make_unique<DfaCache>(program, program.id, scratch.max_cache_bytes_,
-                                        DfaCache::Mode::kPatterns);
+    *cache = std::make_unique<DfaCache>(
+        stores_->get(program, DfaCache::Mode::kPatterns, scratch.max_cache_bytes_));
   }
   return (*cache)->matching_patterns(line, 0);
 }

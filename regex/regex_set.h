@@ -14,8 +14,10 @@
 // in one pass, and the per-pattern Pike VMs run only on the (rare) lines that match.
 //
 // A RegexSet is immutable after compile() and may be shared by any number of threads. The DFA
-// states a search builds are kept in a Scratch: pass your own (one per thread), or let the
-// calls without one use a scratch that belongs to the calling thread.
+// states a search builds are shared by every thread that searches the set (and by its
+// copies), so each is built once; a Scratch holds what a search keeps for itself (where its
+// walk is): pass your own (one per thread), or let the calls without one use a scratch that
+// belongs to the calling thread.
 #ifndef TOLMARK_REGEX_REGEX_SET_H_
 #define TOLMARK_REGEX_REGEX_SET_H_
 
@@ -33,21 +35,24 @@
 
 namespace tolmark::regex {
 
-struct SetProgram;  // the union of the patterns; private to this component
-class DfaCache;     // states built on demand; private to this component
+struct SetProgram;    // the union of the patterns; private to this component
+class DfaCache;       // a thread's searcher over states built on demand; private to this component
+class DfaStoreShelf;  // the states, shared by every searcher; private to this component
 
 class RegexSet {
  public:
-  // Per-thread search memory: the DFA states built so far, bounded in size (the cache is
-  // cleared and rebuilt when full). A Scratch may serve any RegexSet; it is rebuilt when it
-  // meets a set other than the one it last served. Not thread-safe: one per thread.
+  // Per-thread search memory: where the search is, and its way into the DFA states built so
+  // far. The states are bounded in size (cleared and rebuilt when full) and shared with every
+  // scratch of the same bound that searches the same set. A Scratch may serve any RegexSet; it
+  // is rebuilt when it meets a set other than the one it last served. Not thread-safe: one per
+  // thread.
   class Scratch {
    public:
     // Default bound on the DFA states kept: a few MiB.
     static constexpr std::size_t kDefaultCacheBytes = std::size_t{4} << 20;
     Scratch();
-    // A scratch whose cache keeps at most about `max_cache_bytes` of states (but always room
-    // for a handful, however small the bound).
+    // A scratch whose states take at most about `max_cache_bytes` (but always room for a
+    // handful, however small the bound), shared with the other scratches of that bound.
     explicit Scratch(std::size_t max_cache_bytes);
     ~Scratch();
     Scratch(Scratch&&) noexcept;
@@ -165,6 +170,8 @@ class RegexSet {
   // when a line first asks which patterns match it, since a run that finds nothing never does
   // (a catalogue of hundreds of patterns spends a fifth of its set-up on them). Shared by copies.
   std::shared_ptr<Parts> parts_;
+  // The DFA states of program_ and of the parts, shared by every thread and every copy.
+  std::shared_ptr<DfaStoreShelf> stores_;
 };
 
 }  // namespace tolmark::regex

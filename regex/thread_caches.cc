@@ -38,16 +38,18 @@ std::uint64_t next_program_id() {
   return ++counter;
 }
 
-DfaCache& thread_pattern_cache(const SetProgram& program, DfaCache::Mode mode) {
+DfaCache& thread_pattern_cache(const std::shared_ptr<DfaStore>& store) {
   ThreadCaches& all = thread_caches();
+  const DfaCache::Mode mode = store->mode();
+  const std::uint64_t id = store->set_id();
   auto& caches = mode == DfaCache::Mode::kAnchored   ? all.anchored_patterns
                  : mode == DfaCache::Mode::kFirstEnd ? all.first_end_patterns
                                                      : all.patterns;
-  if (auto it = caches.find(program.id); it != caches.end()) return *it->second;
+  if (auto it = caches.find(id); it != caches.end()) return *it->second;
   if (caches.size() >= kThreadPatternCaches) caches.erase(caches.begin());
-  auto cache = std::make_unique<DfaCache>(program, program.id, kPatternCacheBytes, mode);
+  auto cache = std::make_unique<DfaCache>(store);
   DfaCache& result = *cache;
-  caches.emplace(program.id, std::move(cache));
+  caches.emplace(id, std::move(cache));
   return result;
 }
 

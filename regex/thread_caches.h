@@ -1,7 +1,7 @@
-// What a thread keeps between searches: the lazy-DFA states of the sets and of the single
-// patterns it searched lately, so that a search goes on with the states the searches before
-// it built instead of building them again, and the Pike VM's working memory. Private to
-// regex/.
+// What a thread keeps between searches: its searchers over the lazy-DFA states of the sets
+// and of the single patterns it searched lately (the states themselves are shared by every
+// thread: dfa_store.h), so that a search goes on where the walk and the closure scratch of the
+// searches before it left off, and the Pike VM's working memory. Private to regex/.
 //
 // Each cache is tied to its program by a number that no other program of the process ever
 // gets (next_program_id), so a program that dies and a new one at the same address never share
@@ -31,8 +31,8 @@ namespace tolmark::regex {
 
 inline constexpr std::size_t kThreadSetCaches = 4;
 inline constexpr std::size_t kThreadPatternCaches = 256;
-// One pattern's states rarely take more than a few KiB; the bound only stops a pathological
-// pattern from growing its cache without end.
+// One pattern's states rarely take more than a few KiB; the bound (one per pattern and kind,
+// for all threads) only stops a pathological pattern from growing its states without end.
 inline constexpr std::size_t kPatternCacheBytes = std::size_t{256} << 10;
 
 struct ThreadCaches {
@@ -49,9 +49,9 @@ ThreadCaches& thread_caches();
 // A number no other program of this process gets.
 std::uint64_t next_program_id();
 
-// The calling thread's cache for the single-pattern program `program` (anchored or not),
-// made on first use.
-DfaCache& thread_pattern_cache(const SetProgram& program, DfaCache::Mode mode);
+// The calling thread's searcher over `store`, the states of a single-pattern program in one of
+// its modes, made on first use.
+DfaCache& thread_pattern_cache(const std::shared_ptr<DfaStore>& store);
 
 }  // namespace tolmark::regex
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -174,6 +176,75 @@ TEST(RegexSetTest, SmallCacheSharedScratchAndThreads) {
   }
   for (std::thread& t : threads) t.join();
   for (const std::string& r : results) EXPECT_EQ(r, "");
+}
+
+// What a search of `set` answers on `text`: each matching line, which patterns match in it and
+// every match of each, as one string to compare.
+std::string answers(const RegexSet& set, std::string_view text, RegexSet::Scratch* scratch) {
+  std::string out;
+  set.for_each_matching_line(text, *scratch, [&](std::size_t begin, std::string_view line) {
+    std::vector<std::uint64_t> words;
+    set.matching_patterns(line, *scratch, &words);
+    out += std::to_string(begin) + " patterns " + std::to_string(words.at(0)) + ":";
+    set.for_each_match(line, [&](std::size_t i, const Match& m) {
+      out += " " + std::to_string(i) + "@" + std::to_string(m.begin) + "-" + std::to_string(m.end);
+    });
+    out += "\n";
+  });
+  return out;
+}
+
+// Threads that search one set at the same time share its DFA states: each is built once, by
+// whichever thread needs it first. Here the set's states are bounded to a handful, and the
+// first pattern's own DFAs need far more states than their bound (2^15), so the states are
+// cleared again and again while other threads walk them. Every answer must still be what one
+// thread gives with a set compiled on its own (states of its own, built in one thread).
+TEST(RegexSetTest, ThreadsSharingClearedStatesAgreeWithOneThread) {
+  const std::vector<std::string_view> patterns = {"(a|b)*a(a|b){14}", "\\b[a-z]{3,6}[0-9]{2,}\\b",
+                                                  "(x|y)+z", "\\w+@\\w+\\.in", "b[ab]{2}c\\d"};
+  std::mt19937 random(26);
+  const std::string_view pieces[] = {
+      "a",   "b",        "ab",     "ba", "abba",         "bbc7", " ",
+      "xyz", "q1@w2.in", "kite42", "yz", "\xE0\xA4\x95", "\xFF", "\r\n" /* rare */,
+      "\n"};
+  std::vector<std::string> texts(8);
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    for (int i = 0; i < 3000; ++i) {
+      const std::size_t k = random() % 100;  // line ends: 1 in 25 pieces
+      texts[t] += pieces[k < 96 ? k % 13 : k < 99 ? 14 : 13];
+    }
+    // Long runs of a and b, which lead the first pattern's DFAs through new states at nearly
+    // every byte.
+    if (t % 2 == 1) {
+      for (int i = 0; i < 6000; ++i) texts[t] += i % 300 == 299 ? '\n' : "ab"[random() % 2];
+    }
+  }
+  auto alone = RegexSet::compile(patterns);
+  auto shared = RegexSet::compile(patterns);
+  ASSERT_TRUE(alone && shared);
+  std::vector<std::string> expected;
+  RegexSet::Scratch own;
+  for (const std::string& text : texts) expected.push_back(answers(*alone, text, &own));
+
+  constexpr std::size_t kThreads = 4;
+  std::vector<std::vector<std::string>> got(kThreads, std::vector<std::string>(texts.size()));
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      RegexSet::Scratch tiny(1);  // shared by the threads: they ask for the same bound
+      // Each thread takes the texts in its own order, so that they build different states.
+      for (std::size_t k = 0; k < texts.size(); ++k) {
+        const std::size_t i = (k + 3 * t) % texts.size();
+        got[t][i] = answers(*shared, texts[i], &tiny);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_EQ(got[t][i], expected[i]) << "thread " << t << ", text " << i;
+    }
+  }
 }
 
 }  // namespace
