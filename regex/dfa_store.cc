@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace tolmark::regex {
 namespace {
 
 constexpr std::size_t kMinStates = 8;            // kept whatever the byte bound
 constexpr std::size_t kIndexEntryOverhead = 64;  // rough cost of one hash-map node
+constexpr std::size_t kStateOverhead = 32;       // and of one state's own allocations
 // Row offsets are 32-bit: a store never grows past 1 GiB, whatever bound it is given.
 constexpr std::size_t kMaxStoreBytes = std::size_t{1} << 30;
 // A new table's rows; each larger copy doubles them, up to what the byte bound allows.
@@ -36,6 +38,7 @@ std::shared_ptr<DfaTable> make_table(std::shared_ptr<DfaStates> states, std::siz
   table->capacity_rows = rows;
   // Not initialised here: each row is filled when its state is added, before any entry names it.
   table->entries.reset(new std::int32_t[rows * stride]);
+  table->states_by_row.reset(new const DfaState*[rows]);
   table->ends.reset(new std::int8_t[rows]);
   table->matched_at_end.reset(new std::uint64_t[rows]);
   return table;
@@ -49,8 +52,9 @@ void DfaStore::clear() {
     // The start states are the first two rows, so that the walk tells a return to one of them
     // by one comparison (lazy_dfa.cc).
     for (const bool prev_word : {false, true}) {
-      current_->set_start_row(prev_word,
-                              add_row(std::string(1, prev_word ? '\1' : '\0'), {}, prev_word, 0));
+      DfaStateKey key{std::string(1, prev_word ? '\1' : '\0')};
+      key.hash = std::hash<std::string>()(key.bytes);
+      current_->set_start_row(prev_word, add_row(key, {}, prev_word, 0));
     }
   }
 }
@@ -64,21 +68,21 @@ void DfaStore::grow() {
   // Every write to a table happens under the mutex, which we hold: plain copies see them all.
   std::memcpy(table->entries.get(), old.entries.get(), rows * stride_ * sizeof(std::int32_t));
   std::memcpy(table->ends.get(), old.ends.get(), rows);
+  std::memcpy(table->states_by_row.get(), old.states_by_row.get(), rows * sizeof(DfaState*));
   std::memcpy(table->matched_at_end.get(), old.matched_at_end.get(), rows * sizeof(std::uint64_t));
   table->start_rows[0] = old.start_rows[0];
   table->start_rows[1] = old.start_rows[1];
   current_ = std::move(table);
 }
 
-std::int32_t DfaStore::intern(const std::string& key, const std::vector<std::uint32_t>& pcs,
+std::int32_t DfaStore::intern(const DfaStateKey& key, const std::vector<std::uint32_t>& pcs,
                               bool prev_word, std::uint64_t matched, bool* cleared) {
   DfaStates& states = *current_->states;
   if (auto it = states.index.find(key); it != states.index.end()) return it->second;
   const std::size_t count = states.states.size();
-  const std::size_t bytes =
-      count * stride_ * sizeof(std::int32_t) +
-      count * (sizeof(DfaState) + sizeof(std::int8_t) + sizeof(std::uint64_t)) +
-      states.pcs.size() * sizeof(std::uint32_t) + states.index_bytes;
+  const std::size_t bytes = count * (stride_ * sizeof(std::int32_t) + sizeof(DfaState*) +
+                                     sizeof(std::int8_t) + sizeof(std::uint64_t)) +
+                            states.bytes;
   if (count >= kMinStates && bytes + stride_ * sizeof(std::int32_t) > max_bytes_) {
     clear();
     resets_.fetch_add(1, std::memory_order_relaxed);
@@ -91,19 +95,18 @@ std::int32_t DfaStore::intern(const std::string& key, const std::vector<std::uin
   return add_row(key, pcs, prev_word, matched);
 }
 
-std::int32_t DfaStore::add_row(const std::string& key, const std::vector<std::uint32_t>& pcs,
+std::int32_t DfaStore::add_row(const DfaStateKey& key, const std::vector<std::uint32_t>& pcs,
                                bool prev_word, std::uint64_t matched) {
   DfaTable& table = *current_;
   DfaStates& states = *table.states;
   const std::size_t state_index = states.states.size();
   const auto row = static_cast<std::int32_t>(state_index * stride_);
-  DfaState state;
-  state.pcs_begin = static_cast<std::uint32_t>(states.pcs.size());
-  states.pcs.insert(states.pcs.end(), pcs.begin(), pcs.end());
-  state.pcs_end = static_cast<std::uint32_t>(states.pcs.size());
-  state.prev_word = prev_word;
-  state.matched = matched;
-  states.states.push_back(state);
+  auto state = std::make_unique<DfaState>();
+  state->pcs = pcs;
+  state->prev_word = prev_word;
+  state->matched = matched;
+  table.states_by_row[state_index] = state.get();
+  states.states.push_back(std::move(state));
   // No other thread reads the new row before an entry naming it is published (released), so
   // relaxed stores fill it.
   for (std::size_t i = 0; i < stride_; ++i) {
@@ -111,7 +114,8 @@ std::int32_t DfaStore::add_row(const std::string& key, const std::vector<std::ui
         .store(kDfaUnknown, std::memory_order_relaxed);
   }
   std::atomic_ref<std::int8_t>(table.ends[state_index]).store(-1, std::memory_order_relaxed);
-  states.index_bytes += key.size() + kIndexEntryOverhead;
+  states.bytes += pcs.size() * sizeof(std::uint32_t) + sizeof(DfaState) + kStateOverhead +
+                  key.bytes.size() + kIndexEntryOverhead;
   states.index.emplace(key, row);
   return row;
 }

@@ -5,7 +5,8 @@
 // Each searching thread has its own DfaCache (lazy_dfa.h): its closure scratch and the walk's
 // position. The store holds what they build:
 //   - DfaStates: the states themselves (their waiting instructions) and the index that interns
-//     them. Only ever read or written under the store's mutex.
+//     them, changed under the store's mutex only. A state never changes once added, so a
+//     searcher that holds its row reads it with no lock (DfaTable::state).
 //   - DfaTable: the transitions, one row of entries per state, read by the search loops with
 //     no lock. A table never grows in place: its capacity is fixed, and when its rows are all
 //     taken a table twice as large, a copy with the same row numbers, replaces it as the
@@ -54,18 +55,27 @@ inline constexpr std::int32_t kDfaMatchBefore = std::int32_t{1} << 30;
 inline constexpr std::int32_t kDfaDeadAfterMatch = -4;
 
 struct DfaState {
-  std::uint32_t pcs_begin;  // waiting instructions: DfaStates::pcs[pcs_begin, pcs_end)
-  std::uint32_t pcs_end;
-  bool prev_word;
-  std::uint64_t matched;  // kPatterns: the patterns matched before this state
+  std::vector<std::uint32_t> pcs;  // the waiting instructions
+  bool prev_word = false;
+  std::uint64_t matched = 0;  // kPatterns: the patterns matched before this state
+};
+
+// A state's index key (its instructions, its bit, its patterns) with the key's hash, which the
+// searcher computes before it takes the store's mutex.
+struct DfaStateKey {
+  std::string bytes;
+  std::size_t hash = 0;
+  bool operator==(const DfaStateKey& other) const { return bytes == other.bytes; }
+};
+struct DfaStateKeyHash {
+  std::size_t operator()(const DfaStateKey& key) const { return key.hash; }
 };
 
 // The states of one filling of the store, between two clears. Guarded by DfaStore::mutex.
 struct DfaStates {
-  std::vector<DfaState> states;
-  std::vector<std::uint32_t> pcs;
-  std::unordered_map<std::string, std::int32_t> index;  // state key -> row
-  std::size_t index_bytes = 0;
+  std::vector<std::unique_ptr<const DfaState>> states;                   // by row / stride
+  std::unordered_map<DfaStateKey, std::int32_t, DfaStateKeyHash> index;  // -> row
+  std::size_t bytes = 0;  // what the states and the index take, roughly
 };
 
 // The transitions of the states of `states`, for as many rows as its capacity holds. Entries
@@ -74,12 +84,17 @@ struct DfaTable {
   std::shared_ptr<DfaStates> states;
   std::size_t capacity_rows = 0;
   std::unique_ptr<std::int32_t[]> entries;  // capacity_rows rows of `stride` entries
+  // Per state (row / stride): the state, set before its row is first published.
+  std::unique_ptr<const DfaState*[]> states_by_row;
   // Per state: whether the line matches if it ends there (-1 not known yet, 0, 1), and for
   // kPatterns which patterns have matched then (written before the flag).
   std::unique_ptr<std::int8_t[]> ends;
   std::unique_ptr<std::uint64_t[]> matched_at_end;
   std::int32_t start_rows[2] = {kDfaUnknown, kDfaUnknown};  // by the unit before: word or not
 
+  // The state of row offset `index` * stride, a row the caller learnt from this table or one
+  // with the same states (by an acquire load, or under the mutex).
+  const DfaState& state(std::size_t index) const { return *states_by_row[index]; }
   std::int32_t entry(std::size_t i) const {
     return std::atomic_ref<std::int32_t>(entries[i]).load(std::memory_order_acquire);
   }
@@ -128,7 +143,7 @@ class DfaStore {
   // whose index key is `key`, added if new. Makes room first when the current table is full:
   // a larger copy (rows kept), or, past the byte bound, a clear (then `*cleared` is set and
   // every row held before is gone).
-  std::int32_t intern(const std::string& key, const std::vector<std::uint32_t>& pcs, bool prev_word,
+  std::int32_t intern(const DfaStateKey& key, const std::vector<std::uint32_t>& pcs, bool prev_word,
                       std::uint64_t matched, bool* cleared);
 
   // Times the store was cleared because it was full (for tests and tuning).
@@ -139,7 +154,7 @@ class DfaStore {
   void clear();
   // Under the mutex: replaces the current table by a copy with twice the rows.
   void grow();
-  std::int32_t add_row(const std::string& key, const std::vector<std::uint32_t>& pcs,
+  std::int32_t add_row(const DfaStateKey& key, const std::vector<std::uint32_t>& pcs,
                        bool prev_word, std::uint64_t matched);
 
   const SetProgram& program_;

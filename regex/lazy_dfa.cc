@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 
 #include "regex/unicode.h"
 #include "regex/utf8.h"
@@ -137,17 +138,16 @@ void DfaCache::next_generation() {
   }
 }
 
-bool DfaCache::closure(const State& state, const std::vector<std::uint32_t>& pcs, bool boundary) {
+bool DfaCache::closure(const State& state, bool boundary) {
   next_generation();
   waiting_.clear();
   matched_ = false;
   matched_patterns_ = 0;
   // Only the patterns mode needs to know every pattern that matches.
   const bool first_match_ends = mode_ != Mode::kPatterns;
-  // `pcs` may not move while we read it: walk() does not touch it.
-  for (std::uint32_t i = state.pcs_begin; i < state.pcs_end; ++i) {
+  for (std::uint32_t pc : state.pcs) {
     if (matched_ && first_match_ends) break;
-    walk(pcs[i], boundary);
+    walk(pc, boundary);
   }
   if (mode_ == Mode::kLines) {
     if (!matched_) add_start_closure(boundary);
@@ -199,12 +199,19 @@ void DfaCache::add_start_closure(bool boundary) {
   }
 }
 
+void DfaCache::make_key(const std::vector<std::uint32_t>& pcs, bool prev_word,
+                        std::uint64_t matched) {
+  std::string& bytes = key_.bytes;
+  bytes.assign(1, prev_word ? '\1' : '\0');
+  bytes.append(reinterpret_cast<const char*>(pcs.data()), pcs.size() * sizeof(std::uint32_t));
+  if (mode_ == Mode::kPatterns) {
+    bytes.append(reinterpret_cast<const char*>(&matched), sizeof matched);
+  }
+  key_.hash = std::hash<std::string>()(bytes);
+}
+
 std::int32_t DfaCache::row_of(const std::vector<std::uint32_t>& pcs, bool prev_word, bool* cleared,
                               std::uint64_t matched) {
-  key_.assign(1, prev_word ? '\1' : '\0');
-  key_.append(reinterpret_cast<const char*>(pcs.data()), pcs.size() * sizeof(std::uint32_t));
-  if (mode_ == Mode::kPatterns)
-    key_.append(reinterpret_cast<const char*>(&matched), sizeof matched);
   const std::int32_t row = store_->intern(key_, pcs, prev_word, matched, cleared);
   table_ = store_->current();  // a larger copy, or a fresh table after a clear
   return row;
@@ -212,44 +219,25 @@ std::int32_t DfaCache::row_of(const std::vector<std::uint32_t>& pcs, bool prev_w
 
 std::int32_t DfaCache::start_row(bool prev_word) {
   if (const std::int32_t row = table_->start_row(prev_word); row != kUnknown) return row;
+  next_pcs_.clear();
+  if (mode_ == Mode::kAnchored || mode_ == Mode::kFirstEnd) next_pcs_ = program_.starts;
+  make_key(next_pcs_, prev_word, 0);
   std::lock_guard lock(store_->mutex());
   table_ = store_->current();  // nothing is held at a start
   if (const std::int32_t row = table_->start_row(prev_word); row != kUnknown) return row;
   bool cleared = false;
-  next_pcs_.clear();
-  if (mode_ == Mode::kAnchored || mode_ == Mode::kFirstEnd) next_pcs_ = program_.starts;
   const std::int32_t row = row_of(next_pcs_, prev_word, &cleared);
   table_->set_start_row(prev_word, row);  // in the table row_of left us on
   return row;
 }
 
-bool DfaCache::take_state(std::int32_t row, std::shared_ptr<DfaStates>* states, State* state) {
-  *states = table_->states;
-  const std::size_t index = static_cast<std::size_t>(row) / stride_;
-  *state = (*states)->states[index];
-  const std::vector<std::uint32_t>& pcs = (*states)->pcs;
-  state_pcs_.assign(pcs.begin() + state->pcs_begin, pcs.begin() + state->pcs_end);
-  state->pcs_begin = 0;
-  state->pcs_end = static_cast<std::uint32_t>(state_pcs_.size());
-  table_ = store_->current();
-  return table_->states == *states;
-}
-
 std::int32_t DfaCache::transition(std::int32_t row, std::uint32_t cls) {
   const std::size_t entry = static_cast<std::size_t>(row) + cls;
-  // The state is copied under the lock and its closure taken outside it, so that searchers
-  // build different transitions at the same time; the lock is taken again to add the result.
-  std::shared_ptr<DfaStates> states;  // the states `row` belongs to
-  State state;
-  {
-    std::lock_guard lock(store_->mutex());
-    if (take_state(row, &states, &state)) {
-      // Another searcher may have built it since this one looked.
-      if (const std::int32_t known = table_->entry(entry); known != kUnknown) {
-        return mode_ == Mode::kFirstEnd ? first_end_next(known, &match_before_) : known;
-      }
-    }
-  }
+  // A state never changes once added, and the states `row` belongs to stay alive while this
+  // searcher holds them: the closure is taken with no lock, so that searchers build different
+  // transitions at the same time, and the lock is taken only to add the result.
+  const std::shared_ptr<DfaStates> states = table_->states;
+  const State& state = table_->state(static_cast<std::size_t>(row) / stride_);
   const bool word = program_.class_is_word[cls] != 0;
   match_before_ = false;
   // What the transition leads to: a special entry, or the state next_pcs_ (with `matched`).
@@ -258,7 +246,7 @@ std::int32_t DfaCache::transition(std::int32_t row, std::uint32_t cls) {
   if (mode_ == Mode::kFirstEnd) {
     // The Pike VM's step, in its order: the threads before the first that waits at the match
     // instruction go on where they accept the unit; that one and all after it stop.
-    closure(state, state_pcs_, state.prev_word != word);
+    closure(state, state.prev_word != word);
     next_pcs_.clear();
     for (std::uint32_t pc : waiting_) {
       if (program_.insts[pc].op == Op::kMatch) {
@@ -270,7 +258,7 @@ std::int32_t DfaCache::transition(std::int32_t row, std::uint32_t cls) {
     // In order: the order is the state.
     if (next_pcs_.empty()) special = kDead;
   } else if (mode_ == Mode::kPatterns) {
-    closure(state, state_pcs_, state.prev_word != word);
+    closure(state, state.prev_word != word);
     matched = state.matched | matched_patterns_;
     if (matched == all_patterns_) {
       special = kMatch;  // every pattern has matched: the walk has nothing more to learn
@@ -283,7 +271,7 @@ std::int32_t DfaCache::transition(std::int32_t row, std::uint32_t cls) {
       }
       std::sort(next_pcs_.begin(), next_pcs_.end());
     }
-  } else if (closure(state, state_pcs_, state.prev_word != word)) {
+  } else if (closure(state, state.prev_word != word)) {
     special = kMatch;
   } else {
     next_pcs_.clear();
@@ -296,6 +284,7 @@ std::int32_t DfaCache::transition(std::int32_t row, std::uint32_t cls) {
       std::sort(next_pcs_.begin(), next_pcs_.end());
     }
   }
+  if (special == kUnknown) make_key(next_pcs_, word, matched);
 
   std::lock_guard lock(store_->mutex());
   table_ = store_->current();
@@ -303,6 +292,7 @@ std::int32_t DfaCache::transition(std::int32_t row, std::uint32_t cls) {
   // stored, and the walk goes on from the row of the next state in the current table.
   bool cleared = table_->states != states;
   if (!cleared) {
+    // Another searcher may have built it meanwhile.
     if (const std::int32_t known = table_->entry(entry); known != kUnknown) {
       return mode_ == Mode::kFirstEnd ? first_end_next(known, &match_before_) : known;
     }
@@ -315,25 +305,12 @@ std::int32_t DfaCache::transition(std::int32_t row, std::uint32_t cls) {
   return result;
 }
 
-bool DfaCache::ends_in_match(std::int32_t row) {
+bool DfaCache::ends_in_match_by_hand(std::int32_t row) {
   const std::size_t index = static_cast<std::size_t>(row) / stride_;
-  if (const int flag = table_->end_flag(index); flag >= 0) {
-    if (mode_ == Mode::kPatterns) matched_at_end_ = table_->patterns_at_end(index);
-    return flag != 0;
-  }
-  std::shared_ptr<DfaStates> states;  // as in transition()
-  State state;
-  {
-    std::lock_guard lock(store_->mutex());
-    if (take_state(row, &states, &state)) {
-      if (const int flag = table_->end_flag(index); flag >= 0) {
-        if (mode_ == Mode::kPatterns) matched_at_end_ = table_->patterns_at_end(index);
-        return flag != 0;
-      }
-    }
-  }
+  const std::shared_ptr<DfaStates> states = table_->states;  // as in transition()
+  const State& state = table_->state(index);
   // The end of the line is no word character.
-  const bool match = closure(state, state_pcs_, state.prev_word);
+  const bool match = closure(state, state.prev_word);
   matched_at_end_ = state.matched | matched_patterns_;
   std::lock_guard lock(store_->mutex());
   table_ = store_->current();

@@ -122,12 +122,12 @@ class DfaCache {
   std::int32_t step_by_hand(std::string_view text, std::size_t p, std::int32_t state,
                             std::size_t* size);
   std::int32_t start_row(bool prev_word);
-  // Under the store's mutex: copies the state of `row` (its waiting instructions into
-  // state_pcs_) and the states it belongs to, then moves to the store's current table; false
-  // when the store was cleared since this searcher's table was current (`row` is gone).
-  bool take_state(std::int32_t row, std::shared_ptr<DfaStates>* states, State* state);
+  // Fills key_ with the index key of the state (pcs, prev_word, matched) and its hash, before
+  // the store's mutex is taken.
+  void make_key(const std::vector<std::uint32_t>& pcs, bool prev_word, std::uint64_t matched);
   // Under the store's mutex, the searcher on the current table: the row of the state (pcs,
-  // prev_word), added if new; the store clears first when full (then `*cleared` is set).
+  // prev_word, matched) whose key make_key made, added if new; the store clears first when
+  // full (then `*cleared` is set).
   std::int32_t row_of(const std::vector<std::uint32_t>& pcs, bool prev_word, bool* cleared,
                       std::uint64_t matched = 0);
   // Computes (and, unless the store was cleared meanwhile, stores) the transition; for
@@ -135,11 +135,19 @@ class DfaCache {
   std::int32_t transition(std::int32_t row, std::uint32_t cls);
   // Whether the line matches if it ends at the state's position; for kPatterns sets
   // matched_at_end_ too.
-  bool ends_in_match(std::int32_t row);
-  // The epsilon closure of the state's instructions (in `pcs`) and every start, under
-  // `boundary` (whether \b holds here). Fills waiting_ with the consuming instructions reached
-  // and returns true if a match instruction is reached.
-  bool closure(const State& state, const std::vector<std::uint32_t>& pcs, bool boundary);
+  bool ends_in_match(std::int32_t row) {
+    const std::size_t index = static_cast<std::size_t>(row) / stride_;
+    const int flag = table_->end_flag(index);
+    if (flag < 0) return ends_in_match_by_hand(row);
+    if (mode_ == Mode::kPatterns) matched_at_end_ = table_->patterns_at_end(index);
+    return flag != 0;
+  }
+  // ends_in_match() the first time for the state: computes and stores it.
+  bool ends_in_match_by_hand(std::int32_t row);
+  // The epsilon closure of the state's instructions and every start, under `boundary`
+  // (whether \b holds here). Fills waiting_ with the consuming instructions reached and
+  // returns true if a match instruction is reached.
+  bool closure(const State& state, bool boundary);
   void walk(std::uint32_t pc, bool boundary);
   // Line walks: adds what every pattern's start reaches under `boundary` to the closure.
   void add_start_closure(bool boundary);
@@ -190,7 +198,7 @@ class DfaCache {
   std::uint64_t matched_patterns_ = 0;  // kPatterns: the patterns whose match the closure reached
   std::uint64_t skipped_patterns_ = 0;  // kPatterns: the patterns whose threads are dropped
   std::vector<std::uint32_t> next_pcs_;
-  std::vector<std::uint32_t> state_pcs_;  // the waiting instructions of the state stepped
+
   // Line walks: the consuming instructions the starts reach, per boundary (add_start_closure).
   struct StartClosure {
     bool known = false;
@@ -198,7 +206,7 @@ class DfaCache {
     std::vector<std::uint32_t> waiting;
   };
   StartClosure start_closure_[2];
-  std::string key_;
+  DfaStateKey key_;
 };
 
 }  // namespace tolmark::regex

@@ -1,8 +1,8 @@
 // RegexSet: which lines match, where they begin, and the matches in them, on texts that show
 // the line rules (CR LF, a lone CR, empty lines, no final line feed), \b at line ends and next
 // to non-ASCII word characters, invalid UTF-8, patterns that match the empty string, and a
-// DFA cache too small to hold its states. Each row states the expected lines and is also
-// checked against the pattern-by-pattern reference (set_reference.h).
+// DFA cache too small to hold its states, alone and shared by threads. Each row states the expected
+// lines and is also checked against the pattern-by-pattern reference (set_reference.h).
 #include "regex/regex_set.h"
 
 #include <gtest/gtest.h>
