@@ -12,14 +12,14 @@
 //     taken a table twice as large, a copy with the same row numbers, replaces it as the
 //     store's current one. A thread that still walks the old table keeps it alive (shared_ptr)
 //     and reads entries that stay true; it moves to the current table the next time it takes
-//     the mutex. Entries are written under the mutex only, each once, by a release store made
-//     after everything it leads to is complete (the row it names, that row's end flag), and read
-//     by acquire loads (plain loads on x86).
+//     the mutex. Entries (and end flags) are written under the mutex only, each once, by a
+//     release store made after what it leads to is complete (the row it names, filled with
+//     unknown entries, and that row's state), and read by acquire loads (plain loads on x86).
 //   - Clearing, when the states outgrow the store's byte bound, makes new DfaStates and a new
 //     table and leaves the old ones to the threads still walking them: a thread that needs a
 //     transition its old table lacks computes it from the old states it still holds, then
-//     goes on from the row of the result in the current table, as a thread of the old
-//     single-threaded cache went on after its own clear. No thread waits for another to leave.
+//     goes on from the row of the result in the current table, as it would after a clear of
+//     its own. No thread waits for another to leave the old table.
 // So the memory held is the store's bound plus what threads still walking a replaced table
 // keep, until they next build something.
 #ifndef TOLMARK_REGEX_DFA_STORE_H_
