@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "regex/set_program.h"
+#include "regex/spin_then_sleep_lock.h"
 
 namespace tolmark::regex {
 
@@ -134,7 +135,7 @@ class DfaStore {
   std::size_t stride() const { return stride_; }
 
   // Guards the states, the choice of the current table and every write to a table.
-  std::mutex& mutex() { return mutex_; }
+  SpinThenSleepLock& mutex() { return mutex_; }
 
   // The table new states go to. Under the mutex.
   const std::shared_ptr<DfaTable>& current() const { return current_; }
@@ -163,7 +164,7 @@ class DfaStore {
   const std::size_t stride_;  // columns per row: the classes and the by-hand column
   const DfaMode mode_;
 
-  std::mutex mutex_;
+  SpinThenSleepLock mutex_;
   std::shared_ptr<DfaTable> current_;
   std::atomic<std::size_t> resets_{0};
 };
