@@ -10,7 +10,10 @@ namespace {
 
 constexpr std::size_t kMinStates = 8;            // kept whatever the byte bound
 constexpr std::size_t kIndexEntryOverhead = 64;  // rough cost of one hash-map node
-constexpr std::size_t kStateOverhead = 32;       // and of one state's own allocations
+// What a state's row of entries does not count: its instructions, its flags, its record. The
+// figure is the one the per-thread caches used, so that a store is cleared where one of them
+// was; the record's own allocations take about as much again.
+constexpr std::size_t kStateBytes = 32;
 // Row offsets are 32-bit: a store never grows past 1 GiB, whatever bound it is given.
 constexpr std::size_t kMaxStoreBytes = std::size_t{1} << 30;
 // A new table's rows; each larger copy doubles them, up to what the byte bound allows.
@@ -80,9 +83,7 @@ std::int32_t DfaStore::intern(const DfaStateKey& key, const std::vector<std::uin
   DfaStates& states = *current_->states;
   if (auto it = states.index.find(key); it != states.index.end()) return it->second;
   const std::size_t count = states.states.size();
-  const std::size_t bytes = count * (stride_ * sizeof(std::int32_t) + sizeof(DfaState*) +
-                                     sizeof(std::int8_t) + sizeof(std::uint64_t)) +
-                            states.bytes;
+  const std::size_t bytes = count * (stride_ * sizeof(std::int32_t) + kStateBytes) + states.bytes;
   if (count >= kMinStates && bytes + stride_ * sizeof(std::int32_t) > max_bytes_) {
     clear();
     resets_.fetch_add(1, std::memory_order_relaxed);
@@ -114,8 +115,7 @@ std::int32_t DfaStore::add_row(const DfaStateKey& key, const std::vector<std::ui
         .store(kDfaUnknown, std::memory_order_relaxed);
   }
   std::atomic_ref<std::int8_t>(table.ends[state_index]).store(-1, std::memory_order_relaxed);
-  states.bytes += pcs.size() * sizeof(std::uint32_t) + sizeof(DfaState) + kStateOverhead +
-                  key.bytes.size() + kIndexEntryOverhead;
+  states.bytes += pcs.size() * sizeof(std::uint32_t) + key.bytes.size() + kIndexEntryOverhead;
   states.index.emplace(key, row);
   return row;
 }

@@ -217,8 +217,7 @@ std::int32_t DfaCache::row_of(const std::vector<std::uint32_t>& pcs, bool prev_w
   return row;
 }
 
-std::int32_t DfaCache::start_row(bool prev_word) {
-  if (const std::int32_t row = table_->start_row(prev_word); row != kUnknown) return row;
+std::int32_t DfaCache::start_row_by_hand(bool prev_word) {
   next_pcs_.clear();
   if (mode_ == Mode::kAnchored || mode_ == Mode::kFirstEnd) next_pcs_ = program_.starts;
   make_key(next_pcs_, prev_word, 0);

@@ -121,7 +121,12 @@ class DfaCache {
   // end, a unit the fast loops leave, or a transition not built yet (computed then).
   std::int32_t step_by_hand(std::string_view text, std::size_t p, std::int32_t state,
                             std::size_t* size);
-  std::int32_t start_row(bool prev_word);
+  std::int32_t start_row(bool prev_word) {
+    const std::int32_t row = table_->start_row(prev_word);
+    return row != kUnknown ? row : start_row_by_hand(prev_word);
+  }
+  // start_row() the first time in the store's current table: adds the start state.
+  std::int32_t start_row_by_hand(bool prev_word);
   // Fills key_ with the index key of the state (pcs, prev_word, matched) and its hash, before
   // the store's mutex is taken.
   void make_key(const std::vector<std::uint32_t>& pcs, bool prev_word, std::uint64_t matched);
