@@ -80,16 +80,20 @@ void HelpExchange::help_until_done() {
       lock.unlock();
       copy.assign(text);
       text = copy;
+      // Counted now, not after the scan: the worker numbers its next run's lines from the run's
+      // line feeds as soon as the copies are made.
+      part.line_feeds = base::count_line_feeds(text);
       lock.lock();
       --request->copying;
       request->progress.notify_one();
     }
+    const bool find_allows = request->find_allows;
     lock.unlock();
 
-    part.line_feeds = base::count_line_feeds(text);
     scanner_.scan(
         text, engines::TextPosition{0, part.offset},
         [&part](engines::ScanFinding&& finding) { part.findings.push_back(std::move(finding)); });
+    if (find_allows) find_text_allows(text, 0, part.allows);
 
     lock.lock();
     --request->scanning;
@@ -122,20 +126,23 @@ HelpedRuns::~HelpedRuns() {
   close_and_wait(lock);
 }
 
-void HelpedRuns::scan(std::string_view text, engines::TextPosition start,
-                      const engines::LineScanner::Visitor& visit) {
-  finish(visit);
+std::uint64_t HelpedRuns::scan(std::string_view text, engines::TextPosition start,
+                               const engines::LineScanner::Visitor& visit,
+                               const AllowVisitor& allows) {
+  finish(visit, allows);
   const engines::LineScanner& scanner = exchange_.scanner_;
+  const auto alone = [&] {
+    if (allows) {
+      std::vector<LineAllow> found;
+      find_text_allows(text, start.line, found);
+      allows(std::move(found), start.line);
+    }
+    return scanner.scan(text, start, visit);
+  };
   const std::size_t parts = std::min(kPartsPerRun, text.size() / kMinPartBytes);
-  if (!exchange_.help_available() || parts < 2) {
-    scanner.scan(text, start, visit);
-    return;
-  }
+  if (!exchange_.help_available() || parts < 2) return alone();
   const std::vector<std::size_t> ends = part_ends(text, parts);
-  if (ends.size() < 2) {
-    scanner.scan(text, start, visit);
-    return;
-  }
+  if (ends.size() < 2) return alone();
   // No helper holds the request now (finish() waited for them): it is set up without the lock.
   request_.parts.resize(ends.size());
   for (std::size_t i = 0, begin = 0; i < ends.size(); begin = ends[i++]) {
@@ -143,11 +150,13 @@ void HelpedRuns::scan(std::string_view text, engines::TextPosition start,
     part.text = text.substr(begin, ends[i] - begin);
     part.offset = start.offset + begin;
     part.findings.clear();
+    part.allows.clear();
     part.line_feeds = 0;
     part.copied = false;
   }
   request_.front = 0;
   request_.back = request_.parts.size();
+  request_.find_allows = static_cast<bool>(allows);
   request_.scanning = 0;
   request_.copying = 0;
   bool wake = false;
@@ -161,22 +170,28 @@ void HelpedRuns::scan(std::string_view text, engines::TextPosition start,
 
   std::uint64_t line = start.line;
   std::unique_lock<std::mutex> lock(exchange_.mutex_);
-  scan_from_front(lock, reserve_, line, visit);
+  scan_from_front(lock, reserve_, line, visit, allows);
   // `text` may change once this returns: the parts no one took are copied here, and the
-  // copies helpers are making of the parts they took are waited for.
+  // copies helpers are making of the parts they took are waited for. Whoever copies a part
+  // counts its line feeds.
   if (request_.front < request_.back) copy_untaken();
   wait_for(lock, request_.copying);
   pending_ = true;
   pending_line_ = line;
+  std::uint64_t line_feeds = line - start.line;
+  for (std::size_t i = request_.front; i < request_.parts.size(); ++i) {
+    line_feeds += request_.parts[i].line_feeds;
+  }
+  return line_feeds;
 }
 
-void HelpedRuns::finish(const engines::LineScanner::Visitor& visit) {
+void HelpedRuns::finish(const engines::LineScanner::Visitor& visit, const AllowVisitor& allows) {
   if (!pending_) return;
   pending_ = false;
   std::uint64_t line = pending_line_;
   std::unique_lock<std::mutex> lock(exchange_.mutex_);
   const bool helpers_done = request_.front == request_.back && request_.scanning == 0;
-  const bool took_some = scan_from_front(lock, 0, line, visit);
+  const bool took_some = scan_from_front(lock, 0, line, visit, allows);
   close_and_wait(lock);
   lock.unlock();
   // Parts no one began: the helpers had too much; helpers done: they may have had too little.
@@ -187,6 +202,10 @@ void HelpedRuns::finish(const engines::LineScanner::Visitor& visit) {
   }
   for (std::size_t i = request_.front; i < request_.parts.size(); ++i) {
     HelpExchange::Part& part = request_.parts[i];
+    if (allows) {
+      for (LineAllow& found : part.allows) found.line += line;
+      allows(std::move(part.allows), line);
+    }
     for (engines::ScanFinding& finding : part.findings) {
       finding.line += line;
       visit(std::move(finding));
@@ -196,7 +215,8 @@ void HelpedRuns::finish(const engines::LineScanner::Visitor& visit) {
 }
 
 bool HelpedRuns::scan_from_front(std::unique_lock<std::mutex>& lock, std::size_t leave,
-                                 std::uint64_t& line, const engines::LineScanner::Visitor& visit) {
+                                 std::uint64_t& line, const engines::LineScanner::Visitor& visit,
+                                 const AllowVisitor& allows) {
   const engines::LineScanner& scanner = exchange_.scanner_;
   bool took_some = false;
   while (request_.back - request_.front > leave) {
@@ -204,8 +224,12 @@ bool HelpedRuns::scan_from_front(std::unique_lock<std::mutex>& lock, std::size_t
     if (request_.front == request_.back) exchange_.close(&request_);
     lock.unlock();
     const std::string_view part = request_.parts[index].text;
-    scanner.scan(part, engines::TextPosition{line, request_.parts[index].offset}, visit);
-    line += base::count_line_feeds(part);
+    if (allows) {
+      std::vector<LineAllow> found;
+      find_text_allows(part, line, found);
+      allows(std::move(found), line);
+    }
+    line += scanner.scan(part, engines::TextPosition{line, request_.parts[index].offset}, visit);
     took_some = true;
     lock.lock();
   }
@@ -221,6 +245,7 @@ void HelpedRuns::copy_untaken() {
     parts[i].text =
         std::string_view(copies_.data() + (parts[i].text.data() - first), parts[i].text.size());
     parts[i].copied = true;
+    parts[i].line_feeds = base::count_line_feeds(parts[i].text);
   }
 }
 

@@ -5,11 +5,14 @@
 // A worker that scans a run of whole lines while some thread waits here cuts the run at line
 // feeds into parts (part_ends). It takes parts from the front and scans them itself, handing
 // their findings to its visitor as they come; waiting threads take parts from the back and keep
-// their findings, with lines counted from the part's start. Every part starts at a line start
-// and ends after a line feed (the last at the run's end), and the line scanner takes each line
-// on its own, so handing on the kept findings part by part, in order, with their line numbers
-// made whole, gives the visitor exactly the findings, in exactly the order, of one
-// LineScanner::scan of the run: whatever keeps state from line to line or from finding to
+// their findings, with lines counted from the part's start. Whoever scans a part also searches
+// it for inline allow markers (when the run asks for them): the allows of each part reach the
+// worker's allow visitor just before the part's findings, so a finding meets exactly the allows
+// of its own line and of the line before, as when the whole run is searched first. Every part
+// starts at a line start and ends after a line feed (the last at the run's end), and the line
+// scanner takes each line on its own, so handing on the kept findings part by part, in order, with
+// their line numbers made whole, gives the visitor exactly the findings, in exactly the order, of
+// one LineScanner::scan of the run: whatever keeps state from line to line or from finding to
 // finding (inline allows, the chance-rate hold, the formatting) stays with the worker and sees
 // the same sequence as with one thread.
 //
@@ -40,12 +43,14 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engines/line_scanner.h"
+#include "scan/inline_allow.h"
 
 namespace tolmark::scan {
 
@@ -83,13 +88,16 @@ class HelpExchange {
     std::uint64_t offset = 0;  // of the part's first byte in the input
     // Kept by a helper: line numbers counted from 0 at the part's first line.
     std::vector<engines::ScanFinding> findings;
-    std::uint64_t line_feeds = 0;  // counted by the helper that scanned it
-    bool copied = false;           // `text` is the worker's copy, not its caller's text
+    std::vector<LineAllow> allows;  // kept by a helper, lines counted as its findings'
+    // Counted by whoever copied it (a helper, or the worker for the parts no one took).
+    std::uint64_t line_feeds = 0;
+    bool copied = false;  // `text` is the worker's copy, not its caller's text
   };
   struct Request {
     std::vector<Part> parts;
-    std::size_t front = 0;  // parts [0, front) are the worker's
-    std::size_t back = 0;   // parts [back, size) are the helpers'
+    std::size_t front = 0;     // parts [0, front) are the worker's
+    std::size_t back = 0;      // parts [back, size) are the helpers'
+    bool find_allows = false;  // scanners of parts search them for inline allow markers
     // Changed under the exchange's lock; read without it while a worker spins.
     std::atomic<std::size_t> scanning{0};  // parts helpers are scanning now
     std::atomic<std::size_t> copying{0};   // parts helpers are copying out of the caller's text
@@ -122,6 +130,10 @@ class HelpedRuns {
   // No part is made smaller: below this, handing it over costs more than scanning it.
   static constexpr std::size_t kMinPartBytes = 64;
 
+  // Receives the inline allows of a part, with the number of the part's first line, before the
+  // part's findings.
+  using AllowVisitor = std::function<void(std::vector<LineAllow>&&, std::uint64_t first_line)>;
+
   explicit HelpedRuns(HelpExchange& exchange);
   // Waits for the helpers still scanning a part of the last run (its findings are dropped).
   ~HelpedRuns();
@@ -129,15 +141,17 @@ class HelpedRuns {
   HelpedRuns& operator=(const HelpedRuns&) = delete;
 
   // Scans `text` (whole lines, the first at `start`) as LineScanner::scan does, handing the
-  // findings to `visit` on the calling thread, in the same order. The findings of the run's
-  // last parts may wait until finish(), which must come before the findings of anything that
-  // follows the run; `text` may change as soon as this returns.
-  void scan(std::string_view text, engines::TextPosition start,
-            const engines::LineScanner::Visitor& visit);
+  // findings to `visit` on the calling thread, in the same order, and returns the line feeds of
+  // `text`. With `allows` set, the text is also searched for inline allow markers, part by part:
+  // each part's allows go to `allows` before its findings go to `visit`. The findings (and
+  // allows) of the run's last parts may wait until finish(), which must come before the
+  // findings of anything that follows the run; `text` may change as soon as this returns.
+  std::uint64_t scan(std::string_view text, engines::TextPosition start,
+                     const engines::LineScanner::Visitor& visit, const AllowVisitor& allows = {});
 
-  // Hands on the findings of the last run that still wait, in order (scanning what no helper
-  // took).
-  void finish(const engines::LineScanner::Visitor& visit);
+  // Hands on the findings (and allows) of the last run that still wait, in order (scanning
+  // what no helper took). `allows` as given to scan().
+  void finish(const engines::LineScanner::Visitor& visit, const AllowVisitor& allows = {});
 
  private:
   // Scans the request's parts from the front, handing their findings to `visit`, until at most
@@ -145,9 +159,9 @@ class HelpedRuns {
   // up to date. Holds the exchange's lock, which it lets go while it scans. Whether it scanned
   // any part.
   bool scan_from_front(std::unique_lock<std::mutex>& lock, std::size_t leave, std::uint64_t& line,
-                       const engines::LineScanner::Visitor& visit);
+                       const engines::LineScanner::Visitor& visit, const AllowVisitor& allows);
   // The parts of the request that no one has taken: copied aside, so that the caller's text may
-  // change while helpers scan them. Holds the exchange's lock.
+  // change while helpers scan them, and their line feeds counted. Holds the exchange's lock.
   void copy_untaken();
   // Takes the request off the exchange and waits until no helper scans a part of it.
   void close_and_wait(std::unique_lock<std::mutex>& lock);

@@ -118,8 +118,9 @@ ReadResult LineReader::read(const Source& source, bool sniff_binary, const RunVi
           last != std::string_view::npos) {
         const std::size_t end = last + 1;
         const std::string_view lines(data, end);
+        told_line_feeds_.reset();
         visit(LineRun{lines, at, std::nullopt});
-        at.line += base::count_line_feeds(lines);
+        at.line += told_line_feeds_ ? *told_line_feeds_ : base::count_line_feeds(lines);
         consume(end);
       }
     }

@@ -74,12 +74,19 @@ class LineReader {
   // pieces of overlong lines handed out stay the same.
   void set_read_size(std::size_t read_size) { read_size_ = std::max<std::size_t>(read_size, 1); }
 
+  // For the visitor of a run of whole lines: the run's line feeds, as its scan counted them
+  // (LineScanner::scan returns them), so that the reader, which numbers the next run's lines
+  // from them, does not count them a second time. Called during the visit; a run whose visitor
+  // does not tell is counted by the reader. The count must be the run's own.
+  void tell_line_feeds(std::uint64_t count) { told_line_feeds_ = count; }
+
  private:
   std::size_t read_size_;
   std::size_t max_line_;
   std::size_t capacity_;
   // Not zero-filled: pages are touched only as far as inputs reach into the buffer.
   std::unique_ptr<char[]> buffer_;
+  std::optional<std::uint64_t> told_line_feeds_;  // by the visitor of the current run
 };
 
 }  // namespace tolmark::scan

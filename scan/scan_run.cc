@@ -469,24 +469,32 @@ class Worker {
       }
       hold.offer(std::move(finding), emit);
     };
+    // A helped run is searched for allow markers part by part, by whoever scans each part.
+    HelpedRuns::AllowVisitor on_allows;
+    if (helped && suppressor_ != nullptr && suppressor_->checks_inline_allows()) {
+      on_allows = [&](std::vector<LineAllow>&& allows, std::uint64_t first_line) {
+        suppressor_->see_allows(suppression_input, std::move(allows), first_line);
+      };
+    }
     const ReadResult result = read([&](const LineRun& run) {
       if (live_ != nullptr) live_->bytes.fetch_add(run.text.size(), std::memory_order_relaxed);
       findings_in_run = 0;
       if (helped) {
         // The previous run's findings that helpers kept come before anything of this one.
-        helped_runs_->finish(on_finding);
+        helped_runs_->finish(on_finding, on_allows);
         // While help is at hand, longer runs: fewer hand-overs for the same lines.
         reader_.set_read_size(exchange_->help_available() ? helped_read_size()
                                                           : options_.read_size);
       }
-      if (suppressor_ != nullptr)
+      if (suppressor_ != nullptr && !(helped && !run.piece))
         suppressor_->see_text(suppression_input, run.text, run.start.line);
+      // The scan counts the run's line feeds anyway: the reader takes its count.
       if (run.piece) {
         scanner_.scan_line(run.text, run.start.line, run.start.offset, *run.piece, on_finding);
       } else if (helped) {
-        helped_runs_->scan(run.text, run.start, on_finding);
+        reader_.tell_line_feeds(helped_runs_->scan(run.text, run.start, on_finding, on_allows));
       } else {
-        scanner_.scan(run.text, run.start, on_finding);
+        reader_.tell_line_feeds(scanner_.scan(run.text, run.start, on_finding));
       }
       // Counted once a piece: a counter that both workers bump at every finding would bounce
       // between their caches.
@@ -497,7 +505,7 @@ class Worker {
       }
     });
     findings_in_run = 0;
-    if (helped) helped_runs_->finish(on_finding);
+    if (helped) helped_runs_->finish(on_finding, on_allows);
     hold.finish(emit);
     if (live_ != nullptr) live_->findings.fetch_add(findings_in_run, std::memory_order_relaxed);
     return result;

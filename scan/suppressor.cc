@@ -22,6 +22,13 @@ void Suppressor::see_text(Input& input, std::string_view text, std::uint64_t fir
   input.allows_.add_text(text, first_line);
 }
 
+void Suppressor::see_allows(Input& input, std::vector<LineAllow>&& allows,
+                            std::uint64_t first_line) const {
+  if (!settings_.inline_allows) return;
+  input.allows_.forget_before(first_line);
+  input.allows_.add(std::move(allows));
+}
+
 Suppressor::Verdict Suppressor::admit(Input& input, std::string_view rule_set,
                                       std::string_view rule, std::string_view value,
                                       std::uint64_t line) {

@@ -77,6 +77,14 @@ class Suppressor {
   // line) before its findings are admitted; `first_line` is the number of its first line.
   void see_text(Input& input, std::string_view text, std::uint64_t first_line) const;
 
+  // Whether findings are checked against inline allows: when not, no text need be searched
+  // for markers.
+  bool checks_inline_allows() const { return settings_.inline_allows; }
+
+  // In place of see_text, for a text whose markers were searched apart (by find_text_allows,
+  // on whichever thread scanned it): the allows of its lines, the first numbered `first_line`.
+  void see_allows(Input& input, std::vector<LineAllow>&& allows, std::uint64_t first_line) const;
+
   Verdict admit(Input& input, std::string_view rule_set, std::string_view rule,
                 std::string_view value, std::uint64_t line);
 

@@ -9,10 +9,12 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engines/line_scanner.h"
 #include "engines/rule_sets.h"
+#include "scan/inline_allow.h"
 #include "tests/engines/identifier_examples.h"
 
 namespace tolmark::scan {
@@ -45,7 +47,7 @@ TEST(PartEndsTest, CutsJustAfterLineFeedsNearEqualShares) {
 }
 
 // Lines with findings of every kind of set (every match, first per rule, check digits), lines
-// near a match, carriage returns and empty lines.
+// near a match, carriage returns, empty lines and inline allow markers.
 std::string text_with_findings(unsigned seed, std::size_t lines) {
   std::mt19937 rng(seed);
   const std::vector<std::string> kinds = {
@@ -60,6 +62,10 @@ std::string text_with_findings(unsigned seed, std::size_t lines) {
       "    return digest[:12]  # 123456789012",
       "def f(x):\r",
       "x = 0xdeadbeefcafebabe",
+      // Inline allow markers: of the line, of the next line, of one rule.
+      "pan ABCDE1234F  # tolmark:allow",
+      "# tolmark:allow-next-line",
+      "phone 9876543212 pan ABCDE1234F # tolmark:allow rule=\"Indian Income Tax PAN Card\"",
   };
   std::uniform_int_distribution<std::size_t> pick(0, kinds.size() - 1);
   std::string text;
@@ -109,17 +115,33 @@ TEST(HelpedRunsTest, FindingsAndOrderOfOneScan) {
   for (const bool last_line_feed : {true, false}) {
     std::string text = text_with_findings(20261216, 600);
     if (!last_line_feed) text += "last " + engines::examples::aadhaar(7);
-    std::vector<Seen> expected;
-    for (const engines::ScanFinding& f : scanner.scan_all(text)) expected.push_back(seen(f));
+    // Each finding with whether the inline allows of the whole text allow it.
+    InlineAllowIndex whole_text_allows;
+    whole_text_allows.add_text(text, 1);
+    std::vector<std::pair<Seen, bool>> expected;
+    std::size_t allowed = 0;
+    for (const engines::ScanFinding& f : scanner.scan_all(text)) {
+      expected.emplace_back(seen(f), whole_text_allows.allows(f.line, f.rule));
+      allowed += expected.back().second ? 1 : 0;
+    }
     ASSERT_GT(expected.size(), 500u);
+    ASSERT_GT(allowed, 50u);
     for (const std::size_t run_size : {100, 1000, 5000, 100000}) {
       for (const bool wait_for_helper : {false, true}) {
         SCOPED_TRACE("run size " + std::to_string(run_size) +
                      (wait_for_helper ? ", helper done first" : "") +
                      (last_line_feed ? "" : ", no final line feed"));
-        std::vector<Seen> got;
+        // The allows reach an index as a worker's suppressor keeps them: each part's before
+        // its findings, the lines before the part forgotten.
+        std::vector<std::pair<Seen, bool>> got;
+        InlineAllowIndex part_allows;
         const engines::LineScanner::Visitor collect = [&](engines::ScanFinding&& f) {
-          got.push_back(seen(f));
+          got.emplace_back(seen(f), part_allows.allows(f.line, f.rule));
+        };
+        const HelpedRuns::AllowVisitor take_allows = [&](std::vector<LineAllow>&& allows,
+                                                         std::uint64_t first_line) {
+          part_allows.forget_before(first_line);
+          part_allows.add(std::move(allows));
         };
         HelpExchange exchange(scanner, 2);
         Helper helper(exchange);
@@ -131,16 +153,18 @@ TEST(HelpedRunsTest, FindingsAndOrderOfOneScan) {
             std::size_t end = text.find('\n', std::min(begin + run_size, text.size()) - 1);
             end = end == std::string::npos ? text.size() : end + 1;
             run.assign(text, begin, end - begin);
-            runs.scan(run, at, collect);
+            const std::uint64_t line_feeds = runs.scan(run, at, collect, take_allows);
             if (wait_for_helper) {
               while (exchange.parts_waiting()) std::this_thread::yield();
             }
-            at.line += static_cast<std::uint64_t>(std::count(run.begin(), run.end(), '\n'));
+            EXPECT_EQ(line_feeds,
+                      static_cast<std::uint64_t>(std::count(run.begin(), run.end(), '\n')));
+            at.line += line_feeds;
             at.offset += run.size();
             run.assign(run.size(), 'x');
             begin = end;
           }
-          runs.finish(collect);
+          runs.finish(collect, take_allows);
         }
         EXPECT_EQ(got, expected);
       }

@@ -100,6 +100,30 @@ TEST(LineReaderTest, LinesCountedInARunOfThousandsPlaceTheNextRun) {
   EXPECT_EQ(outcome.runs[1], "10001+" + std::to_string(lines.size()) + ":z");
 }
 
+TEST(LineReaderTest, ALineFeedCountToldByTheVisitorNumbersTheNextRun) {
+  // The visitor's count stands in for the reader's own, for runs of whole lines only: told a
+  // hundred per run, each run starts a hundred lines after the last; pieces of an overlong line
+  // and the unfinished last line still move on by their own line feeds.
+  LineReader reader(2, 16);
+  const std::string input = "a\nb\n" + std::string(20, 'y') + "\nc\nd";
+  std::size_t fed = 0;
+  std::vector<std::string> runs;
+  reader.read(
+      [&](char* into, std::size_t room) -> ssize_t {
+        const std::size_t n = std::min(room, input.size() - fed);
+        std::memcpy(into, input.data() + fed, n);
+        fed += n;
+        return static_cast<ssize_t>(n);
+      },
+      false,
+      [&](const LineRun& run) {
+        runs.push_back(std::to_string(run.start.line) + ":" + std::string(run.text));
+        reader.tell_line_feeds(100);
+      });
+  EXPECT_EQ(runs, (std::vector<std::string>{"1:a\n", "101:b\n", "201:" + std::string(16, 'y'),
+                                            "201:" + std::string(4, 'y'), "202:c\n", "302:d"}));
+}
+
 TEST(LineReaderTest, BinaryInputAndFailedReads) {
   using Status = ReadResult::Status;
   // A NUL among the first 8 KiB: nothing is handed out, however small the reads.

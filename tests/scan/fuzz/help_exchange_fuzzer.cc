@@ -1,7 +1,9 @@
 // libFuzzer harness for the help exchange (scan/help_exchange.h): a text cut into runs of
 // whole lines, as the reader cuts a file, is scanned run by run with a helper thread taking
 // parts of each run; the findings handed to the visitor must be exactly those of one scan of
-// the whole text, in the same order, with the same lines, columns, offsets, samples and values.
+// the whole text, in the same order, with the same lines, columns, offsets, samples and values,
+// each allowed or not as the inline allows of the whole text say (the allows reach the worker
+// part by part), and each run's line feeds counted right.
 //
 // Input layout: byte 0 picks the run size (1 to 256 bytes; a run ends at the first line feed
 // at or after it, the last run at the text's end), byte 1 bit 0 whether the worker waits for
@@ -17,11 +19,13 @@
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engines/line_scanner.h"
 #include "engines/rule_sets.h"
 #include "scan/help_exchange.h"
+#include "scan/inline_allow.h"
 
 namespace {
 
@@ -51,15 +55,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool wait_for_helper = (data[1] & 1) != 0;
   const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
 
-  std::vector<Seen> expected;
+  tolmark::scan::InlineAllowIndex whole_text_allows;
+  whole_text_allows.add_text(text, 1);
+  std::vector<std::pair<Seen, bool>> expected;
   for (const tolmark::engines::ScanFinding& f : scanner().scan_all(text)) {
-    expected.push_back(seen(f));
+    expected.emplace_back(seen(f), whole_text_allows.allows(f.line, f.rule));
   }
 
-  std::vector<Seen> got;
+  std::vector<std::pair<Seen, bool>> got;
+  tolmark::scan::InlineAllowIndex part_allows;
   const tolmark::engines::LineScanner::Visitor collect = [&](tolmark::engines::ScanFinding&& f) {
-    got.push_back(seen(f));
+    got.emplace_back(seen(f), part_allows.allows(f.line, f.rule));
   };
+  const tolmark::scan::HelpedRuns::AllowVisitor take_allows =
+      [&](std::vector<tolmark::scan::LineAllow>&& allows, std::uint64_t first_line) {
+        part_allows.forget_before(first_line);
+        part_allows.add(std::move(allows));
+      };
+  bool line_feeds_right = true;
   tolmark::scan::HelpExchange exchange(scanner(), 2);
   std::thread helper([&] { exchange.help_until_done(); });
   while (!exchange.help_available()) std::this_thread::yield();
@@ -71,20 +84,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::size_t end = text.find('\n', std::min(begin + run_size, text.size()) - 1);
       end = end == std::string::npos ? text.size() : end + 1;
       run.assign(text, begin, end - begin);
-      runs.scan(run, at, collect);
+      const std::uint64_t line_feeds = runs.scan(run, at, collect, take_allows);
       if (wait_for_helper) {
         while (exchange.parts_waiting()) std::this_thread::yield();
       }
-      for (const char c : run) at.line += c == '\n' ? 1 : 0;
+      std::uint64_t counted = 0;
+      for (const char c : run) counted += c == '\n' ? 1 : 0;
+      line_feeds_right &= line_feeds == counted;
+      at.line += counted;
       at.offset += run.size();
       run.assign(run.size(), '\n');
       begin = end;
     }
-    runs.finish(collect);
+    runs.finish(collect, take_allows);
   }
   exchange.help_until_done();  // this worker is done: the helper returns
   helper.join();
 
+  if (!line_feeds_right) {
+    std::fprintf(stderr, "a run's line feeds were miscounted\n");
+    std::abort();
+  }
   if (got != expected) {
     std::fprintf(stderr, "helped scan differs: %zu findings, one scan %zu\n", got.size(),
                  expected.size());
