@@ -128,7 +128,7 @@ HelpedRuns::~HelpedRuns() {
 
 std::uint64_t HelpedRuns::scan(std::string_view text, engines::TextPosition start,
                                const engines::LineScanner::Visitor& visit,
-                               const AllowVisitor& allows) {
+                               const AllowVisitor& allows, bool text_stays) {
   finish(visit, allows);
   const engines::LineScanner& scanner = exchange_.scanner_;
   const auto alone = [&] {
@@ -152,7 +152,7 @@ std::uint64_t HelpedRuns::scan(std::string_view text, engines::TextPosition star
     part.findings.clear();
     part.allows.clear();
     part.line_feeds = 0;
-    part.copied = false;
+    part.copied = text_stays;  // nothing to copy
   }
   request_.front = 0;
   request_.back = request_.parts.size();
@@ -171,13 +171,25 @@ std::uint64_t HelpedRuns::scan(std::string_view text, engines::TextPosition star
   std::uint64_t line = start.line;
   std::unique_lock<std::mutex> lock(exchange_.mutex_);
   scan_from_front(lock, reserve_, line, visit, allows);
+  pending_ = true;
+  pending_line_ = line;
+  if (text_stays) {
+    // The parts left are scanned where they lie; their line feeds are counted here, while the
+    // helpers scan them (no helper writes a count of a part it need not copy).
+    const std::size_t left = request_.front;
+    lock.unlock();
+    std::uint64_t line_feeds = line - start.line;
+    for (std::size_t i = left; i < request_.parts.size(); ++i) {
+      request_.parts[i].line_feeds = base::count_line_feeds(request_.parts[i].text);
+      line_feeds += request_.parts[i].line_feeds;
+    }
+    return line_feeds;
+  }
   // `text` may change once this returns: the parts no one took are copied here, and the
   // copies helpers are making of the parts they took are waited for. Whoever copies a part
   // counts its line feeds.
   if (request_.front < request_.back) copy_untaken();
   wait_for(lock, request_.copying);
-  pending_ = true;
-  pending_line_ = line;
   std::uint64_t line_feeds = line - start.line;
   for (std::size_t i = request_.front; i < request_.parts.size(); ++i) {
     line_feeds += request_.parts[i].line_feeds;

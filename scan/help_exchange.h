@@ -16,14 +16,15 @@
 // finding (inline allows, the chance-rate hold, the formatting) stays with the worker and sees
 // the same sequence as with one thread.
 //
-// The worker's own work between two runs (reading the next one, finding its inline allows) is
-// no scanning that a helper could share. So the worker stops taking parts while a few are still
-// left (HelpedRuns' reserve), copies those aside and returns: the helpers scan them while the
-// worker reads on, and their findings are handed on when the worker comes back (finish()),
-// before anything of the next run. The reserve follows what the helpers manage: it shrinks when
-// the worker finds parts left that no one began, and grows when it finds the helpers done. A
-// helper copies a part it takes before scanning it, so the worker may return while helpers
-// still scan.
+// The worker's own work between two runs (reading the next one) is no scanning that a helper
+// could share. So the worker stops taking parts while a few are still left (HelpedRuns'
+// reserve) and returns: the helpers scan them while the worker reads on, and their findings are
+// handed on when the worker comes back (finish()), before anything of the next run. The reserve
+// follows what the helpers manage: it shrinks when the worker finds parts left that no one
+// began, and grows when it finds the helpers done. A run whose text stays in place until
+// finish() (the reader keeps it: LineReader::set_runs_kept) is scanned where it lies; otherwise
+// the worker copies the parts no one took aside before it returns, and a helper copies a part
+// it takes before scanning it, so the worker may return while helpers still scan.
 //
 // A worker never waits for a part that no thread has begun: what is left it takes itself.
 // Otherwise it waits only for copies under way when it returns, and for the parts other
@@ -91,7 +92,7 @@ class HelpExchange {
     std::vector<LineAllow> allows;  // kept by a helper, lines counted as its findings'
     // Counted by whoever copied it (a helper, or the worker for the parts no one took).
     std::uint64_t line_feeds = 0;
-    bool copied = false;  // `text` is the worker's copy, not its caller's text
+    bool copied = false;  // `text` stays until the run is finished (a copy, or a kept run)
   };
   struct Request {
     std::vector<Part> parts;
@@ -145,9 +146,11 @@ class HelpedRuns {
   // `text`. With `allows` set, the text is also searched for inline allow markers, part by part:
   // each part's allows go to `allows` before its findings go to `visit`. The findings (and
   // allows) of the run's last parts may wait until finish(), which must come before the
-  // findings of anything that follows the run; `text` may change as soon as this returns.
+  // findings of anything that follows the run. With `text_stays`, `text` must stay as it is
+  // until finish() returns; without, it may change as soon as this returns.
   std::uint64_t scan(std::string_view text, engines::TextPosition start,
-                     const engines::LineScanner::Visitor& visit, const AllowVisitor& allows = {});
+                     const engines::LineScanner::Visitor& visit, const AllowVisitor& allows = {},
+                     bool text_stays = false);
 
   // Hands on the findings (and allows) of the last run that still wait, in order (scanning
   // what no helper took). `allows` as given to scan().
