@@ -87,13 +87,11 @@ void HelpExchange::help_until_done() {
       --request->copying;
       request->progress.notify_one();
     }
-    const bool find_allows = request->find_allows;
     lock.unlock();
 
     scanner_.scan(
         text, engines::TextPosition{0, part.offset},
         [&part](engines::ScanFinding&& finding) { part.findings.push_back(std::move(finding)); });
-    if (find_allows) find_text_allows(text, 0, part.allows);
 
     lock.lock();
     --request->scanning;
@@ -127,22 +125,13 @@ HelpedRuns::~HelpedRuns() {
 }
 
 std::uint64_t HelpedRuns::scan(std::string_view text, engines::TextPosition start,
-                               const engines::LineScanner::Visitor& visit,
-                               const AllowVisitor& allows, bool text_stays) {
-  finish(visit, allows);
+                               const engines::LineScanner::Visitor& visit, bool text_stays) {
+  finish(visit);
   const engines::LineScanner& scanner = exchange_.scanner_;
-  const auto alone = [&] {
-    if (allows) {
-      std::vector<LineAllow> found;
-      find_text_allows(text, start.line, found);
-      allows(std::move(found), start.line);
-    }
-    return scanner.scan(text, start, visit);
-  };
   const std::size_t parts = std::min(kPartsPerRun, text.size() / kMinPartBytes);
-  if (!exchange_.help_available() || parts < 2) return alone();
+  if (!exchange_.help_available() || parts < 2) return scanner.scan(text, start, visit);
   const std::vector<std::size_t> ends = part_ends(text, parts);
-  if (ends.size() < 2) return alone();
+  if (ends.size() < 2) return scanner.scan(text, start, visit);
   // No helper holds the request now (finish() waited for them): it is set up without the lock.
   request_.parts.resize(ends.size());
   for (std::size_t i = 0, begin = 0; i < ends.size(); begin = ends[i++]) {
@@ -150,13 +139,11 @@ std::uint64_t HelpedRuns::scan(std::string_view text, engines::TextPosition star
     part.text = text.substr(begin, ends[i] - begin);
     part.offset = start.offset + begin;
     part.findings.clear();
-    part.allows.clear();
     part.line_feeds = 0;
     part.copied = text_stays;  // nothing to copy
   }
   request_.front = 0;
   request_.back = request_.parts.size();
-  request_.find_allows = static_cast<bool>(allows);
   request_.scanning = 0;
   request_.copying = 0;
   bool wake = false;
@@ -170,7 +157,7 @@ std::uint64_t HelpedRuns::scan(std::string_view text, engines::TextPosition star
 
   std::uint64_t line = start.line;
   std::unique_lock<std::mutex> lock(exchange_.mutex_);
-  scan_from_front(lock, reserve_, line, visit, allows);
+  scan_from_front(lock, reserve_, line, visit);
   pending_ = true;
   pending_line_ = line;
   if (text_stays) {
@@ -197,13 +184,13 @@ std::uint64_t HelpedRuns::scan(std::string_view text, engines::TextPosition star
   return line_feeds;
 }
 
-void HelpedRuns::finish(const engines::LineScanner::Visitor& visit, const AllowVisitor& allows) {
+void HelpedRuns::finish(const engines::LineScanner::Visitor& visit) {
   if (!pending_) return;
   pending_ = false;
   std::uint64_t line = pending_line_;
   std::unique_lock<std::mutex> lock(exchange_.mutex_);
   const bool helpers_done = request_.front == request_.back && request_.scanning == 0;
-  const bool took_some = scan_from_front(lock, 0, line, visit, allows);
+  const bool took_some = scan_from_front(lock, 0, line, visit);
   close_and_wait(lock);
   lock.unlock();
   // Parts no one began: the helpers had too much; helpers done: they may have had too little.
@@ -214,10 +201,6 @@ void HelpedRuns::finish(const engines::LineScanner::Visitor& visit, const AllowV
   }
   for (std::size_t i = request_.front; i < request_.parts.size(); ++i) {
     HelpExchange::Part& part = request_.parts[i];
-    if (allows) {
-      for (LineAllow& found : part.allows) found.line += line;
-      allows(std::move(part.allows), line);
-    }
     for (engines::ScanFinding& finding : part.findings) {
       finding.line += line;
       visit(std::move(finding));
@@ -227,8 +210,7 @@ void HelpedRuns::finish(const engines::LineScanner::Visitor& visit, const AllowV
 }
 
 bool HelpedRuns::scan_from_front(std::unique_lock<std::mutex>& lock, std::size_t leave,
-                                 std::uint64_t& line, const engines::LineScanner::Visitor& visit,
-                                 const AllowVisitor& allows) {
+                                 std::uint64_t& line, const engines::LineScanner::Visitor& visit) {
   const engines::LineScanner& scanner = exchange_.scanner_;
   bool took_some = false;
   while (request_.back - request_.front > leave) {
@@ -236,11 +218,6 @@ bool HelpedRuns::scan_from_front(std::unique_lock<std::mutex>& lock, std::size_t
     if (request_.front == request_.back) exchange_.close(&request_);
     lock.unlock();
     const std::string_view part = request_.parts[index].text;
-    if (allows) {
-      std::vector<LineAllow> found;
-      find_text_allows(part, line, found);
-      allows(std::move(found), line);
-    }
     line += scanner.scan(part, engines::TextPosition{line, request_.parts[index].offset}, visit);
     took_some = true;
     lock.lock();

@@ -5,14 +5,11 @@
 // A worker that scans a run of whole lines while some thread waits here cuts the run at line
 // feeds into parts (part_ends). It takes parts from the front and scans them itself, handing
 // their findings to its visitor as they come; waiting threads take parts from the back and keep
-// their findings, with lines counted from the part's start. Whoever scans a part also searches
-// it for inline allow markers (when the run asks for them): the allows of each part reach the
-// worker's allow visitor just before the part's findings, so a finding meets exactly the allows
-// of its own line and of the line before, as when the whole run is searched first. Every part
-// starts at a line start and ends after a line feed (the last at the run's end), and the line
-// scanner takes each line on its own, so handing on the kept findings part by part, in order, with
-// their line numbers made whole, gives the visitor exactly the findings, in exactly the order, of
-// one LineScanner::scan of the run: whatever keeps state from line to line or from finding to
+// their findings, with lines counted from the part's start. Every part starts at a line start
+// and ends after a line feed (the last at the run's end), and the line scanner takes each line
+// on its own, so handing on the kept findings part by part, in order, with their line numbers
+// made whole, gives the visitor exactly the findings, in exactly the order, of one
+// LineScanner::scan of the run: whatever keeps state from line to line or from finding to
 // finding (inline allows, the chance-rate hold, the formatting) stays with the worker and sees
 // the same sequence as with one thread.
 //
@@ -44,14 +41,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engines/line_scanner.h"
-#include "scan/inline_allow.h"
 
 namespace tolmark::scan {
 
@@ -89,16 +84,14 @@ class HelpExchange {
     std::uint64_t offset = 0;  // of the part's first byte in the input
     // Kept by a helper: line numbers counted from 0 at the part's first line.
     std::vector<engines::ScanFinding> findings;
-    std::vector<LineAllow> allows;  // kept by a helper, lines counted as its findings'
     // Counted by whoever copied it (a helper, or the worker for the parts no one took).
     std::uint64_t line_feeds = 0;
     bool copied = false;  // `text` stays until the run is finished (a copy, or a kept run)
   };
   struct Request {
     std::vector<Part> parts;
-    std::size_t front = 0;     // parts [0, front) are the worker's
-    std::size_t back = 0;      // parts [back, size) are the helpers'
-    bool find_allows = false;  // scanners of parts search them for inline allow markers
+    std::size_t front = 0;  // parts [0, front) are the worker's
+    std::size_t back = 0;   // parts [back, size) are the helpers'
     // Changed under the exchange's lock; read without it while a worker spins.
     std::atomic<std::size_t> scanning{0};  // parts helpers are scanning now
     std::atomic<std::size_t> copying{0};   // parts helpers are copying out of the caller's text
@@ -131,10 +124,6 @@ class HelpedRuns {
   // No part is made smaller: below this, handing it over costs more than scanning it.
   static constexpr std::size_t kMinPartBytes = 64;
 
-  // Receives the inline allows of a part, with the number of the part's first line, before the
-  // part's findings.
-  using AllowVisitor = std::function<void(std::vector<LineAllow>&&, std::uint64_t first_line)>;
-
   explicit HelpedRuns(HelpExchange& exchange);
   // Waits for the helpers still scanning a part of the last run (its findings are dropped).
   ~HelpedRuns();
@@ -143,18 +132,15 @@ class HelpedRuns {
 
   // Scans `text` (whole lines, the first at `start`) as LineScanner::scan does, handing the
   // findings to `visit` on the calling thread, in the same order, and returns the line feeds of
-  // `text`. With `allows` set, the text is also searched for inline allow markers, part by part:
-  // each part's allows go to `allows` before its findings go to `visit`. The findings (and
-  // allows) of the run's last parts may wait until finish(), which must come before the
-  // findings of anything that follows the run. With `text_stays`, `text` must stay as it is
+  // `text`. The findings of the run's last parts may wait until finish(), which must come before
+  // the findings of anything that follows the run. With `text_stays`, `text` must stay as it is
   // until finish() returns; without, it may change as soon as this returns.
   std::uint64_t scan(std::string_view text, engines::TextPosition start,
-                     const engines::LineScanner::Visitor& visit, const AllowVisitor& allows = {},
-                     bool text_stays = false);
+                     const engines::LineScanner::Visitor& visit, bool text_stays = false);
 
-  // Hands on the findings (and allows) of the last run that still wait, in order (scanning
-  // what no helper took). `allows` as given to scan().
-  void finish(const engines::LineScanner::Visitor& visit, const AllowVisitor& allows = {});
+  // Hands on the findings of the last run that still wait, in order (scanning what no helper
+  // took).
+  void finish(const engines::LineScanner::Visitor& visit);
 
  private:
   // Scans the request's parts from the front, handing their findings to `visit`, until at most
@@ -162,7 +148,7 @@ class HelpedRuns {
   // up to date. Holds the exchange's lock, which it lets go while it scans. Whether it scanned
   // any part.
   bool scan_from_front(std::unique_lock<std::mutex>& lock, std::size_t leave, std::uint64_t& line,
-                       const engines::LineScanner::Visitor& visit, const AllowVisitor& allows);
+                       const engines::LineScanner::Visitor& visit);
   // The parts of the request that no one has taken: copied aside, so that the caller's text may
   // change while helpers scan them, and their line feeds counted. Holds the exchange's lock.
   void copy_untaken();

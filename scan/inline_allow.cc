@@ -64,8 +64,7 @@ std::vector<InlineAllow> find_inline_allows(std::string_view line) {
   return allows;
 }
 
-void find_text_allows(std::string_view text, std::uint64_t first_line,
-                      std::vector<LineAllow>& found) {
+void InlineAllowIndex::add_text(std::string_view text, std::uint64_t first_line) {
   const regex::LiteralSearch& search = marker_search();
   std::uint64_t line_number = first_line;
   std::size_t counted_to = 0;  // line feeds before this byte are counted in line_number
@@ -79,17 +78,10 @@ void find_text_allows(std::string_view text, std::uint64_t first_line,
     std::string_view line = text.substr(line_start, line_end - line_start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     for (InlineAllow& allow : find_inline_allows(line)) {
-      const std::uint64_t applies_to = line_number + (allow.next_line ? 1 : 0);
-      found.push_back(LineAllow{applies_to, std::move(allow)});
+      by_line_[line_number + (allow.next_line ? 1 : 0)].push_back(std::move(allow));
     }
     at = line_end >= text.size() ? std::string_view::npos : search.find(text, line_end);
   }
-}
-
-void InlineAllowIndex::add_text(std::string_view text, std::uint64_t first_line) {
-  std::vector<LineAllow> found;
-  find_text_allows(text, first_line, found);
-  add(std::move(found));
 }
 
 void InlineAllowIndex::add(std::vector<LineAllow>&& allows) {

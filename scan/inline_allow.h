@@ -42,12 +42,6 @@ struct LineAllow {
   bool operator==(const LineAllow&) const = default;
 };
 
-// The allows of the markers in `text` (whole lines, or a piece of one), whose first line has
-// number `first_line`, in text order, appended to `found`. Pure: threads that scan parts of one
-// text may each find the allows of their part.
-void find_text_allows(std::string_view text, std::uint64_t first_line,
-                      std::vector<LineAllow>& found);
-
 // The allows of one input, read run by run as the input is scanned: a run is whole lines (cut
 // at line feeds; a carriage return before a line feed is not part of the line) or one piece of
 // an overlong line. Only lines holding "tolmark:allow" cost more than one search, so the index
@@ -56,7 +50,7 @@ class InlineAllowIndex {
  public:
   // Reads the markers of `text`, whose first line has number `first_line`.
   void add_text(std::string_view text, std::uint64_t first_line);
-  // Adds allows that find_text_allows found.
+  // Adds allows whose markers were read apart, line by line.
   void add(std::vector<LineAllow>&& allows);
   // Whether a finding of rule `rule` on line `line` is allowed.
   bool allows(std::uint64_t line, std::string_view rule) const;

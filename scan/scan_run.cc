@@ -475,40 +475,46 @@ class Worker {
       }
       hold.offer(std::move(finding), emit);
     };
-    // A helped run is searched for allow markers part by part, by whoever scans each part.
-    HelpedRuns::AllowVisitor on_allows;
-    if (helped && suppressor_ != nullptr && suppressor_->checks_inline_allows()) {
-      on_allows = [&](std::vector<LineAllow>&& allows, std::uint64_t first_line) {
-        suppressor_->see_allows(suppression_input, std::move(allows), first_line);
-      };
-    }
+    // The line feeds of the helped run whose findings may still wait (HelpedRuns::finish): the
+    // suppressor closes the run once they are all handed on.
+    std::optional<std::uint64_t> unfinished_run;
+    const auto finish_helped_run = [&] {
+      helped_runs_->finish(on_finding);
+      if (unfinished_run && suppressor_ != nullptr) {
+        suppressor_->end_run(suppression_input, *unfinished_run);
+      }
+      unfinished_run.reset();
+    };
     const ReadResult result = read([&](const LineRun& run) {
       if (live_ != nullptr) live_->bytes.fetch_add(run.text.size(), std::memory_order_relaxed);
       findings_in_run = 0;
       if (helped) {
         // The previous run's findings that helpers kept come before anything of this one.
-        helped_runs_->finish(on_finding, on_allows);
+        finish_helped_run();
         // While help is at hand, longer runs: fewer hand-overs for the same lines.
         reader_.set_read_size(exchange_->help_available() ? helped_read_size()
                                                           : options_.read_size);
       }
-      // The scan counts the run's line feeds anyway: the reader takes its count. Allow markers
-      // are searched part by part in a helped run, read only around findings in a run of whole
-      // lines, and searched in full in a piece of an overlong line (whose markers count for the
-      // pieces after it).
+      // Allow markers are read only around findings in a run of whole lines (a helped run's
+      // text stays in the reader until its findings are all handed on), and searched in full in
+      // a piece of an overlong line (whose markers count for the pieces after it). The scan
+      // counts the run's line feeds anyway: the reader takes its count.
       if (run.piece) {
         if (suppressor_ != nullptr)
           suppressor_->see_text(suppression_input, run.text, run.start.line);
         scanner_.scan_line(run.text, run.start.line, run.start.offset, *run.piece, on_finding);
-      } else if (helped) {
-        reader_.tell_line_feeds(
-            helped_runs_->scan(run.text, run.start, on_finding, on_allows, /*text_stays=*/true));
       } else {
         if (suppressor_ != nullptr) {
           suppressor_->see_run(suppression_input, run.text, run.start.line, run.start.offset);
         }
-        const std::uint64_t line_feeds = scanner_.scan(run.text, run.start, on_finding);
-        if (suppressor_ != nullptr) suppressor_->end_run(suppression_input, line_feeds);
+        std::uint64_t line_feeds = 0;
+        if (helped) {
+          line_feeds = helped_runs_->scan(run.text, run.start, on_finding, /*text_stays=*/true);
+          unfinished_run = line_feeds;
+        } else {
+          line_feeds = scanner_.scan(run.text, run.start, on_finding);
+          if (suppressor_ != nullptr) suppressor_->end_run(suppression_input, line_feeds);
+        }
         reader_.tell_line_feeds(line_feeds);
       }
       // Counted once a piece: a counter that both workers bump at every finding would bounce
@@ -520,7 +526,7 @@ class Worker {
       }
     });
     findings_in_run = 0;
-    if (helped) helped_runs_->finish(on_finding, on_allows);
+    if (helped) finish_helped_run();
     hold.finish(emit);
     if (live_ != nullptr) live_->findings.fetch_add(findings_in_run, std::memory_order_relaxed);
     return result;

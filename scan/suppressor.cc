@@ -23,14 +23,6 @@ void Suppressor::see_text(Input& input, std::string_view text, std::uint64_t fir
   input.allows_.add_text(text, first_line);
 }
 
-void Suppressor::see_allows(Input& input, std::vector<LineAllow>&& allows,
-                            std::uint64_t first_line) const {
-  input.run_open_ = false;
-  if (!settings_.inline_allows) return;
-  input.allows_.forget_before(first_line);
-  input.allows_.add(std::move(allows));
-}
-
 void Suppressor::see_run(Input& input, std::string_view text, std::uint64_t first_line,
                          std::uint64_t first_offset) const {
   input.run_open_ = false;

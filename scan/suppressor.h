@@ -84,10 +84,6 @@ class Suppressor {
   // line) before its findings are admitted; `first_line` is the number of its first line.
   void see_text(Input& input, std::string_view text, std::uint64_t first_line) const;
 
-  // Whether findings are checked against inline allows: when not, no text need be searched
-  // for markers.
-  bool checks_inline_allows() const { return settings_.inline_allows; }
-
   // In place of see_text, for a run of whole lines (the first numbered `first_line`, starting at
   // byte `first_offset` of the input) whose markers are read only where findings need them:
   // see_finding() before each finding of the run is admitted, end_run() once the run is
@@ -103,10 +99,6 @@ class Suppressor {
   // Closes the run of see_run, whose scan counted `line_feeds`: the allow-next-line markers of
   // its last line are read for the first line of the next run.
   void end_run(Input& input, std::uint64_t line_feeds) const;
-
-  // In place of see_text, for a text whose markers were searched apart (by find_text_allows,
-  // on whichever thread scanned it): the allows of its lines, the first numbered `first_line`.
-  void see_allows(Input& input, std::vector<LineAllow>&& allows, std::uint64_t first_line) const;
 
   Verdict admit(Input& input, std::string_view rule_set, std::string_view rule,
                 std::string_view value, std::uint64_t line);

@@ -9,12 +9,10 @@
 #include <string>
 #include <thread>
 #include <tuple>
-#include <utility>
 #include <vector>
 
 #include "engines/line_scanner.h"
 #include "engines/rule_sets.h"
-#include "scan/inline_allow.h"
 #include "tests/engines/identifier_examples.h"
 
 namespace tolmark::scan {
@@ -47,7 +45,7 @@ TEST(PartEndsTest, CutsJustAfterLineFeedsNearEqualShares) {
 }
 
 // Lines with findings of every kind of set (every match, first per rule, check digits), lines
-// near a match, carriage returns, empty lines and inline allow markers.
+// near a match, carriage returns and empty lines.
 std::string text_with_findings(unsigned seed, std::size_t lines) {
   std::mt19937 rng(seed);
   const std::vector<std::string> kinds = {
@@ -62,10 +60,6 @@ std::string text_with_findings(unsigned seed, std::size_t lines) {
       "    return digest[:12]  # 123456789012",
       "def f(x):\r",
       "x = 0xdeadbeefcafebabe",
-      // Inline allow markers: of the line, of the next line, of one rule.
-      "pan ABCDE1234F  # tolmark:allow",
-      "# tolmark:allow-next-line",
-      "phone 9876543212 pan ABCDE1234F # tolmark:allow rule=\"Indian Income Tax PAN Card\"",
   };
   std::uniform_int_distribution<std::size_t> pick(0, kinds.size() - 1);
   std::string text;
@@ -115,17 +109,9 @@ TEST(HelpedRunsTest, FindingsAndOrderOfOneScan) {
   for (const bool last_line_feed : {true, false}) {
     std::string text = text_with_findings(20261216, 600);
     if (!last_line_feed) text += "last " + engines::examples::aadhaar(7);
-    // Each finding with whether the inline allows of the whole text allow it.
-    InlineAllowIndex whole_text_allows;
-    whole_text_allows.add_text(text, 1);
-    std::vector<std::pair<Seen, bool>> expected;
-    std::size_t allowed = 0;
-    for (const engines::ScanFinding& f : scanner.scan_all(text)) {
-      expected.emplace_back(seen(f), whole_text_allows.allows(f.line, f.rule));
-      allowed += expected.back().second ? 1 : 0;
-    }
+    std::vector<Seen> expected;
+    for (const engines::ScanFinding& f : scanner.scan_all(text)) expected.push_back(seen(f));
     ASSERT_GT(expected.size(), 500u);
-    ASSERT_GT(allowed, 50u);
     for (const std::size_t run_size : {100, 1000, 5000, 100000}) {
       for (const bool wait_for_helper : {false, true}) {
         for (const bool text_stays : {false, true}) {
@@ -133,17 +119,9 @@ TEST(HelpedRunsTest, FindingsAndOrderOfOneScan) {
                        (wait_for_helper ? ", helper done first" : "") +
                        (text_stays ? ", text kept until the next run" : "") +
                        (last_line_feed ? "" : ", no final line feed"));
-          // The allows reach an index as a worker's suppressor keeps them: each part's before
-          // its findings, the lines before the part forgotten.
-          std::vector<std::pair<Seen, bool>> got;
-          InlineAllowIndex part_allows;
+          std::vector<Seen> got;
           const engines::LineScanner::Visitor collect = [&](engines::ScanFinding&& f) {
-            got.emplace_back(seen(f), part_allows.allows(f.line, f.rule));
-          };
-          const HelpedRuns::AllowVisitor take_allows = [&](std::vector<LineAllow>&& allows,
-                                                           std::uint64_t first_line) {
-            part_allows.forget_before(first_line);
-            part_allows.add(std::move(allows));
+            got.push_back(seen(f));
           };
           HelpExchange exchange(scanner, 2);
           Helper helper(exchange);
@@ -159,7 +137,7 @@ TEST(HelpedRunsTest, FindingsAndOrderOfOneScan) {
               end = end == std::string::npos ? text.size() : end + 1;
               std::string& run = buffers[current];
               run.assign(text, begin, end - begin);
-              const std::uint64_t line_feeds = runs.scan(run, at, collect, take_allows, text_stays);
+              const std::uint64_t line_feeds = runs.scan(run, at, collect, text_stays);
               if (wait_for_helper) {
                 while (exchange.parts_waiting()) std::this_thread::yield();
               }
@@ -176,7 +154,7 @@ TEST(HelpedRunsTest, FindingsAndOrderOfOneScan) {
               }
               begin = end;
             }
-            runs.finish(collect, take_allows);
+            runs.finish(collect);
           }
           EXPECT_EQ(got, expected);
         }
