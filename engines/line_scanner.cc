@@ -201,16 +201,18 @@ void LineScanner::scan_line(std::string_view line, std::uint64_t line_number, st
   for (ScanFinding& finding : held) visit(std::move(finding));
 }
 
-void LineScanner::scan(std::string_view text, TextPosition start, const Visitor& visit) const {
+std::uint64_t LineScanner::scan(std::string_view text, TextPosition start,
+                                const Visitor& visit) const {
   if (!any_rule_) {
     std::uint64_t line_number = start.line;
     for_each_line(text, [&](std::string_view line) {
       const auto begin = static_cast<std::uint64_t>(line.data() - text.data());
       scan_line(line, line_number++, start.offset + begin, LinePiece{}, visit);
     });
-    return;
+    return base::count_line_feeds(text);
   }
-  // Line feeds are counted only up to each matching line, never past the last one.
+  // Line feeds are counted up to each matching line, and the rest after the last one: one pass
+  // over the text in all.
   std::uint64_t line_number = start.line;
   std::size_t counted_to = 0;
   any_rule_->for_each_matching_line(text, [&](std::size_t begin, std::string_view line) {
@@ -218,6 +220,7 @@ void LineScanner::scan(std::string_view text, TextPosition start, const Visitor&
     counted_to = begin;
     scan_line(line, line_number, start.offset + begin, LinePiece{}, visit);
   });
+  return line_number - start.line + base::count_line_feeds(text.substr(counted_to));
 }
 
 std::vector<ScanFinding> LineScanner::scan_all(std::string_view text) const {

@@ -73,8 +73,10 @@ class LineScanner {
   const std::vector<RuleSet>& sets() const { return sets_; }
 
   // Scans the lines of `text` (cut as for_each_line cuts them); the first starts at `start`.
-  // Lines where no rule matches cost one pass of the rule sets' combined automaton.
-  void scan(std::string_view text, TextPosition start, const Visitor& visit) const;
+  // Lines where no rule matches cost one pass of the rule sets' combined automaton. Returns the
+  // line feeds of `text`: the scan counts them to number its findings' lines anyway, so a caller
+  // that needs the count (the reader, to number the next run) need not count them again.
+  std::uint64_t scan(std::string_view text, TextPosition start, const Visitor& visit) const;
 
   // Scans one line (no line feed in it), or one piece of a line, whose first byte is at
   // byte `offset` of the input.

@@ -80,13 +80,15 @@ void HelpExchange::help_until_done() {
       lock.unlock();
       copy.assign(text);
       text = copy;
+      // Counted now, not after the scan: the worker numbers its next run's lines from the run's
+      // line feeds as soon as the copies are made.
+      part.line_feeds = base::count_line_feeds(text);
       lock.lock();
       --request->copying;
       request->progress.notify_one();
     }
     lock.unlock();
 
-    part.line_feeds = base::count_line_feeds(text);
     scanner_.scan(
         text, engines::TextPosition{0, part.offset},
         [&part](engines::ScanFinding&& finding) { part.findings.push_back(std::move(finding)); });
@@ -122,20 +124,14 @@ HelpedRuns::~HelpedRuns() {
   close_and_wait(lock);
 }
 
-void HelpedRuns::scan(std::string_view text, engines::TextPosition start,
-                      const engines::LineScanner::Visitor& visit) {
+std::uint64_t HelpedRuns::scan(std::string_view text, engines::TextPosition start,
+                               const engines::LineScanner::Visitor& visit, bool text_stays) {
   finish(visit);
   const engines::LineScanner& scanner = exchange_.scanner_;
   const std::size_t parts = std::min(kPartsPerRun, text.size() / kMinPartBytes);
-  if (!exchange_.help_available() || parts < 2) {
-    scanner.scan(text, start, visit);
-    return;
-  }
+  if (!exchange_.help_available() || parts < 2) return scanner.scan(text, start, visit);
   const std::vector<std::size_t> ends = part_ends(text, parts);
-  if (ends.size() < 2) {
-    scanner.scan(text, start, visit);
-    return;
-  }
+  if (ends.size() < 2) return scanner.scan(text, start, visit);
   // No helper holds the request now (finish() waited for them): it is set up without the lock.
   request_.parts.resize(ends.size());
   for (std::size_t i = 0, begin = 0; i < ends.size(); begin = ends[i++]) {
@@ -144,7 +140,7 @@ void HelpedRuns::scan(std::string_view text, engines::TextPosition start,
     part.offset = start.offset + begin;
     part.findings.clear();
     part.line_feeds = 0;
-    part.copied = false;
+    part.copied = text_stays;  // nothing to copy
   }
   request_.front = 0;
   request_.back = request_.parts.size();
@@ -162,12 +158,30 @@ void HelpedRuns::scan(std::string_view text, engines::TextPosition start,
   std::uint64_t line = start.line;
   std::unique_lock<std::mutex> lock(exchange_.mutex_);
   scan_from_front(lock, reserve_, line, visit);
-  // `text` may change once this returns: the parts no one took are copied here, and the
-  // copies helpers are making of the parts they took are waited for.
-  if (request_.front < request_.back) copy_untaken();
-  wait_for(lock, request_.copying);
   pending_ = true;
   pending_line_ = line;
+  if (text_stays) {
+    // The parts left are scanned where they lie; their line feeds are counted here, while the
+    // helpers scan them (no helper writes a count of a part it need not copy).
+    const std::size_t left = request_.front;
+    lock.unlock();
+    std::uint64_t line_feeds = line - start.line;
+    for (std::size_t i = left; i < request_.parts.size(); ++i) {
+      request_.parts[i].line_feeds = base::count_line_feeds(request_.parts[i].text);
+      line_feeds += request_.parts[i].line_feeds;
+    }
+    return line_feeds;
+  }
+  // `text` may change once this returns: the parts no one took are copied here, and the
+  // copies helpers are making of the parts they took are waited for. Whoever copies a part
+  // counts its line feeds.
+  if (request_.front < request_.back) copy_untaken();
+  wait_for(lock, request_.copying);
+  std::uint64_t line_feeds = line - start.line;
+  for (std::size_t i = request_.front; i < request_.parts.size(); ++i) {
+    line_feeds += request_.parts[i].line_feeds;
+  }
+  return line_feeds;
 }
 
 void HelpedRuns::finish(const engines::LineScanner::Visitor& visit) {
@@ -204,8 +218,7 @@ bool HelpedRuns::scan_from_front(std::unique_lock<std::mutex>& lock, std::size_t
     if (request_.front == request_.back) exchange_.close(&request_);
     lock.unlock();
     const std::string_view part = request_.parts[index].text;
-    scanner.scan(part, engines::TextPosition{line, request_.parts[index].offset}, visit);
-    line += base::count_line_feeds(part);
+    line += scanner.scan(part, engines::TextPosition{line, request_.parts[index].offset}, visit);
     took_some = true;
     lock.lock();
   }
@@ -221,6 +234,7 @@ void HelpedRuns::copy_untaken() {
     parts[i].text =
         std::string_view(copies_.data() + (parts[i].text.data() - first), parts[i].text.size());
     parts[i].copied = true;
+    parts[i].line_feeds = base::count_line_feeds(parts[i].text);
   }
 }
 

@@ -13,14 +13,15 @@
 // finding (inline allows, the chance-rate hold, the formatting) stays with the worker and sees
 // the same sequence as with one thread.
 //
-// The worker's own work between two runs (reading the next one, finding its inline allows) is
-// no scanning that a helper could share. So the worker stops taking parts while a few are still
-// left (HelpedRuns' reserve), copies those aside and returns: the helpers scan them while the
-// worker reads on, and their findings are handed on when the worker comes back (finish()),
-// before anything of the next run. The reserve follows what the helpers manage: it shrinks when
-// the worker finds parts left that no one began, and grows when it finds the helpers done. A
-// helper copies a part it takes before scanning it, so the worker may return while helpers
-// still scan.
+// The worker's own work between two runs (reading the next one) is no scanning that a helper
+// could share. So the worker stops taking parts while a few are still left (HelpedRuns'
+// reserve) and returns: the helpers scan them while the worker reads on, and their findings are
+// handed on when the worker comes back (finish()), before anything of the next run. The reserve
+// follows what the helpers manage: it shrinks when the worker finds parts left that no one
+// began, and grows when it finds the helpers done. A run whose text stays in place until
+// finish() (the reader keeps it: LineReader::set_runs_kept) is scanned where it lies; otherwise
+// the worker copies the parts no one took aside before it returns, and a helper copies a part
+// it takes before scanning it, so the worker may return while helpers still scan.
 //
 // A worker never waits for a part that no thread has begun: what is left it takes itself.
 // Otherwise it waits only for copies under way when it returns, and for the parts other
@@ -83,8 +84,9 @@ class HelpExchange {
     std::uint64_t offset = 0;  // of the part's first byte in the input
     // Kept by a helper: line numbers counted from 0 at the part's first line.
     std::vector<engines::ScanFinding> findings;
-    std::uint64_t line_feeds = 0;  // counted by the helper that scanned it
-    bool copied = false;           // `text` is the worker's copy, not its caller's text
+    // Counted by whoever copied it (a helper, or the worker for the parts no one took).
+    std::uint64_t line_feeds = 0;
+    bool copied = false;  // `text` stays until the run is finished (a copy, or a kept run)
   };
   struct Request {
     std::vector<Part> parts;
@@ -129,11 +131,12 @@ class HelpedRuns {
   HelpedRuns& operator=(const HelpedRuns&) = delete;
 
   // Scans `text` (whole lines, the first at `start`) as LineScanner::scan does, handing the
-  // findings to `visit` on the calling thread, in the same order. The findings of the run's
-  // last parts may wait until finish(), which must come before the findings of anything that
-  // follows the run; `text` may change as soon as this returns.
-  void scan(std::string_view text, engines::TextPosition start,
-            const engines::LineScanner::Visitor& visit);
+  // findings to `visit` on the calling thread, in the same order, and returns the line feeds of
+  // `text`. The findings of the run's last parts may wait until finish(), which must come before
+  // the findings of anything that follows the run. With `text_stays`, `text` must stay as it is
+  // until finish() returns; without, it may change as soon as this returns.
+  std::uint64_t scan(std::string_view text, engines::TextPosition start,
+                     const engines::LineScanner::Visitor& visit, bool text_stays = false);
 
   // Hands on the findings of the last run that still wait, in order (scanning what no helper
   // took).
@@ -147,7 +150,7 @@ class HelpedRuns {
   bool scan_from_front(std::unique_lock<std::mutex>& lock, std::size_t leave, std::uint64_t& line,
                        const engines::LineScanner::Visitor& visit);
   // The parts of the request that no one has taken: copied aside, so that the caller's text may
-  // change while helpers scan them. Holds the exchange's lock.
+  // change while helpers scan them, and their line feeds counted. Holds the exchange's lock.
   void copy_untaken();
   // Takes the request off the exchange and waits until no helper scans a part of it.
   void close_and_wait(std::unique_lock<std::mutex>& lock);

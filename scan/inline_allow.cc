@@ -84,6 +84,10 @@ void InlineAllowIndex::add_text(std::string_view text, std::uint64_t first_line)
   }
 }
 
+void InlineAllowIndex::add(std::vector<LineAllow>&& allows) {
+  for (LineAllow& found : allows) by_line_[found.line].push_back(std::move(found.allow));
+}
+
 bool InlineAllowIndex::allows(std::uint64_t line, std::string_view rule) const {
   const auto found = by_line_.find(line);
   if (found == by_line_.end()) return false;

@@ -35,6 +35,13 @@ struct InlineAllow {
 // The well-formed markers of one line, left to right.
 std::vector<InlineAllow> find_inline_allows(std::string_view line);
 
+// An allow with the line it applies to (the marker's line, or the next for allow-next-line).
+struct LineAllow {
+  std::uint64_t line = 0;
+  InlineAllow allow;
+  bool operator==(const LineAllow&) const = default;
+};
+
 // The allows of one input, read run by run as the input is scanned: a run is whole lines (cut
 // at line feeds; a carriage return before a line feed is not part of the line) or one piece of
 // an overlong line. Only lines holding "tolmark:allow" cost more than one search, so the index
@@ -43,6 +50,8 @@ class InlineAllowIndex {
  public:
   // Reads the markers of `text`, whose first line has number `first_line`.
   void add_text(std::string_view text, std::uint64_t first_line);
+  // Adds allows whose markers were read apart, line by line.
+  void add(std::vector<LineAllow>&& allows);
   // Whether a finding of rule `rule` on line `line` is allowed.
   bool allows(std::uint64_t line, std::string_view rule) const;
   // Forgets the allows of lines before `line`.

@@ -53,7 +53,7 @@ LineReader::LineReader(std::size_t read_size, std::size_t max_line)
       buffer_(new char[capacity_]) {}
 
 ReadResult LineReader::read(const Source& source, bool sniff_binary, const RunVisitor& visit) {
-  char* const data = buffer_.get();
+  char* data = buffer_.get();
   const std::size_t capacity = capacity_;
   std::size_t filled = 0;  // bytes in the buffer
   ReadResult result;
@@ -65,6 +65,20 @@ ReadResult LineReader::read(const Source& source, bool sniff_binary, const RunVi
   // Hands out data[0, end) and moves the rest to the front.
   auto consume = [&](std::size_t end) {
     std::memmove(data, data + end, filled - end);
+    filled -= end;
+    at.offset += end;
+  };
+  // After a run of whole lines data[0, end): the rest moves to the front of the other buffer
+  // when runs are kept.
+  auto consume_run = [&](std::size_t end) {
+    if (!keep_runs_) {
+      consume(end);
+      return;
+    }
+    if (!second_buffer_) second_buffer_.reset(new char[capacity]);
+    char* const other = data == buffer_.get() ? second_buffer_.get() : buffer_.get();
+    std::memcpy(other, data + end, filled - end);
+    data = other;
     filled -= end;
     at.offset += end;
   };
@@ -118,9 +132,10 @@ ReadResult LineReader::read(const Source& source, bool sniff_binary, const RunVi
           last != std::string_view::npos) {
         const std::size_t end = last + 1;
         const std::string_view lines(data, end);
+        told_line_feeds_.reset();
         visit(LineRun{lines, at, std::nullopt});
-        at.line += base::count_line_feeds(lines);
-        consume(end);
+        at.line += told_line_feeds_ ? *told_line_feeds_ : base::count_line_feeds(lines);
+        consume_run(end);
       }
     }
     // What is left is one unfinished line; cut it while it has reached the limit.

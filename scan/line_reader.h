@@ -14,7 +14,8 @@
 // Matches are found within a piece, so a match that straddles two pieces is missed and the ends of
 // a piece count as text ends for \b: the price of a memory bound that holds for any input.
 //
-// Memory: one buffer of max(max_line, 8 KiB) bytes per reader, reused from input to input.
+// Memory: one buffer of max(max_line, 8 KiB) bytes per reader, reused from input to input, and
+// a second one while runs are kept (set_runs_kept).
 // Thread-safety: a LineReader is used by one thread at a time.
 // Tested by tests/scan/line_reader_test.cc; fuzzed by tests/scan/fuzz/line_reader_fuzzer.cc.
 #ifndef TOLMARK_SCAN_LINE_READER_H_
@@ -74,12 +75,27 @@ class LineReader {
   // pieces of overlong lines handed out stay the same.
   void set_read_size(std::size_t read_size) { read_size_ = std::max<std::size_t>(read_size, 1); }
 
+  // While `keep` holds, the text of a run of whole lines stays in place until the next run is
+  // handed out: the unfinished rest moves to the front of a second buffer, not of this one, and
+  // the reads go on there. So a visitor may leave work on a run's text (threads scanning it) to
+  // be finished when the next run comes. Between inputs.
+  void set_runs_kept(bool keep) { keep_runs_ = keep; }
+
+  // For the visitor of a run of whole lines: the run's line feeds, as its scan counted them
+  // (LineScanner::scan returns them), so that the reader, which numbers the next run's lines
+  // from them, does not count them a second time. Called during the visit; a run whose visitor
+  // does not tell is counted by the reader. The count must be the run's own.
+  void tell_line_feeds(std::uint64_t count) { told_line_feeds_ = count; }
+
  private:
   std::size_t read_size_;
   std::size_t max_line_;
   std::size_t capacity_;
   // Not zero-filled: pages are touched only as far as inputs reach into the buffer.
   std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> second_buffer_;  // made when runs are first kept
+  bool keep_runs_ = false;
+  std::optional<std::uint64_t> told_line_feeds_;  // by the visitor of the current run
 };
 
 }  // namespace tolmark::scan

@@ -363,11 +363,16 @@ class Worker {
       std::exchange(hand_over_, nullptr)();
       send(job.id);  // what came before goes out now, not after this file
     }
+    // A helped run stays in the reader's buffer while helpers scan it: no copies.
+    reader_.set_runs_kept(helped);
     const ReadResult result =
         scan_text(job, std::string(), stream, helped, [&](const LineReader::RunVisitor& visit) {
           return reader_.read_raw(source, !from_stdin, visit);
         });
-    if (helped) reader_.set_read_size(options_.read_size);
+    if (helped) {
+      reader_.set_read_size(options_.read_size);
+      reader_.set_runs_kept(false);
+    }
     if (!from_stdin) platform::close_file(fd);
 
     if (result.status == ReadResult::Status::kError && result.error == ECANCELED &&
@@ -424,7 +429,7 @@ class Worker {
   // Scans one text that `read` hands to the reader: the input itself (`member` empty) or a
   // member of an archive in it, whose path its events carry. With `helped`, runs of whole lines
   // are scanned with the help of idle threads (help_exchange.h): the same findings in the same
-  // order.
+  // order; the reader must keep each run in place until the next (LineReader::set_runs_kept).
   ReadResult scan_text(const Job& job, const std::string& member, bool stream, bool helped,
                        const std::function<ReadResult(const LineReader::RunVisitor&)>& read) {
     const std::string& path = member.empty() ? job.item.path : member;
@@ -462,6 +467,7 @@ class Worker {
       hold.count(finding);
       if (!options_.reports(finding.confidence)) return;
       if (suppressor_ != nullptr) {
+        suppressor_->see_finding(suppression_input, finding.line, finding.offset);
         Suppressor::Verdict verdict = suppressor_->admit(suppression_input, finding.rule_set,
                                                          finding.rule, finding.value, finding.line);
         if (!verdict.report) return;
@@ -469,24 +475,47 @@ class Worker {
       }
       hold.offer(std::move(finding), emit);
     };
+    // The line feeds of the helped run whose findings may still wait (HelpedRuns::finish): the
+    // suppressor closes the run once they are all handed on.
+    std::optional<std::uint64_t> unfinished_run;
+    const auto finish_helped_run = [&] {
+      helped_runs_->finish(on_finding);
+      if (unfinished_run && suppressor_ != nullptr) {
+        suppressor_->end_run(suppression_input, *unfinished_run);
+      }
+      unfinished_run.reset();
+    };
     const ReadResult result = read([&](const LineRun& run) {
       if (live_ != nullptr) live_->bytes.fetch_add(run.text.size(), std::memory_order_relaxed);
       findings_in_run = 0;
       if (helped) {
         // The previous run's findings that helpers kept come before anything of this one.
-        helped_runs_->finish(on_finding);
+        finish_helped_run();
         // While help is at hand, longer runs: fewer hand-overs for the same lines.
         reader_.set_read_size(exchange_->help_available() ? helped_read_size()
                                                           : options_.read_size);
       }
-      if (suppressor_ != nullptr)
-        suppressor_->see_text(suppression_input, run.text, run.start.line);
+      // Allow markers are read only around findings in a run of whole lines (a helped run's
+      // text stays in the reader until its findings are all handed on), and searched in full in
+      // a piece of an overlong line (whose markers count for the pieces after it). The scan
+      // counts the run's line feeds anyway: the reader takes its count.
       if (run.piece) {
+        if (suppressor_ != nullptr)
+          suppressor_->see_text(suppression_input, run.text, run.start.line);
         scanner_.scan_line(run.text, run.start.line, run.start.offset, *run.piece, on_finding);
-      } else if (helped) {
-        helped_runs_->scan(run.text, run.start, on_finding);
       } else {
-        scanner_.scan(run.text, run.start, on_finding);
+        if (suppressor_ != nullptr) {
+          suppressor_->see_run(suppression_input, run.text, run.start.line, run.start.offset);
+        }
+        std::uint64_t line_feeds = 0;
+        if (helped) {
+          line_feeds = helped_runs_->scan(run.text, run.start, on_finding, /*text_stays=*/true);
+          unfinished_run = line_feeds;
+        } else {
+          line_feeds = scanner_.scan(run.text, run.start, on_finding);
+          if (suppressor_ != nullptr) suppressor_->end_run(suppression_input, line_feeds);
+        }
+        reader_.tell_line_feeds(line_feeds);
       }
       // Counted once a piece: a counter that both workers bump at every finding would bounce
       // between their caches.
@@ -497,7 +526,7 @@ class Worker {
       }
     });
     findings_in_run = 0;
-    if (helped) helped_runs_->finish(on_finding);
+    if (helped) finish_helped_run();
     hold.finish(emit);
     if (live_ != nullptr) live_->findings.fetch_add(findings_in_run, std::memory_order_relaxed);
     return result;

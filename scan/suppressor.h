@@ -62,6 +62,13 @@ class Suppressor {
     std::string path_;
     std::uint64_t walk_order_;
     InlineAllowIndex allows_;
+    // The run given to see_run, while its findings are admitted: its markers are read line by
+    // line, only where a finding needs them.
+    bool run_open_ = false;
+    std::string_view run_;
+    std::uint64_t run_line_ = 0;    // number of the run's first line
+    std::uint64_t run_offset_ = 0;  // of the run's first byte in the input
+    std::uint64_t read_to_ = 0;     // the run's lines up to this one have had their markers read
   };
 
   struct Verdict {
@@ -76,6 +83,22 @@ class Suppressor {
   // Hands the suppressor a run of the input's text (whole lines, or a piece of an overlong
   // line) before its findings are admitted; `first_line` is the number of its first line.
   void see_text(Input& input, std::string_view text, std::uint64_t first_line) const;
+
+  // In place of see_text, for a run of whole lines (the first numbered `first_line`, starting at
+  // byte `first_offset` of the input) whose markers are read only where findings need them:
+  // see_finding() before each finding of the run is admitted, end_run() once the run is
+  // scanned. The text must stay until end_run(). Findings come in line order, as the line
+  // scanner reports them. A finding meets exactly the allows that see_text would give it: those
+  // of its own line and of the line before, which are all an allow can come from; a run with
+  // few findings costs a few lines' search instead of a pass over all of it.
+  void see_run(Input& input, std::string_view text, std::uint64_t first_line,
+               std::uint64_t first_offset) const;
+  // Reads the markers of line `line` (holding byte `offset` of the input) of the open run and of
+  // the line before, unless they were read already; nothing without an open run.
+  void see_finding(Input& input, std::uint64_t line, std::uint64_t offset) const;
+  // Closes the run of see_run, whose scan counted `line_feeds`: the allow-next-line markers of
+  // its last line are read for the first line of the next run.
+  void end_run(Input& input, std::uint64_t line_feeds) const;
 
   Verdict admit(Input& input, std::string_view rule_set, std::string_view rule,
                 std::string_view value, std::uint64_t line);
@@ -92,6 +115,10 @@ class Suppressor {
     std::string path;
     std::uint64_t walk_order;
   };
+
+  // Reads the markers of the open run's line text[begin, end), number `line`.
+  static void read_line(Input& input, std::size_t begin, std::size_t end, std::uint64_t line,
+                        bool next_line_only);
 
   Settings settings_;
   std::atomic<std::uint64_t> inline_allowed_{0};

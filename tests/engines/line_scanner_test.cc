@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,30 @@ TEST(LineScannerTest, PositionsContinueFromWhereThePieceStarts) {
   EXPECT_EQ(found[0].offset, 5002u);
   EXPECT_EQ(found[0].line, 7u);
   EXPECT_EQ(found[0].value, "AKIAABCDEFGHIJKLMNOP");
+}
+
+TEST(LineScannerTest, ScanReturnsTheLineFeedsOfTheWholeText) {
+  // The count serves the reader in place of its own: lines after the last finding, a text with
+  // no finding and one without a final line feed count as fully as the rest.
+  const LineScanner scanner = all_sets();
+  struct Case {
+    std::string text;
+    std::uint64_t line_feeds;
+  };
+  const std::vector<Case> cases = {
+      {"", 0},
+      {"\n\n\n", 3},
+      {"no finding here\nnor here", 1},
+      {"key AKIAABCDEFGHIJKLMNOP\n", 1},
+      {"key AKIAABCDEFGHIJKLMNOP\n\nafter\n\n", 4},
+      {"a\nb\nkey AKIAABCDEFGHIJKLMNOP", 2},
+      {"a\r\nasha@example.com\r\nb\r\nc AKIAABCDEFGHIJKLMNOP\r\n" + std::string(300, 'x') + "\n",
+       5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(scanner.scan(c.text, TextPosition{7, 100}, [](ScanFinding&&) {}), c.line_feeds);
+  }
 }
 
 TEST(LineScannerTest, CharacterColumnsHoldWhenALaterRuleMatchesEarlierInTheLine) {

@@ -114,35 +114,50 @@ TEST(HelpedRunsTest, FindingsAndOrderOfOneScan) {
     ASSERT_GT(expected.size(), 500u);
     for (const std::size_t run_size : {100, 1000, 5000, 100000}) {
       for (const bool wait_for_helper : {false, true}) {
-        SCOPED_TRACE("run size " + std::to_string(run_size) +
-                     (wait_for_helper ? ", helper done first" : "") +
-                     (last_line_feed ? "" : ", no final line feed"));
-        std::vector<Seen> got;
-        const engines::LineScanner::Visitor collect = [&](engines::ScanFinding&& f) {
-          got.push_back(seen(f));
-        };
-        HelpExchange exchange(scanner, 2);
-        Helper helper(exchange);
-        {
-          HelpedRuns runs(exchange);
-          engines::TextPosition at;
-          std::string run;  // a copy that changes once scan() returns, as the reader's buffer
-          for (std::size_t begin = 0; begin < text.size();) {
-            std::size_t end = text.find('\n', std::min(begin + run_size, text.size()) - 1);
-            end = end == std::string::npos ? text.size() : end + 1;
-            run.assign(text, begin, end - begin);
-            runs.scan(run, at, collect);
-            if (wait_for_helper) {
-              while (exchange.parts_waiting()) std::this_thread::yield();
+        for (const bool text_stays : {false, true}) {
+          SCOPED_TRACE("run size " + std::to_string(run_size) +
+                       (wait_for_helper ? ", helper done first" : "") +
+                       (text_stays ? ", text kept until the next run" : "") +
+                       (last_line_feed ? "" : ", no final line feed"));
+          std::vector<Seen> got;
+          const engines::LineScanner::Visitor collect = [&](engines::ScanFinding&& f) {
+            got.push_back(seen(f));
+          };
+          HelpExchange exchange(scanner, 2);
+          Helper helper(exchange);
+          {
+            HelpedRuns runs(exchange);
+            engines::TextPosition at;
+            // The reader's buffers: one whose run changes once scan() returns, or, with the text
+            // kept, two in turn, each run changing once the run after it is scanned.
+            std::string buffers[2];
+            std::size_t current = 0;
+            for (std::size_t begin = 0; begin < text.size();) {
+              std::size_t end = text.find('\n', std::min(begin + run_size, text.size()) - 1);
+              end = end == std::string::npos ? text.size() : end + 1;
+              std::string& run = buffers[current];
+              run.assign(text, begin, end - begin);
+              const std::uint64_t line_feeds = runs.scan(run, at, collect, text_stays);
+              if (wait_for_helper) {
+                while (exchange.parts_waiting()) std::this_thread::yield();
+              }
+              EXPECT_EQ(line_feeds,
+                        static_cast<std::uint64_t>(std::count(run.begin(), run.end(), '\n')));
+              at.line += line_feeds;
+              at.offset += run.size();
+              if (text_stays) {
+                std::string& before = buffers[1 - current];
+                before.assign(before.size(), 'x');
+                current = 1 - current;
+              } else {
+                run.assign(run.size(), 'x');
+              }
+              begin = end;
             }
-            at.line += static_cast<std::uint64_t>(std::count(run.begin(), run.end(), '\n'));
-            at.offset += run.size();
-            run.assign(run.size(), 'x');
-            begin = end;
+            runs.finish(collect);
           }
-          runs.finish(collect);
+          EXPECT_EQ(got, expected);
         }
-        EXPECT_EQ(got, expected);
       }
     }
   }

@@ -100,6 +100,70 @@ TEST(LineReaderTest, LinesCountedInARunOfThousandsPlaceTheNextRun) {
   EXPECT_EQ(outcome.runs[1], "10001+" + std::to_string(lines.size()) + ":z");
 }
 
+TEST(LineReaderTest, ALineFeedCountToldByTheVisitorNumbersTheNextRun) {
+  // The visitor's count stands in for the reader's own, for runs of whole lines only: told a
+  // hundred per run, each run starts a hundred lines after the last; pieces of an overlong line
+  // and the unfinished last line still move on by their own line feeds.
+  LineReader reader(2, 16);
+  const std::string input = "a\nb\n" + std::string(20, 'y') + "\nc\nd";
+  std::size_t fed = 0;
+  std::vector<std::string> runs;
+  reader.read(
+      [&](char* into, std::size_t room) -> ssize_t {
+        const std::size_t n = std::min(room, input.size() - fed);
+        std::memcpy(into, input.data() + fed, n);
+        fed += n;
+        return static_cast<ssize_t>(n);
+      },
+      false,
+      [&](const LineRun& run) {
+        runs.push_back(std::to_string(run.start.line) + ":" + std::string(run.text));
+        reader.tell_line_feeds(100);
+      });
+  EXPECT_EQ(runs, (std::vector<std::string>{"1:a\n", "101:b\n", "201:" + std::string(16, 'y'),
+                                            "201:" + std::string(4, 'y'), "202:c\n", "302:d"}));
+}
+
+TEST(LineReaderTest, KeptRunsStayInPlaceUntilTheNextRunAndCutAsBefore) {
+  // Lines of every length, overlong ones among them, no final line feed: with runs kept, each
+  // run of whole lines still holds its text when the next run comes, and the runs handed out
+  // are those of a reader that keeps nothing.
+  std::string input;
+  for (int i = 0; i < 300; ++i)
+    input += std::string(i % 23, static_cast<char>('a' + i % 26)) + "\n";
+  input += std::string(50, 'y') + "\nlast";
+  for (const std::size_t read_size : {1, 7, 64, 1000}) {
+    SCOPED_TRACE("read size " + std::to_string(read_size));
+    LineReader reader(read_size, 32);
+    reader.set_runs_kept(true);
+    std::size_t fed = 0;
+    std::vector<std::string> runs;
+    std::string_view kept;
+    std::string kept_copy;
+    reader.read(
+        [&](char* into, std::size_t room) -> ssize_t {
+          const std::size_t n = std::min(room, input.size() - fed);
+          std::memcpy(into, input.data() + fed, n);
+          fed += n;
+          return static_cast<ssize_t>(n);
+        },
+        false,
+        [&](const LineRun& run) {
+          EXPECT_EQ(kept, kept_copy) << "changed before the run after it";
+          std::string text =
+              std::to_string(run.start.line) + "+" + std::to_string(run.start.offset);
+          if (run.piece) {
+            text += "[" + std::to_string(run.piece->bytes_before) + "/" +
+                    std::to_string(run.piece->chars_before) + "]";
+          }
+          runs.push_back(text + ":" + std::string(run.text));
+          kept = run.piece ? std::string_view() : run.text;
+          kept_copy = std::string(kept);
+        });
+    EXPECT_EQ(runs, read_all(input, read_size, 32, false).runs);
+  }
+}
+
 TEST(LineReaderTest, BinaryInputAndFailedReads) {
   using Status = ReadResult::Status;
   // A NUL among the first 8 KiB: nothing is handed out, however small the reads.

@@ -95,6 +95,13 @@ TEST_F(SuppressionCliTest, FingerprintsBaselinesAllowsAndProjectFiles) {
        "1 finding in 1 file; 1 file scanned (" + std::to_string(app.size()) +
            " bytes); suppressed 2 by inline allows\n",
        1},
+      {"inline allows across runs of a line or two: a marker's line and the next in other runs",
+       {},
+       {"--testing-only-read-size", "16", "-q", "repo"},
+       "",
+       "repo/app.py:1:11: Stripe Secret Key (pattern): sk_l****\n",
+       "",
+       1},
       {"--no-inline-allows reports what the markers allow",
        {},
        {"--no-inline-allows", "-q", "repo"},

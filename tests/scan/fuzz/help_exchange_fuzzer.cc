@@ -1,14 +1,16 @@
 // libFuzzer harness for the help exchange (scan/help_exchange.h): a text cut into runs of
 // whole lines, as the reader cuts a file, is scanned run by run with a helper thread taking
 // parts of each run; the findings handed to the visitor must be exactly those of one scan of
-// the whole text, in the same order, with the same lines, columns, offsets, samples and values.
+// the whole text, in the same order, with the same lines, columns, offsets, samples and values,
+// and each run's line feeds counted right.
 //
 // Input layout: byte 0 picks the run size (1 to 256 bytes; a run ends at the first line feed
 // at or after it, the last run at the text's end), byte 1 bit 0 whether the worker waits for
-// the helper to take every part it left before it comes back; the rest is the text. Each run
-// is overwritten as soon as it is scanned, as the reader's buffer is. A difference aborts,
-// which libFuzzer reports as a crash with the input saved.
-// Built only with TOLMARK_FUZZ=ON under clang; run by scripts/fuzz.
+// the helper to take every part it left before it comes back, bit 1 whether each run's text
+// stays until the next run is scanned (the reader keeps runs); the rest is the text. Each run
+// is overwritten as soon as it may be: once it is scanned, or once the run after it is. A
+// difference aborts, which libFuzzer reports as a crash with the input saved. Built only with
+// TOLMARK_FUZZ=ON under clang; run by scripts/fuzz.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   const std::size_t run_size = 1 + data[0];
   const bool wait_for_helper = (data[1] & 1) != 0;
+  const bool text_stays = (data[1] & 2) != 0;
   const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
 
   std::vector<Seen> expected;
@@ -60,24 +63,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const tolmark::engines::LineScanner::Visitor collect = [&](tolmark::engines::ScanFinding&& f) {
     got.push_back(seen(f));
   };
+  bool line_feeds_right = true;
   tolmark::scan::HelpExchange exchange(scanner(), 2);
   std::thread helper([&] { exchange.help_until_done(); });
   while (!exchange.help_available()) std::this_thread::yield();
   {
     tolmark::scan::HelpedRuns runs(exchange);
     tolmark::engines::TextPosition at;
-    std::string run;
+    std::string buffers[2];
+    std::size_t current = 0;
     for (std::size_t begin = 0; begin < text.size();) {
       std::size_t end = text.find('\n', std::min(begin + run_size, text.size()) - 1);
       end = end == std::string::npos ? text.size() : end + 1;
+      std::string& run = buffers[current];
       run.assign(text, begin, end - begin);
-      runs.scan(run, at, collect);
+      const std::uint64_t line_feeds = runs.scan(run, at, collect, text_stays);
       if (wait_for_helper) {
         while (exchange.parts_waiting()) std::this_thread::yield();
       }
-      for (const char c : run) at.line += c == '\n' ? 1 : 0;
+      std::uint64_t counted = 0;
+      for (const char c : run) counted += c == '\n' ? 1 : 0;
+      line_feeds_right &= line_feeds == counted;
+      at.line += counted;
       at.offset += run.size();
-      run.assign(run.size(), '\n');
+      if (text_stays) {
+        std::string& before = buffers[1 - current];
+        before.assign(before.size(), '\n');
+        current = 1 - current;
+      } else {
+        run.assign(run.size(), '\n');
+      }
       begin = end;
     }
     runs.finish(collect);
@@ -85,6 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   exchange.help_until_done();  // this worker is done: the helper returns
   helper.join();
 
+  if (!line_feeds_right) {
+    std::fprintf(stderr, "a run's line feeds were miscounted\n");
+    std::abort();
+  }
   if (got != expected) {
     std::fprintf(stderr, "helped scan differs: %zu findings, one scan %zu\n", got.size(),
                  expected.size());
