@@ -23,6 +23,13 @@
 #   floor, paired   the same for read_floor 1
 # On a machine shared with other work, wall times say little: read the CPU columns, and the
 # wall ones only when `uptime` shows a load under 1. Never run by the test script.
+#
+# The catalogue on 400 source files (--tree DIR/code-corpus/source -- --rules pii,secrets
+# --format json; load 0.4-0.6, paired ratio 1.0, best of 7): with each thread building its own
+# automaton states, CPU 161 -> 201 ms (1.25), wall 161 -> 112 ms (1.44x); with the states
+# shared by the threads (regex/dfa_store.h), 168 -> 199 ms (1.19), 170 -> 118 ms (1.44x). The
+# 20 ms the catalogue's rules take to compile before the first file is read bound the speed-up
+# at about 1.8x even with no cost to a second thread.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
