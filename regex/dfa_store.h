@@ -20,8 +20,8 @@
 //     transition its old table lacks computes it from the old states it still holds, then
 //     goes on from the row of the result in the current table, as it would after a clear of
 //     its own. No thread waits for another to leave the old table.
-// So the memory held is the store's bound plus what threads still walking a replaced table
-// keep, until they next build something.
+// So the memory held is the store's bound plus the replaced tables that searchers still hold
+// (each keeps the table it walks and the one before it).
 #ifndef TOLMARK_REGEX_DFA_STORE_H_
 #define TOLMARK_REGEX_DFA_STORE_H_
 

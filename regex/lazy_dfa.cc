@@ -210,10 +210,17 @@ void DfaCache::make_key(const std::vector<std::uint32_t>& pcs, bool prev_word,
   key_.hash = std::hash<std::string>()(bytes);
 }
 
+void DfaCache::adopt_current() {
+  const std::shared_ptr<DfaTable>& current = store_->current();
+  if (table_ == current) return;
+  left_ = std::move(table_);
+  table_ = current;
+}
+
 std::int32_t DfaCache::row_of(const std::vector<std::uint32_t>& pcs, bool prev_word, bool* cleared,
                               std::uint64_t matched) {
   const std::int32_t row = store_->intern(key_, pcs, prev_word, matched, cleared);
-  table_ = store_->current();  // a larger copy, or a fresh table after a clear
+  adopt_current();  // a larger copy, or a fresh table after a clear
   return row;
 }
 
@@ -222,7 +229,7 @@ std::int32_t DfaCache::start_row_by_hand(bool prev_word) {
   if (mode_ == Mode::kAnchored || mode_ == Mode::kFirstEnd) next_pcs_ = program_.starts;
   make_key(next_pcs_, prev_word, 0);
   std::lock_guard lock(store_->mutex());
-  table_ = store_->current();  // nothing is held at a start
+  adopt_current();  // nothing is held at a start
   if (const std::int32_t row = table_->start_row(prev_word); row != kUnknown) return row;
   bool cleared = false;
   const std::int32_t row = row_of(next_pcs_, prev_word, &cleared);
@@ -235,7 +242,7 @@ std::int32_t DfaCache::transition(std::int32_t row, std::uint32_t cls) {
   // A state never changes once added, and the states `row` belongs to stay alive while this
   // searcher holds them: the closure is taken with no lock, so that searchers build different
   // transitions at the same time, and the lock is taken only to add the result.
-  const std::shared_ptr<DfaStates> states = table_->states;
+  const DfaStates* states = table_->states.get();
   const State& state = table_->state(static_cast<std::size_t>(row) / stride_);
   const bool word = program_.class_is_word[cls] != 0;
   match_before_ = false;
@@ -286,10 +293,10 @@ std::int32_t DfaCache::transition(std::int32_t row, std::uint32_t cls) {
   if (special == kUnknown) make_key(next_pcs_, word, matched);
 
   std::lock_guard lock(store_->mutex());
-  table_ = store_->current();
+  adopt_current();
   // When the store was cleared since, `row` is gone from the current table: the result is not
   // stored, and the walk goes on from the row of the next state in the current table.
-  bool cleared = table_->states != states;
+  bool cleared = table_->states.get() != states;
   if (!cleared) {
     // Another searcher may have built it meanwhile.
     if (const std::int32_t known = table_->entry(entry); known != kUnknown) {
@@ -306,15 +313,15 @@ std::int32_t DfaCache::transition(std::int32_t row, std::uint32_t cls) {
 
 bool DfaCache::ends_in_match_by_hand(std::int32_t row) {
   const std::size_t index = static_cast<std::size_t>(row) / stride_;
-  const std::shared_ptr<DfaStates> states = table_->states;  // as in transition()
+  const DfaStates* states = table_->states.get();  // as in transition()
   const State& state = table_->state(index);
   // The end of the line is no word character.
   const bool match = closure(state, state.prev_word);
   matched_at_end_ = state.matched | matched_patterns_;
   std::lock_guard lock(store_->mutex());
-  table_ = store_->current();
+  adopt_current();
   // Written once: a flag another searcher set meanwhile holds the same answer.
-  if (table_->states == states && table_->end_flag(index) < 0) {
+  if (table_->states.get() == states && table_->end_flag(index) < 0) {
     table_->set_end(index, match, matched_at_end_);
   }
   return match;

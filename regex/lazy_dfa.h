@@ -127,6 +127,12 @@ class DfaCache {
   }
   // start_row() the first time in the store's current table: adds the start state.
   std::int32_t start_row_by_hand(bool prev_word);
+  // Under the store's mutex: moves to the store's current table. The table left stays alive
+  // in left_ until the next move, so that the caller may still read the state it took from
+  // it, and tell by the address of its states whether the store was cleared since, without
+  // a reference count of its own (a count that both threads change at every transition they
+  // build is a cache line passed between the processors each time).
+  void adopt_current();
   // Fills key_ with the index key of the state (pcs, prev_word, matched) and its hash, before
   // the store's mutex is taken.
   void make_key(const std::vector<std::uint32_t>& pcs, bool prev_word, std::uint64_t matched);
@@ -164,6 +170,7 @@ class DfaCache {
   // The table this searcher walks: the store's current one, or one the store replaced since
   // (still right for every entry it holds). Changed under the store's mutex only.
   std::shared_ptr<DfaTable> table_;
+  std::shared_ptr<DfaTable> left_;  // the table before table_ (adopt_current)
   const SetProgram& program_;
   const std::size_t stride_;  // columns per row: the classes and the by-hand column
   const Mode mode_;
