@@ -14,6 +14,7 @@
 #include "engines/line_scanner.h"
 #include "engines/rule_sets.h"
 #include "tests/engines/identifier_examples.h"
+#include "tests/support/helped_runs_driver.h"
 
 namespace tolmark::scan {
 namespace {
@@ -125,36 +126,10 @@ TEST(HelpedRunsTest, FindingsAndOrderOfOneScan) {
           };
           HelpExchange exchange(scanner, 2);
           Helper helper(exchange);
-          {
-            HelpedRuns runs(exchange);
-            engines::TextPosition at;
-            // The reader's buffers: one whose run changes once scan() returns, or, with the text
-            // kept, two in turn, each run changing once the run after it is scanned.
-            std::string buffers[2];
-            std::size_t current = 0;
-            for (std::size_t begin = 0; begin < text.size();) {
-              std::size_t end = text.find('\n', std::min(begin + run_size, text.size()) - 1);
-              end = end == std::string::npos ? text.size() : end + 1;
-              std::string& run = buffers[current];
-              run.assign(text, begin, end - begin);
-              const std::uint64_t line_feeds = runs.scan(run, at, collect, text_stays);
-              if (wait_for_helper) {
-                while (exchange.parts_waiting()) std::this_thread::yield();
-              }
-              EXPECT_EQ(line_feeds,
-                        static_cast<std::uint64_t>(std::count(run.begin(), run.end(), '\n')));
-              at.line += line_feeds;
-              at.offset += run.size();
-              if (text_stays) {
-                std::string& before = buffers[1 - current];
-                before.assign(before.size(), 'x');
-                current = 1 - current;
-              } else {
-                run.assign(run.size(), 'x');
-              }
-              begin = end;
-            }
-            runs.finish(collect);
+          const testing::HelpedRunsDrive drive{run_size, wait_for_helper, text_stays, 'x'};
+          for (const testing::RunLineFeeds& run :
+               testing::scan_helped_run_by_run(exchange, text, drive, collect)) {
+            EXPECT_EQ(run.reported, run.counted);
           }
           EXPECT_EQ(got, expected);
         }

@@ -13,10 +13,30 @@ namespace tolmark::scan {
 namespace {
 
 struct Outcome {
-  std::vector<std::string> runs;  // "line+offset[piece bytes/chars]:text"
+  std::vector<std::string> runs;  // describe()
   ReadResult::Status status;
   std::uint64_t bytes;
 };
+
+// "line+offset[piece bytes/chars]:text"
+std::string describe(const LineRun& run) {
+  std::string text = std::to_string(run.start.line) + "+" + std::to_string(run.start.offset);
+  if (run.piece) {
+    text += "[" + std::to_string(run.piece->bytes_before) + "/" +
+            std::to_string(run.piece->chars_before) + "]";
+  }
+  return text + ":" + std::string(run.text);
+}
+
+// A source that hands out `input` in reads as large as the reader has room for.
+LineReader::Source feed(const std::string& input) {
+  return [&input, fed = std::size_t{0}](char* into, std::size_t room) mutable -> long long {
+    const std::size_t n = std::min(room, input.size() - fed);
+    std::memcpy(into, input.data() + fed, n);
+    fed += n;
+    return static_cast<long long>(n);
+  };
+}
 
 // Feeds `input` in reads of `read_size`; a read after `fail_after` bytes fails with EIO.
 Outcome read_all(const std::string& input, std::size_t read_size, std::size_t max_line, bool sniff,
@@ -35,15 +55,7 @@ Outcome read_all(const std::string& input, std::size_t read_size, std::size_t ma
         fed += n;
         return static_cast<ssize_t>(n);
       },
-      sniff,
-      [&](const LineRun& run) {
-        std::string text = std::to_string(run.start.line) + "+" + std::to_string(run.start.offset);
-        if (run.piece) {
-          text += "[" + std::to_string(run.piece->bytes_before) + "/" +
-                  std::to_string(run.piece->chars_before) + "]";
-        }
-        outcome.runs.push_back(text + ":" + std::string(run.text));
-      });
+      sniff, [&](const LineRun& run) { outcome.runs.push_back(describe(run)); });
   outcome.status = result.status;
   outcome.bytes = result.bytes;
   return outcome;
@@ -106,20 +118,11 @@ TEST(LineReaderTest, ALineFeedCountToldByTheVisitorNumbersTheNextRun) {
   // and the unfinished last line still move on by their own line feeds.
   LineReader reader(2, 16);
   const std::string input = "a\nb\n" + std::string(20, 'y') + "\nc\nd";
-  std::size_t fed = 0;
   std::vector<std::string> runs;
-  reader.read(
-      [&](char* into, std::size_t room) -> ssize_t {
-        const std::size_t n = std::min(room, input.size() - fed);
-        std::memcpy(into, input.data() + fed, n);
-        fed += n;
-        return static_cast<ssize_t>(n);
-      },
-      false,
-      [&](const LineRun& run) {
-        runs.push_back(std::to_string(run.start.line) + ":" + std::string(run.text));
-        reader.tell_line_feeds(100);
-      });
+  reader.read(feed(input), false, [&](const LineRun& run) {
+    runs.push_back(std::to_string(run.start.line) + ":" + std::string(run.text));
+    reader.tell_line_feeds(100);
+  });
   EXPECT_EQ(runs, (std::vector<std::string>{"1:a\n", "101:b\n", "201:" + std::string(16, 'y'),
                                             "201:" + std::string(4, 'y'), "202:c\n", "302:d"}));
 }
@@ -136,30 +139,15 @@ TEST(LineReaderTest, KeptRunsStayInPlaceUntilTheNextRunAndCutAsBefore) {
     SCOPED_TRACE("read size " + std::to_string(read_size));
     LineReader reader(read_size, 32);
     reader.set_runs_kept(true);
-    std::size_t fed = 0;
     std::vector<std::string> runs;
     std::string_view kept;
     std::string kept_copy;
-    reader.read(
-        [&](char* into, std::size_t room) -> ssize_t {
-          const std::size_t n = std::min(room, input.size() - fed);
-          std::memcpy(into, input.data() + fed, n);
-          fed += n;
-          return static_cast<ssize_t>(n);
-        },
-        false,
-        [&](const LineRun& run) {
-          EXPECT_EQ(kept, kept_copy) << "changed before the run after it";
-          std::string text =
-              std::to_string(run.start.line) + "+" + std::to_string(run.start.offset);
-          if (run.piece) {
-            text += "[" + std::to_string(run.piece->bytes_before) + "/" +
-                    std::to_string(run.piece->chars_before) + "]";
-          }
-          runs.push_back(text + ":" + std::string(run.text));
-          kept = run.piece ? std::string_view() : run.text;
-          kept_copy = std::string(kept);
-        });
+    reader.read(feed(input), false, [&](const LineRun& run) {
+      EXPECT_EQ(kept, kept_copy) << "changed before the run after it";
+      runs.push_back(describe(run));
+      kept = run.piece ? std::string_view() : run.text;
+      kept_copy = std::string(kept);
+    });
     EXPECT_EQ(runs, read_all(input, read_size, 32, false).runs);
   }
 }

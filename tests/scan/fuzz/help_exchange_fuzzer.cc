@@ -24,6 +24,7 @@
 #include "engines/line_scanner.h"
 #include "engines/rule_sets.h"
 #include "scan/help_exchange.h"
+#include "tests/support/helped_runs_driver.h"
 
 namespace {
 
@@ -67,35 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tolmark::scan::HelpExchange exchange(scanner(), 2);
   std::thread helper([&] { exchange.help_until_done(); });
   while (!exchange.help_available()) std::this_thread::yield();
-  {
-    tolmark::scan::HelpedRuns runs(exchange);
-    tolmark::engines::TextPosition at;
-    std::string buffers[2];
-    std::size_t current = 0;
-    for (std::size_t begin = 0; begin < text.size();) {
-      std::size_t end = text.find('\n', std::min(begin + run_size, text.size()) - 1);
-      end = end == std::string::npos ? text.size() : end + 1;
-      std::string& run = buffers[current];
-      run.assign(text, begin, end - begin);
-      const std::uint64_t line_feeds = runs.scan(run, at, collect, text_stays);
-      if (wait_for_helper) {
-        while (exchange.parts_waiting()) std::this_thread::yield();
-      }
-      std::uint64_t counted = 0;
-      for (const char c : run) counted += c == '\n' ? 1 : 0;
-      line_feeds_right &= line_feeds == counted;
-      at.line += counted;
-      at.offset += run.size();
-      if (text_stays) {
-        std::string& before = buffers[1 - current];
-        before.assign(before.size(), '\n');
-        current = 1 - current;
-      } else {
-        run.assign(run.size(), '\n');
-      }
-      begin = end;
-    }
-    runs.finish(collect);
+  const tolmark::testing::HelpedRunsDrive drive{run_size, wait_for_helper, text_stays, '\n'};
+  for (const tolmark::testing::RunLineFeeds& run :
+       tolmark::testing::scan_helped_run_by_run(exchange, text, drive, collect)) {
+    line_feeds_right &= run.reported == run.counted;
   }
   exchange.help_until_done();  // this worker is done: the helper returns
   helper.join();
